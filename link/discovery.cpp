@@ -1,0 +1,65 @@
+#include "discovery.h"
+
+#include "frames.h"
+#include "serialport.h"
+#include "wait.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDiscovery, "holvar.link.discovery", QtWarningMsg)
+
+int discoverModule(SerialPort &port, int highestPort, const std::function<void(int)> &portTried)
+{
+    QByteArray received; // lives for the whole scan
+    for (int n = 1; n <= highestPort; ++n) {
+        if (waitAborted())
+            break;
+        if (portTried)
+            portTried(n);
+        if (!port.setCommPort(n) || !port.setPortOpen(true)) {
+            qCDebug(lcDiscovery) << "skipped" << n << port.errorString();
+            continue;
+        }
+        port.Output(ProbeCommand());
+        const bool found = waitUntil(1.0, [&port, &received] {
+            received += port.Input();
+            return received.contains(ModuleIdentification);
+        });
+        port.setPortOpen(false);
+        if (found)
+            return n;
+    }
+    return 0;
+}
+
+int FindComPort(SerialPort &port, const std::function<void()> &clearCommandBox,
+                const std::function<void()> &appendAsterisk)
+{
+    port.setInputMode(SerialPort::comInputModeText);
+    if (port.PortOpen() || port.connectionWasLost())
+        port.setPortOpen(false);
+    if (clearCommandBox)
+        clearCommandBox();
+    return discoverModule(port, 16, [&appendAsterisk](int) {
+        if (appendAsterisk)
+            appendAsterisk();
+    });
+}
+
+int FindUsbPort(SerialPort &port, const std::function<void(const QString &)> &setSelectorText)
+{
+    const int found = discoverModule(port, 8, nullptr);
+    if (found != 0 && setSelectorText)
+        setSelectorText(QStringLiteral("USB on port COM%1").arg(found));
+    return found;
+}
+
+bool OpenComPort(SerialPort &port, int ComPortNumber)
+{
+    port.setPortOpen(false);
+    port.setCommPort(ComPortNumber);
+    port.setSettings(QString::fromLatin1(WorkSettings));
+    const bool opened = port.setPortOpen(true);
+    WaitSeconds(1);
+    return opened;
+}

@@ -1,0 +1,287 @@
+#include "serialport.h"
+
+#include "portmap.h"
+#include "wait.h"
+
+#include <QLoggingCategory>
+
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#endif
+
+Q_LOGGING_CATEGORY(lcSerial, "holvar.link.serial", QtWarningMsg)
+
+namespace {
+// A write that makes no progress for this long means the device is gone or stuck.
+constexpr int StalledWriteMs = 10000;
+} // namespace
+
+SerialPort::SerialPort(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
+{
+    m_clock.start();
+    connect(m_port, &QSerialPort::errorOccurred, this, &SerialPort::onError);
+}
+
+SerialPort::~SerialPort()
+{
+    if (m_port->isOpen())
+        m_port->close();
+}
+
+bool SerialPort::setCommPort(int number)
+{
+    if (PortOpen() || number < 1)
+        return false;
+    m_commPort = number;
+    return true;
+}
+
+QString SerialPort::Settings() const
+{
+    QChar parity = u'n';
+    switch (m_parity) {
+    case QSerialPort::EvenParity: parity = u'e'; break;
+    case QSerialPort::OddParity: parity = u'o'; break;
+    case QSerialPort::MarkParity: parity = u'm'; break;
+    case QSerialPort::SpaceParity: parity = u's'; break;
+    default: break;
+    }
+    const QString stop = m_stopBits == QSerialPort::TwoStop         ? QStringLiteral("2")
+                         : m_stopBits == QSerialPort::OneAndHalfStop ? QStringLiteral("1.5")
+                                                                     : QStringLiteral("1");
+    return QStringLiteral("%1,%2,%3,%4").arg(m_baud).arg(parity).arg(int(m_dataBits)).arg(stop);
+}
+
+bool SerialPort::setSettings(const QString &settings)
+{
+    const QStringList parts = settings.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    bool ok = false;
+    const int baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || baud <= 0)
+        return false;
+    QSerialPort::Parity parity;
+    const QString p = parts[1].trimmed().toLower();
+    if (p == u"n")
+        parity = QSerialPort::NoParity;
+    else if (p == u"e")
+        parity = QSerialPort::EvenParity;
+    else if (p == u"o")
+        parity = QSerialPort::OddParity;
+    else if (p == u"m")
+        parity = QSerialPort::MarkParity;
+    else if (p == u"s")
+        parity = QSerialPort::SpaceParity;
+    else
+        return false;
+    const int data = parts[2].trimmed().toInt(&ok);
+    if (!ok || data < 5 || data > 8)
+        return false;
+    QSerialPort::StopBits stop;
+    const QString s = parts[3].trimmed();
+    if (s == u"1")
+        stop = QSerialPort::OneStop;
+    else if (s == u"1.5")
+        stop = QSerialPort::OneAndHalfStop;
+    else if (s == u"2")
+        stop = QSerialPort::TwoStop;
+    else
+        return false;
+    m_baud = baud;
+    m_parity = parity;
+    m_dataBits = QSerialPort::DataBits(data);
+    m_stopBits = stop;
+    return true;
+}
+
+bool SerialPort::PortOpen() const
+{
+    return m_port->isOpen() && !m_lost;
+}
+
+bool SerialPort::setPortOpen(bool open)
+{
+    if (!open) {
+        if (m_port->isOpen())
+            m_port->close();
+        return true;
+    }
+    if (PortOpen())
+        return true;
+    if (m_port->isOpen())
+        m_port->close(); // a lost device still being torn down
+
+    m_error.clear();
+    m_device = PortMap::deviceFor(m_commPort);
+    if (m_device.isEmpty()) {
+        m_error = QStringLiteral("COM%1 does not exist").arg(m_commPort);
+        return false;
+    }
+    m_port->setPortName(m_device);
+    m_port->setBaudRate(m_baud);
+    m_port->setParity(m_parity);
+    m_port->setDataBits(m_dataBits);
+    m_port->setStopBits(m_stopBits);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        m_error = QStringLiteral("COM%1 (%2) cannot be opened: %3")
+                      .arg(m_commPort)
+                      .arg(m_device, m_port->errorString());
+        m_port->clearError();
+        return false;
+    }
+    m_lost = false;
+    m_lineFreeAtNs = m_clock.nsecsElapsed();
+    requestLowLatency();
+    qCDebug(lcSerial) << "opened" << m_device << Settings();
+    return true;
+}
+
+void SerialPort::requestLowLatency()
+{
+#ifdef Q_OS_LINUX
+    // USB serial adapters otherwise hold received bytes for up to 16 ms. Devices that
+    // do not know the request (pseudo-terminals) are left as they are.
+    serial_struct serial{};
+    const int fd = int(m_port->handle());
+    if (fd >= 0 && ::ioctl(fd, TIOCGSERIAL, &serial) == 0) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        ::ioctl(fd, TIOCSSERIAL, &serial);
+    }
+#endif
+}
+
+double SerialPort::characterSeconds() const
+{
+    const int parityBits = m_parity == QSerialPort::NoParity ? 0 : 1;
+    const double stopBits = m_stopBits == QSerialPort::TwoStop          ? 2.0
+                            : m_stopBits == QSerialPort::OneAndHalfStop ? 1.5
+                                                                        : 1.0;
+    return (1 + int(m_dataBits) + parityBits + stopBits) / double(m_baud);
+}
+
+bool SerialPort::Output(const QByteArray &bytes)
+{
+    if (!PortOpen())
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    if (m_port->write(bytes) != bytes.size()) {
+        loseConnection(m_port->errorString());
+        return false;
+    }
+    // The line is busy from when it was last free (or now) for 11 bits a character.
+    const qint64 now = m_clock.nsecsElapsed();
+    m_lineFreeAtNs = qMax(m_lineFreeAtNs, now) + qint64(bytes.size() * characterSeconds() * 1e9);
+    return flushToDriver();
+}
+
+bool SerialPort::flushToDriver()
+{
+    // QSerialPort writes only when its event loop turns; hand the bytes over now, so
+    // that the waits that follow a frame start with the frame on its way.
+    QElapsedTimer stalled;
+    stalled.start();
+    qint64 left = m_port->bytesToWrite();
+    while (left > 0) {
+        if (!m_port->waitForBytesWritten(50) && !PortOpen())
+            return false;
+        if (m_lost)
+            return false;
+        const qint64 now = m_port->bytesToWrite();
+        if (now < left) {
+            left = now;
+            stalled.restart();
+        } else if (stalled.elapsed() > StalledWriteMs) {
+            loseConnection(QStringLiteral("the device takes no more bytes"));
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray SerialPort::Input()
+{
+    if (!PortOpen())
+        return {};
+    if (m_inputLen > 0) {
+        if (m_port->bytesAvailable() < m_inputLen)
+            pullFromDriver();
+        return m_port->read(m_inputLen);
+    }
+    // A read of everything also takes in what the driver holds already, so that a
+    // discard read drops all that arrived before it, not just what the event loop saw.
+    QByteArray bytes = m_port->readAll();
+    pullFromDriver();
+    bytes += m_port->readAll();
+    return bytes;
+}
+
+void SerialPort::pullFromDriver()
+{
+    if (!PortOpen())
+        return;
+    if (!m_port->waitForReadyRead(0) && m_port->error() == QSerialPort::TimeoutError)
+        m_port->clearError();
+}
+
+int SerialPort::InBufferCount() const
+{
+    return PortOpen() ? int(qMin<qint64>(m_port->bytesAvailable(), INT_MAX)) : 0;
+}
+
+qint64 SerialPort::driverQueueBytes() const
+{
+#ifdef Q_OS_LINUX
+    int queued = 0;
+    const int fd = int(m_port->handle());
+    if (fd >= 0 && ::ioctl(fd, TIOCOUTQ, &queued) == 0)
+        return queued;
+#endif
+    return 0;
+}
+
+bool SerialPort::drain()
+{
+    if (!PortOpen())
+        return false;
+    if (!flushToDriver())
+        return false;
+    const double lineSeconds = (m_lineFreeAtNs - m_clock.nsecsElapsed()) / 1e9;
+    // Allow the driver a generous margin beyond the line clock before giving up.
+    waitUntil(qMax(0.0, lineSeconds) + 5.0, [this] {
+        return !PortOpen() ||
+               (driverQueueBytes() == 0 && m_clock.nsecsElapsed() >= m_lineFreeAtNs);
+    });
+    return PortOpen();
+}
+
+void SerialPort::onError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        loseConnection(m_port->errorString());
+        break;
+    default:
+        break;
+    }
+}
+
+void SerialPort::loseConnection(const QString &reason)
+{
+    if (m_lost || !m_port->isOpen())
+        return;
+    m_lost = true;
+    m_error = QStringLiteral("COM%1 (%2) was lost: %3").arg(m_commPort).arg(m_device, reason);
+    qCDebug(lcSerial) << m_error;
+    // After a hang-up the port raises read errors in a storm; close it at the first one.
+    // The close is queued because this runs inside the port's own notification.
+    QMetaObject::invokeMethod(
+        this, [this] { if (m_lost && m_port->isOpen()) m_port->close(); }, Qt::QueuedConnection);
+    emit connectionLost(m_error);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+// The facade over the one serial port each tool owns. It keeps the member names the
+// tools have always used for their port (CommPort, Settings, PortOpen, Output, Input,
+// InputLen, InBufferCount, InputMode) and the promises the callers rely on:
+//  - opening fails, with an error the caller sees, when the numbered port does not exist,
+//    is held by another program or cannot be opened;
+//  - Output hands every byte to the device driver, in order, before it returns: it never
+//    drops a byte and never leaves bytes queued behind the caller's own waits;
+//  - Input returns the pending bytes (at most InputLen of them, all when it is 0);
+//  - a device that vanishes while open (a cable pulled) closes the port at once and is
+//    reported once through connectionLost(); the program keeps running.
+class SerialPort : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum InputModes { comInputModeText = 0, comInputModeBinary = 1 };
+
+    explicit SerialPort(QObject *parent = nullptr);
+    ~SerialPort() override;
+
+    int CommPort() const { return m_commPort; }
+    // Only while the port is closed; returns false (and changes nothing) otherwise.
+    bool setCommPort(int number);
+
+    QString Settings() const;
+    // "baud,parity,data bits,stop bits", e.g. "9600,n,8,2". False for a malformed text.
+    bool setSettings(const QString &settings);
+
+    bool PortOpen() const;
+    // Opens (true) or closes (false). Opening returns false with errorString() set when
+    // the port is missing, in use or cannot be opened.
+    bool setPortOpen(bool open);
+
+    // Writes the bytes (a text goes out one byte per character, codes 0 to 255).
+    // Returns false when the port is closed or the device failed during the write.
+    bool Output(const QByteArray &bytes);
+    bool Output(char byte) { return Output(QByteArray(1, byte)); }
+
+    // Takes the pending bytes, at most InputLen() of them (all when 0). In text mode the
+    // caller reads them as characters (Latin-1), in binary mode as bytes: the bytes are
+    // the same, the mode only tells the caller which form it asked for.
+    QByteArray Input();
+
+    int InputLen() const { return m_inputLen; }
+    void setInputLen(int limit) { m_inputLen = qMax(0, limit); }
+
+    int InBufferCount() const;
+
+    InputModes InputMode() const { return m_inputMode; }
+    void setInputMode(InputModes mode) { m_inputMode = mode; }
+
+    // Why the last open failed, or why the connection was lost.
+    QString errorString() const { return m_error; }
+    // The device the last open used (or tried), for messages.
+    QString deviceName() const { return m_device; }
+    // True once the open device vanished; cleared by the next successful open.
+    bool connectionWasLost() const { return m_lost; }
+
+    // Waits, processing events, until every byte written has left the line: the driver's
+    // queue is empty and the line clock (11 bits a character at 9600,n,8,2) has passed.
+    // A pseudo-terminal takes bytes at once and always says "empty", so the line clock
+    // is what keeps a drain honest there. Returns false if the port closed meanwhile.
+    bool drain();
+
+    // Seconds one character takes on the line with the current settings.
+    double characterSeconds() const;
+
+signals:
+    // The device went away while open (read or write error, hang-up). Emitted once.
+    void connectionLost(const QString &reason);
+
+private:
+    void onError(QSerialPort::SerialPortError error);
+    void loseConnection(const QString &reason);
+    bool flushToDriver();
+    void pullFromDriver();
+    qint64 driverQueueBytes() const;
+    void requestLowLatency();
+
+    QSerialPort *m_port;
+    int m_commPort = 1;
+    qint32 m_baud = 9600;
+    QSerialPort::Parity m_parity = QSerialPort::NoParity;
+    QSerialPort::DataBits m_dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits m_stopBits = QSerialPort::OneStop;
+    int m_inputLen = 0;
+    InputModes m_inputMode = comInputModeText;
+    QString m_error;
+    QString m_device;
+    bool m_lost = false;
+
+    QElapsedTimer m_clock;
+    qint64 m_lineFreeAtNs = 0;
+};

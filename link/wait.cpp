@@ -1,0 +1,66 @@
+#include "wait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+bool s_aborted = false;
+}
+
+void abortWaits()
+{
+    s_aborted = true;
+}
+
+bool waitAborted()
+{
+    return s_aborted;
+}
+
+void resetWaitAbort()
+{
+    s_aborted = false;
+}
+
+void processPendingEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool waitUntil(double seconds, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 durationNs = qint64(seconds * 1e9);
+
+    // The timer only wakes the event queue; the clock decides when the wait ends, so a
+    // timer that fires early merely costs one more round.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+
+    for (;;) {
+        if (done && done())
+            return true;
+        if (s_aborted)
+            return false;
+        const qint64 leftNs = durationNs - clock.nsecsElapsed();
+        if (leftNs <= 0)
+            return done ? done() : false;
+        const qint64 leftMs = leftNs / 1000000;
+        if (leftMs >= 1) {
+            wake.start(int(leftMs));
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        } else {
+            // Less than a millisecond left: the timers cannot resolve it, so poll.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+    }
+}
+
+void WaitSeconds(double seconds)
+{
+    waitUntil(seconds, nullptr);
+}
