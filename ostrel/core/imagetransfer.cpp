@@ -1,0 +1,105 @@
+#include "imagetransfer.h"
+
+#include "answers.h"
+#include "frames.h"
+#include "imagefile.h"
+#include "ostreltexts.h"
+#include "serialport.h"
+#include "toolstate.h"
+#include "upgradeconsole.h"
+#include "wait.h"
+
+#include <QDir>
+
+namespace {
+QString lastHexDigits(quint32 value, int width)
+{
+    return QString::number(value, 16).toUpper().rightJustified(width, QLatin1Char('0')).right(width);
+}
+} // namespace
+
+ImageTransfer::ImageTransfer(SerialPort &port, UpgradeConsole &console, ToolState &state)
+    : m_port(port), m_console(console), m_state(state)
+{
+}
+
+QString ImageTransfer::mismatchLine(qint64 index, qint32 readBack, qint32 expected)
+{
+    return OstrelText::Address + lastHexDigits(quint32(index), 4) + OstrelText::Equals +
+           lastHexDigits(quint32(readBack), 6) + OstrelText::Expected +
+           lastHexDigits(quint32(expected), 6);
+}
+
+QString ImageTransfer::unusableImageLine(const QString &label, const QString &path,
+                                         const QString &problem)
+{
+    return QString(OstrelText::CannotUseImage).arg(label, QDir::toNativeSeparators(path), problem);
+}
+
+bool ImageTransfer::LoadImageFile(const QString &path, const QString &label)
+{
+    m_console.appendMessageText(OstrelText::Loading + label + OstrelText::FileToModule +
+                                OstrelText::CrLf);
+    m_console.repaintMessage();
+
+    const ImageFile image = ImageFile::read(path);
+    if (!image.isUsable()) {
+        m_console.appendMessageText(unusableImageLine(label, path, image.problem()) +
+                                    OstrelText::CrLf);
+        return false;
+    }
+
+    m_port.Output(LoadBeginCommand());
+    m_port.Input(); // whatever the module said before the load is of no interest
+    // The words go back to back; the line sets the pace. No window events meanwhile.
+    for (const qint32 item : image.items()) {
+        if (!m_port.Output(LoadWordCommand(item)))
+            break; // the device went away; the sequence reports it
+    }
+    // A driver can hold seconds of the image at 9600 baud: let it reach the module before
+    // the short wait, or the end frame and the ready check would be early.
+    m_port.drain();
+    WaitSeconds(0.05);
+    m_port.Output(LoadEndCommand());
+    WaitSeconds(1);
+    return true;
+}
+
+bool ImageTransfer::WaitForGo()
+{
+    WaitSeconds(1);
+    WaitSeconds(1);
+    m_port.Output(BootReadCommand());
+    return readReadyAnswer(m_port);
+}
+
+qint32 ImageTransfer::ReadImageWord()
+{
+    m_port.Output(BootReadCommand());
+    return readWordAnswer(m_port);
+}
+
+bool ImageTransfer::VerifyImage()
+{
+    const ImageFile image = ImageFile::read(m_state.UpdateImagePath);
+    if (!image.isUsable()) {
+        m_console.appendMessageText(unusableImageLine(OstrelText::UpdateLabel,
+                                                      m_state.UpdateImagePath, image.problem()) +
+                                    OstrelText::CrLf);
+        return false;
+    }
+    const QList<qint32> &items = image.items();
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        const qint32 readBack = ReadImageWord();
+        if (waitAborted())
+            return false; // the program is ending: nothing more to show
+        if (readBack != NoWord && readBack == items[index])
+            continue;
+        m_console.appendMessageText(mismatchLine(index, readBack, items[index]) +
+                                    OstrelText::CrLf);
+        m_console.setMessageTextColour(255, 0, 0);
+        m_console.repaintMessage();
+        return false;
+    }
+    return true;
+}

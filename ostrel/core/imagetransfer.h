@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+class SerialPort;
+class UpgradeConsole;
+struct ToolState;
+
+// Moving an image through the module's boot loader: streaming it in, asking whether the
+// boot loader has finished with it, and reading the update image back word by word.
+// The port is open and the boot loader is in download mode when any of these runs.
+class ImageTransfer
+{
+public:
+    // What a read-back gives when the three bytes did not come within the second; a real
+    // word is 0 to 16777215, so this one never verifies.
+    static constexpr qint32 NoWord = -1;
+
+    ImageTransfer(SerialPort &port, UpgradeConsole &console, ToolState &state);
+
+    // Logs the loading line, streams every word of the file and ends the load. False,
+    // with the reason logged, when the file cannot be used; nothing is sent then.
+    bool LoadImageFile(const QString &path, const QString &label);
+
+    // The ready check: true when the boot loader answers "go" within a second.
+    bool WaitForGo();
+
+    // The next word the module holds, or NoWord.
+    qint32 ReadImageWord();
+
+    // Reads the module's words back and compares them with the update image; logs the
+    // first mismatch and turns the message box red.
+    bool VerifyImage();
+
+    // "Address 0005 = 00ABCD   expected 12ABCD": the index in 4 hexadecimal digits, the
+    // words in 6, each the last digits of its 32-bit two's-complement value.
+    static QString mismatchLine(qint64 index, qint32 readBack, qint32 expected);
+
+    // The log line for an image that cannot be used.
+    static QString unusableImageLine(const QString &label, const QString &path,
+                                     const QString &problem);
+
+private:
+    SerialPort &m_port;
+    UpgradeConsole &m_console;
+    ToolState &m_state;
+};

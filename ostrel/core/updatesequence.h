@@ -1,0 +1,57 @@
+#pragma once
+
+#include "upgradeconsole.h"
+
+#include <QString>
+
+class ImageTransfer;
+class SerialPort;
+struct ToolState;
+
+// What the Update Module button does: the operator picks an update image; the tool puts
+// the boot loader into download mode, blanks the EEPROM, loads the control image and the
+// update image, reads the update image back and shows the pass or fail picture. Every run
+// that opened the port ends with a module reset and the port closed.
+class UpdateSequence
+{
+public:
+    UpdateSequence(SerialPort &port, UpgradeConsole &console, ToolState &state,
+                   ImageTransfer &transfer);
+
+    // A press while a run is in progress does nothing.
+    void UpdateModule();
+
+    bool isRunning() const { return m_running; }
+
+private:
+    // How a run that opened the port ends.
+    enum class Ending {
+        Reset,   // with the final module reset
+        Abandon, // the program is ending or the device went away: send nothing more
+    };
+
+    void run(const QString &chosenPath);
+    bool imagesUsable(const QString &chosenPath);
+    bool OpenUsbPort();
+    Ending blankLoadAndVerify(const QString &chosenPath);
+    bool blankingConfirmed();
+    void EnterBootMode();
+    void ResetModule();
+    void LeaveBootMode();
+    // A boot-mode frame gets 0.05 s of quiet on each side.
+    void sendBootModeFrame(QLatin1String logLine, const QByteArray &frame);
+    void ShowVerifyPassed();
+    void ShowVerifyFailed();
+    // Shows the picture on a white background.
+    void showPicture(UpgradeConsole::Picture picture);
+    // True once the program is ending or the port's device has gone; the latter is
+    // logged once, with the fail picture.
+    bool interrupted();
+
+    SerialPort &m_port;
+    UpgradeConsole &m_console;
+    ToolState &m_state;
+    ImageTransfer &m_transfer;
+    bool m_running = false;
+    bool m_lossReported = false;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "upgradeconsole.h"
+
+#include <QWidget>
+#include <functional>
+
+class MainSub;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+// The upgrade tool's one window. It owns the widgets, forwards the operator's actions to
+// the tool's code module and shows what the logic tells it through UpgradeConsole.
+// Widgets keep the tool's control names as their object names (Combo1, Text1, Command1,
+// Command2, Picture1, Picture2).
+class Form1 : public QWidget, public UpgradeConsole
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget *parent = nullptr);
+
+    // Forwards the window's events to the code module from now on.
+    void attach(MainSub &mainSub);
+
+    // Replaces the image file dialog, for tests: gets the filter and the entry selected
+    // at first, returns the chosen path or an empty text for a cancel.
+    using FileChooser = std::function<QString(const QString &filter, int filterIndex)>;
+    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+
+    void showWindow() override;
+    void setCaption(const QString &caption) override;
+
+    QString messageText() const override;
+    void setMessageText(const QString &text) override;
+    void appendMessageText(const QString &text) override;
+    void setMessageAlignment(Alignment alignment) override;
+    void setMessageFontSize(int points) override;
+    void setMessageTextColour(int red, int green, int blue) override;
+    void repaintMessage() override;
+
+    void addSelectorItem(const QString &item) override;
+    QString selectorText() const override;
+    void setSelectorText(const QString &text) override;
+    void repaintSelector() override;
+
+    void setUpdateButtonEnabled(bool enabled) override;
+    void focusUpdateButton() override;
+
+    void setPictureVisible(Picture picture, bool visible) override;
+    void setPictureBackground(Picture picture, int red, int green, int blue) override;
+
+    QString askOpenFileName(const QString &filter, int filterIndex) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QLabel *pictureLabel(Picture picture) const;
+    QString chooseWithDialog(const QString &filter, int filterIndex);
+
+    MainSub *m_mainSub = nullptr;
+    FileChooser m_fileChooser;
+    QComboBox *m_combo1;
+    QTextEdit *m_text1;
+    QPushButton *m_command1;
+    QPushButton *m_command2;
+    QLabel *m_picture1;
+    QLabel *m_picture2;
+};
