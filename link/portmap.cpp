@@ -71,16 +71,15 @@ QString PortMap::resolve(int com, const Configured &configured, const QStringLis
 
 QString PortMap::configFile()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Holvar"),
-                     QStringLiteral("ports"))
+    return QSettings(QSettings::UserScope, QStringLiteral("Holvar"), QStringLiteral("ports"))
         .fileName();
 }
 
 PortMap::Configured PortMap::readConfigured()
 {
     Configured configured;
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Holvar"),
-                       QStringLiteral("ports"));
+    // Outside Windows the native format is INI, kept in Holvar/ports.conf.
+    QSettings settings(QSettings::UserScope, QStringLiteral("Holvar"), QStringLiteral("ports"));
     settings.beginGroup(QStringLiteral("Ports"));
     for (int com = 1; com <= HighestPort; ++com) {
         const QString key = QStringLiteral("COM%1").arg(com);

@@ -1,0 +1,111 @@
+#include "portmapfixture.h"
+#include "serialport.h"
+#include "wait.h"
+
+#include <QSignalSpy>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+// A bare pseudo-terminal whose far side the test can pull away like a USB cable.
+struct BarePty
+{
+    int master = -1;
+    QString device;
+
+    BarePty()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(master);
+        unlockpt(master);
+        device = QString::fromLocal8Bit(ptsname(master));
+    }
+    void pull()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+    ~BarePty() { pull(); }
+};
+} // namespace
+
+TEST(SerialPortFacade, DeviceThatVanishesClosesThePortOnceAndLeavesTheProcessorIdle)
+{
+    PortMapFixture ports;
+    BarePty pty;
+    ports.map(1, pty.device);
+
+    SerialPort port;
+    QSignalSpy lost(&port, &SerialPort::connectionLost);
+    ASSERT_TRUE(port.setPortOpen(true)) << port.errorString().toStdString();
+    ASSERT_TRUE(port.Output(QByteArray("*?")));
+
+    pty.pull();
+    // The reply window the program would be in when the cable is pulled.
+    waitUntil(0.6, [&] { return port.InBufferCount() >= 3; });
+    const double cpuBefore = cpuSeconds();
+    WaitSeconds(0.5);
+    const double cpu = cpuSeconds() - cpuBefore;
+
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_FALSE(port.Output(QByteArray("*#")));
+    EXPECT_TRUE(port.Input().isEmpty());
+    EXPECT_EQ(port.InBufferCount(), 0);
+    EXPECT_LT(cpu, 0.1) << "no error storm after the hang-up";
+}
+
+TEST(SerialPortFacade, OpeningAMissingOrHeldPortFailsWithAReason)
+{
+    PortMapFixture ports;
+    BarePty pty;
+    ports.map(2, pty.device);
+    ports.map(4, ports.devicePath("nothing-here"));
+
+    SerialPort missing;
+    missing.setCommPort(4);
+    EXPECT_FALSE(missing.setPortOpen(true));
+    EXPECT_TRUE(missing.errorString().contains("COM4"));
+
+    SerialPort unmapped;
+    unmapped.setCommPort(5);
+    EXPECT_FALSE(unmapped.setPortOpen(true));
+
+    SerialPort first;
+    first.setCommPort(2);
+    ASSERT_TRUE(first.setPortOpen(true));
+    SerialPort second;
+    second.setCommPort(2);
+    EXPECT_FALSE(second.setPortOpen(true)) << "the lock file refuses a second opener";
+    EXPECT_TRUE(second.errorString().contains("COM2"));
+}
+
+TEST(SerialPortFacade, SettingsTextAndLineTime)
+{
+    SerialPort port;
+    EXPECT_EQ(port.CommPort(), 1);
+    EXPECT_EQ(port.Settings(), "9600,n,8,1");
+    EXPECT_EQ(port.InputMode(), SerialPort::comInputModeText);
+    EXPECT_EQ(port.InputLen(), 0);
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_NEAR(port.characterSeconds(), 10.0 / 9600, 1e-9);
+    ASSERT_TRUE(port.setSettings("9600,n,8,2"));
+    EXPECT_EQ(port.Settings(), "9600,n,8,2");
+    EXPECT_NEAR(port.characterSeconds(), 11.0 / 9600, 1e-9);
+    EXPECT_FALSE(port.setSettings("9600,x,8,2"));
+    EXPECT_FALSE(port.setSettings("fast"));
+    EXPECT_EQ(port.Settings(), "9600,n,8,2");
+}

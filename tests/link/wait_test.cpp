@@ -1,0 +1,58 @@
+#include "wait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace {
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+} // namespace
+
+TEST(Wait, LastsItsDurationHandlesEventsAndLeavesTheProcessorIdle)
+{
+    int timerEvents = 0;
+    int clicks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++timerEvents; });
+    ticker.start(100);
+    // A queued call stands in for a click handled while the wait runs.
+    QMetaObject::invokeMethod(qApp, [&] { ++clicks; }, Qt::QueuedConnection);
+
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuBefore = cpuSeconds();
+    WaitSeconds(1.0);
+    const double elapsed = clock.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpuBefore;
+
+    EXPECT_GE(elapsed, 1.0);
+    EXPECT_LT(elapsed, 1.2);
+    EXPECT_GE(timerEvents, 8);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_LT(cpu, 0.2) << "the wait must sleep on events, not spin";
+}
+
+TEST(Wait, EndsEarlyWhenItsConditionHoldsOrTheProgramEnds)
+{
+    bool ready = false;
+    QTimer::singleShot(50, [&] { ready = true; });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(waitUntil(2.0, [&] { return ready; }));
+    EXPECT_LT(clock.elapsed(), 1000);
+
+    QTimer::singleShot(50, [] { abortWaits(); });
+    clock.restart();
+    WaitSeconds(2.0);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(waitAborted());
+    resetWaitAbort();
+}
