@@ -1,0 +1,98 @@
+// Figures of the module link against their physical limits:
+//  - WaitSeconds(1): how far past its deadline it ends (median, max);
+//  - processor time spent per second waited;
+//  - a register read round trip (7 bytes out, 3 back) through a pseudo-terminal served by
+//    the module simulator, unpaced and paced at 9600 baud 8N2, against the line floor
+//    of 10 characters of 11 bits: 11.46 ms.
+#include "answers.h"
+#include "discovery.h"
+#include "frames.h"
+#include "modsimprocess.h"
+#include "portmapfixture.h"
+#include "serialport.h"
+#include "wait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void benchWait()
+{
+    std::vector<double> overshootMs;
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer total;
+    total.start();
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        WaitSeconds(1.0);
+        overshootMs.push_back(clock.nsecsElapsed() / 1e6 - 1000.0);
+    }
+    const double cpuShare = (cpuSeconds() - cpuBefore) / (total.nsecsElapsed() / 1e9);
+    std::printf("WaitSeconds(1) overshoot: median %.3f ms, max %.3f ms (goal: median < 2 ms)\n",
+                median(overshootMs), *std::max_element(overshootMs.begin(), overshootMs.end()));
+    std::printf("processor while waiting: %.2f%% of a core (goal: < 2%%)\n", cpuShare * 100);
+}
+
+void benchRoundTrip(const char *label, const QStringList &options)
+{
+    PortMapFixture ports;
+    ModsimProcess modsim;
+    if (!modsim.start(ports.devicePath("COM1"), options)) {
+        std::printf("%s: modsim did not start\n", label);
+        return;
+    }
+    ports.map(1, ports.devicePath("COM1"));
+    SerialPort port;
+    port.setSettings(QString::fromLatin1(WorkSettings));
+    if (!port.setPortOpen(true)) {
+        std::printf("%s: %s\n", label, qPrintable(port.errorString()));
+        return;
+    }
+    const double floorMs = 10 * port.characterSeconds() * 1000;
+    std::vector<double> roundTripMs;
+    int failures = 0;
+    for (int i = 0; i < 200; ++i) {
+        port.Input();
+        QElapsedTimer clock;
+        clock.start();
+        port.Output(ReadCommand(0xB4, 0x00, quint16(i)));
+        if (readRegisterAnswer(port, 0.6).isEmpty())
+            ++failures;
+        roundTripMs.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    const double med = median(roundTripMs);
+    std::printf("register read round trip, %s: median %.2f ms, max %.2f ms, floor %.2f ms, "
+                "ratio %.3f%s\n",
+                label, med, *std::max_element(roundTripMs.begin(), roundTripMs.end()), floorMs,
+                med / floorMs, failures ? " (some reads got no answer!)" : "");
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchWait();
+    benchRoundTrip("unpaced", {});
+    benchRoundTrip("paced 9600 8N2", {"--paced"});
+    std::printf("goal: paced round trip within 1.1 times the floor\n");
+    return 0;
+}
