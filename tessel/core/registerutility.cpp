@@ -1,30 +1,169 @@
 #include "registerutility.h"
 
+#include "configreader.h"
+#include "configwriter.h"
+#include "filemenu.h"
+#include "manufacturingtest.h"
+#include "moduleconnection.h"
+#include "registercontext.h"
+#include "registeroperations.h"
+#include "scriptgenerators.h"
+#include "scriptinterpreter.h"
+#include "texts.h"
+#include "wait.h"
 #include "workbench.h"
 
-// Placeholder so the window can be built while the logic is being written.
 RegisterUtility::RegisterUtility(Workbench &bench, QObject *parent)
-    : QObject(parent), m_bench(bench)
+    : QObject(parent), m_bench(bench),
+      m_context(std::make_unique<RegisterContext>(m_bench)),
+      m_operations(std::make_unique<RegisterOperations>(m_bench, m_port, *m_context,
+                                                        m_state.ValidationFailed)),
+      m_interpreter(std::make_unique<ScriptInterpreter>(m_bench, *m_operations)),
+      m_writer(std::make_unique<ConfigWriter>(m_bench, *m_context, *m_operations)),
+      m_reader(std::make_unique<ConfigReader>(m_bench)),
+      m_fileMenu(std::make_unique<FileMenu>(m_bench, m_state, *m_writer, *m_reader)),
+      m_connection(std::make_unique<ModuleConnection>(m_bench, m_port, m_state)),
+      m_manufacturingTest(std::make_unique<ManufacturingTest>(
+          m_bench, m_state, *m_connection, *m_reader, *m_operations, *m_interpreter)),
+      m_generators(std::make_unique<ScriptGenerators>(m_bench, m_port, *m_context))
 {
+    // One utility per program run; a new one starts with waits that wait.
+    resetWaitAbort();
+    connect(&m_port, &SerialPort::connectionLost, this, &RegisterUtility::onConnectionLost);
 }
 
 RegisterUtility::~RegisterUtility() = default;
 
-void RegisterUtility::load() {}
-void RegisterUtility::scanPort() {}
-void RegisterUtility::fileNew() {}
-void RegisterUtility::fileOpen() {}
-void RegisterUtility::fileClose() {}
-void RegisterUtility::fileSave() {}
-void RegisterUtility::fileSaveAs() {}
-void RegisterUtility::manufacturingTest() {}
-void RegisterUtility::readModuleRegisters() {}
-void RegisterUtility::generateValidation() {}
-void RegisterUtility::enterSkuNumber() {}
-void RegisterUtility::execute() {}
-void RegisterUtility::resetAmplifier() {}
-void RegisterUtility::clearCommand() {}
-void RegisterUtility::saveSettings() {}
-void RegisterUtility::validationErrorClicked() {}
-void RegisterUtility::loadModule() {}
-void RegisterUtility::shutdown() {}
+void RegisterUtility::runExclusive(const std::function<void()> &operation)
+{
+    if (m_busy || m_shutDown)
+        return;
+    m_busy = true;
+    m_bench.setBusy(true);
+    operation();
+    m_busy = false;
+    m_bench.setBusy(false);
+}
+
+void RegisterUtility::onConnectionLost(const QString &reason)
+{
+    // Later reads and writes report the closed port like any other; S&can Port finds
+    // the module again once it is back.
+    m_bench.setStatusText(QString(Texts::ConnectionLost).arg(m_port.CommPort()));
+    emit connectionLost(reason);
+}
+
+void RegisterUtility::load()
+{
+    runExclusive([this] { m_connection->load(); });
+}
+
+void RegisterUtility::scanPort()
+{
+    runExclusive([this] { m_connection->scanPort(); });
+}
+
+void RegisterUtility::fileNew()
+{
+    runExclusive([this] { m_fileMenu->fileNew(); });
+}
+
+void RegisterUtility::fileOpen()
+{
+    runExclusive([this] { m_fileMenu->fileOpen(); });
+}
+
+void RegisterUtility::fileClose()
+{
+    runExclusive([this] { m_fileMenu->fileClose(); });
+}
+
+void RegisterUtility::fileSave()
+{
+    runExclusive([this] { m_fileMenu->fileSave(); });
+}
+
+void RegisterUtility::fileSaveAs()
+{
+    runExclusive([this] { m_fileMenu->fileSaveAs(); });
+}
+
+void RegisterUtility::manufacturingTest()
+{
+    runExclusive([this] { m_manufacturingTest->chooseFile(); });
+}
+
+void RegisterUtility::readModuleRegisters()
+{
+    runExclusive([this] { m_generators->DumpModuleRegisters(); });
+}
+
+void RegisterUtility::generateValidation()
+{
+    runExclusive([this] { m_generators->GenerateValidation(); });
+}
+
+void RegisterUtility::enterSkuNumber()
+{
+    runExclusive([this] { m_generators->EnterSkuNumber(); });
+}
+
+void RegisterUtility::execute()
+{
+    runExclusive([this] {
+        m_bench.setResultText(QString());
+        m_state.ValidationFailed = false;
+        m_bench.setValidationButtonVisible(false);
+        m_interpreter->ExecuteScript();
+    });
+}
+
+void RegisterUtility::resetAmplifier()
+{
+    runExclusive([this] {
+        m_operations->GoResetModule();
+        m_bench.setResultText(QString());
+    });
+}
+
+void RegisterUtility::clearCommand()
+{
+    runExclusive([this] {
+        m_bench.setCommandText(QString());
+        m_bench.setResultText(QString());
+    });
+}
+
+void RegisterUtility::saveSettings()
+{
+    runExclusive([this] {
+        if (m_bench.askYesNoCancel(Texts::AreYouSure) != Workbench::Answer::Yes)
+            return;
+        m_bench.appendResultText(Texts::SavingToEeprom + Texts::LineEnd);
+        m_operations->GoSaveSettings();
+    });
+}
+
+void RegisterUtility::validationErrorClicked()
+{
+    // Hiding the button starts nothing, so it works during a run too.
+    if (!m_shutDown)
+        m_bench.setValidationButtonVisible(false);
+}
+
+void RegisterUtility::loadModule()
+{
+    runExclusive([this] { m_manufacturingTest->loadModule(); });
+}
+
+void RegisterUtility::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    // The running operation, if any, unwinds at once: waits return, loops stop, the
+    // window is no longer touched and the closed port takes no further frame.
+    abortWaits();
+    m_bench.detach();
+    m_port.setPortOpen(false);
+}

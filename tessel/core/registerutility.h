@@ -1,10 +1,23 @@
 #pragma once
 
 #include "serialport.h"
+#include "windowstate.h"
+#include "workbenchguard.h"
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <memory>
 
+class ConfigReader;
+class ConfigWriter;
+class FileMenu;
+class ManufacturingTest;
+class ModuleConnection;
+class RegisterContext;
+class RegisterOperations;
+class ScriptGenerators;
+class ScriptInterpreter;
 class Workbench;
 
 // The register utility's logic: everything the main window's buttons and menus do.
@@ -26,11 +39,11 @@ public:
     SerialPort &port() { return m_port; }
 
     // Main window state.
-    int ComPort() const { return m_comPort; }
-    QString CurrentFile() const { return m_currentFile; }
-    bool ValidationFailed() const { return m_validationFailed; }
-    QString TestConfigFile() const { return m_testConfigFile; }
-    bool inTestMode() const { return m_testMode; }
+    int ComPort() const { return m_state.ComPort; }
+    QString CurrentFile() const { return m_state.CurrentFile; }
+    bool ValidationFailed() const { return m_state.ValidationFailed; }
+    QString TestConfigFile() const { return m_state.TestConfigFile; }
+    bool inTestMode() const { return m_state.testMode; }
 
     // True while an operation runs (it may be waiting on the module).
     bool busy() const { return m_busy; }
@@ -68,12 +81,25 @@ signals:
     void connectionLost(const QString &reason);
 
 private:
-    Workbench &m_bench;
+    // Runs one operation unless another is running (it may be waiting on the module)
+    // or the program is ending; the window disables its controls meanwhile.
+    void runExclusive(const std::function<void()> &operation);
+    void onConnectionLost(const QString &reason);
+
+    // Every call to the window goes through the guard, which goes quiet at shutdown().
+    WorkbenchGuard m_bench;
     SerialPort m_port;
-    int m_comPort = 0;
-    QString m_currentFile;
-    bool m_validationFailed = false;
-    QString m_testConfigFile;
-    bool m_testMode = false;
+    WindowState m_state;
     bool m_busy = false;
+    bool m_shutDown = false;
+
+    std::unique_ptr<RegisterContext> m_context;
+    std::unique_ptr<RegisterOperations> m_operations;
+    std::unique_ptr<ScriptInterpreter> m_interpreter;
+    std::unique_ptr<ConfigWriter> m_writer;
+    std::unique_ptr<ConfigReader> m_reader;
+    std::unique_ptr<FileMenu> m_fileMenu;
+    std::unique_ptr<ModuleConnection> m_connection;
+    std::unique_ptr<ManufacturingTest> m_manufacturingTest;
+    std::unique_ptr<ScriptGenerators> m_generators;
 };

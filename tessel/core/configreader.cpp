@@ -1,0 +1,96 @@
+#include "configreader.h"
+
+#include "texts.h"
+#include "workbench.h"
+
+#include <QFile>
+
+namespace {
+constexpr int RecordLength = 14;
+// Far beyond any real configuration, and still a text the command box can hold; it also
+// keeps a device chosen by mistake (an endless stream) from filling the memory.
+constexpr qint64 LargestFileBytes = qint64(256) << 20;
+
+bool isPassThrough(QChar first)
+{
+    return first == u'!' || first == u'#' || first == u'%' || first == u'/';
+}
+} // namespace
+
+void ConfigReader::Decoder::decode(QStringView fileLine, QString &script)
+{
+    const QChar first = fileLine.isEmpty() ? QChar() : fileLine.front();
+    QStringView line = fileLine;
+    if (!fileLine.isEmpty() && isPassThrough(first)) {
+        // taken unchanged
+    } else if (first == u'*') {
+        if (fileLine.size() > 1)
+            line = fileLine.mid(1);
+    } else if (fileLine.size() == RecordLength) {
+        // A record is known by its length alone; its characters need not be hex digits.
+        const QStringView controller = fileLine.left(2);
+        if (!m_haveController || controller != m_controller) {
+            m_controller = controller.toString();
+            m_haveController = true;
+            script.append(QLatin1String("C ")).append(controller).append(Texts::LineEnd);
+        }
+        const QStringView specialFunction = fileLine.mid(2, 2);
+        if (specialFunction == QLatin1String("80")) {
+            script.append(u'~').append(Texts::LineEnd);
+            return;
+        }
+        if (!m_haveSpecialFunction || specialFunction != m_specialFunction) {
+            m_specialFunction = specialFunction.toString();
+            m_haveSpecialFunction = true;
+            script.append(QLatin1String("S ")).append(specialFunction).append(Texts::LineEnd);
+        }
+        script.append(QLatin1String("W "))
+            .append(fileLine.mid(4, 4))
+            .append(u',')
+            .append(fileLine.mid(8, 6))
+            .append(Texts::LineEnd);
+        return;
+    }
+    script.append(line).append(Texts::LineEnd);
+}
+
+ConfigReader::Outcome ConfigReader::InputTextbox1(const QString &sFile)
+{
+    m_openError.clear();
+    if (sFile.isEmpty())
+        return Outcome::NoFileNamed;
+    m_bench.setCommandText(QString());
+    QFile file(sFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_openError = file.errorString();
+        return Outcome::CannotOpen;
+    }
+
+    QString script;
+    Decoder decoder;
+    bool failed = false;
+    qint64 taken = 0;
+    for (;;) {
+        QByteArray raw = file.readLine(LargestFileBytes - taken + 1);
+        if (raw.isEmpty()) {
+            failed = file.error() != QFileDevice::NoError;
+            break;
+        }
+        taken += raw.size();
+        if (taken > LargestFileBytes) {
+            failed = true;
+            break;
+        }
+        if (raw.endsWith('\n'))
+            raw.chop(1);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        decoder.decode(QString::fromLatin1(raw), script);
+    }
+    file.close();
+    // The lines taken before a failure stay in the command box.
+    m_bench.appendCommandText(script);
+    if (failed)
+        m_bench.showMessage(Texts::FileTooLarge);
+    return Outcome::Read;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class Workbench;
+
+// Reads a configuration file back into the command box as a script. Register records
+// become W lines, with C and S lines put in front whenever the record's controller or
+// special function differs from the previous record's; save records become "~"; a
+// leading "*" is taken off; pass-through lines ("!", "#", "%", "/") and every other
+// line come back unchanged. Lines may end in CR LF or LF; bytes are read as one-byte
+// characters, so nothing is lost on the way.
+class ConfigReader
+{
+public:
+    enum class Outcome {
+        NoFileNamed, // an empty name: the command box is left as it was
+        Read,        // read, completely or up to a failure that was reported
+        CannotOpen   // the command box is emptied; openError() says why
+    };
+
+    explicit ConfigReader(Workbench &bench) : m_bench(bench) {}
+
+    Outcome InputTextbox1(const QString &sFile);
+    QString openError() const { return m_openError; }
+
+    // The script for the given file lines (line ends already removed), appended to script.
+    class Decoder
+    {
+    public:
+        void decode(QStringView fileLine, QString &script);
+
+    private:
+        QString m_controller; // of the last record decoded
+        QString m_specialFunction;
+        bool m_haveController = false;
+        bool m_haveSpecialFunction = false;
+    };
+
+private:
+    Workbench &m_bench;
+    QString m_openError;
+};

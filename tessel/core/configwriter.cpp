@@ -1,0 +1,100 @@
+#include "configwriter.h"
+
+#include "registercontext.h"
+#include "registeroperations.h"
+#include "scriptlines.h"
+#include "texts.h"
+#include "wait.h"
+#include "workbench.h"
+
+#include <QSaveFile>
+
+namespace {
+QString commented(QStringView line)
+{
+    QString text;
+    text.reserve(line.size() + 1);
+    return text.append(u'*').append(line);
+}
+
+// The file holds one-byte characters; a character beyond them cannot be stored.
+bool fitsOneByte(QStringView line)
+{
+    for (const QChar c : line) {
+        if (c.unicode() > 0xFF)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+QString ConfigWriter::ConvertScriptLine(QStringView line)
+{
+    if (line.isEmpty())
+        return commented(line);
+    switch (line.front().unicode()) {
+    case u'W':
+    case u'w': {
+        bool valid = false;
+        QString address;
+        QString data;
+        m_context.SplitField(valid, line, address, data);
+        if (!valid)
+            return commented(line);
+        return m_bench.controllerText() + m_bench.specialFunctionText() + address + data;
+    }
+    case u'S':
+    case u's':
+        m_operations.GoSetSFR(line);
+        processPendingEvents();
+        return commented(line);
+    case u'C':
+    case u'c':
+        m_operations.GoSetController(line);
+        processPendingEvents();
+        return commented(line);
+    case u'~':
+        return m_bench.controllerText() + Texts::SaveRecordTail;
+    case u'$':
+        return line.toString();
+    default:
+        return commented(line);
+    }
+}
+
+bool ConfigWriter::WriteConfigFile(const QString &path)
+{
+    QSaveFile file(path);
+    // Every line is converted even when the file cannot be written: the conversion's
+    // effects on the boxes and the result box are the same either way.
+    const bool opened = file.open(QIODevice::WriteOnly);
+    const QString openError = opened ? QString() : file.errorString();
+
+    const QString script = m_bench.commandText();
+    QByteArray bytes;
+    bytes.reserve(script.size() + script.size() / 8);
+    forEachScriptLine(script, [&](QStringView line) {
+        QString converted = ConvertScriptLine(withoutControlCharacters(line));
+        if (!fitsOneByte(converted)) {
+            m_bench.showMessage(Texts::ConversionFailed);
+            converted = QStringLiteral("*");
+        }
+        bytes.append(converted.toLatin1()).append("\r\n");
+        return !waitAborted();
+    });
+    if (waitAborted()) {
+        // The program is ending halfway through the script: keep the previous file.
+        file.cancelWriting();
+        return false;
+    }
+
+    QString error = openError;
+    if (opened) {
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            error = file.errorString();
+    }
+    if (error.isEmpty())
+        return true;
+    m_bench.showMessage(QString(Texts::CannotSaveFile).arg(path, error));
+    return false;
+}

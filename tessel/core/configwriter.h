@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class RegisterContext;
+class RegisterOperations;
+class Workbench;
+
+// Saves the command box as a configuration file: one file line per script line, CR LF
+// ended. A W line becomes a 14-digit register record carrying the register context in
+// force at that line, "~" a save record, "$" lines stay as they are, and everything else
+// is kept behind a "*". C and S lines change the context boxes as they would when run,
+// so the records follow them; nothing is sent to the module.
+class ConfigWriter
+{
+public:
+    ConfigWriter(Workbench &bench, RegisterContext &context, RegisterOperations &operations)
+        : m_bench(bench), m_context(context), m_operations(operations)
+    {
+    }
+
+    // Converts every line, then replaces the file in one step: the previous file stays
+    // intact until the new one is complete. A file that cannot be written is reported
+    // with a modal message naming it; returns false then.
+    bool WriteConfigFile(const QString &path);
+
+    // The file line for one script line whose control characters are already removed.
+    QString ConvertScriptLine(QStringView line);
+
+private:
+    Workbench &m_bench;
+    RegisterContext &m_context;
+    RegisterOperations &m_operations;
+};

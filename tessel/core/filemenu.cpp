@@ -1,0 +1,50 @@
+#include "filemenu.h"
+
+#include "configreader.h"
+#include "configwriter.h"
+#include "texts.h"
+#include "windowstate.h"
+#include "workbench.h"
+
+void FileMenu::fileNew()
+{
+    QString script;
+    for (const QLatin1String &line : Texts::ScriptTemplate)
+        script.append(line).append(Texts::LineEnd);
+    m_bench.setCommandText(script);
+    m_state.CurrentFile.clear();
+}
+
+void FileMenu::fileOpen()
+{
+    const QString name = m_bench.askOpenFileName(Texts::OpenTitle, Texts::ConfigFilter);
+    if (name.isEmpty())
+        return;
+    m_state.CurrentFile = name;
+    if (m_reader.InputTextbox1(name) == ConfigReader::Outcome::CannotOpen)
+        m_bench.showMessage(QString(Texts::CannotOpenFile).arg(name, m_reader.openError()));
+}
+
+void FileMenu::fileClose()
+{
+    m_state.CurrentFile.clear();
+    m_bench.setResultText(QString());
+    m_bench.setControllerText(QString());
+}
+
+void FileMenu::fileSave()
+{
+    saveOfferingName(m_state.CurrentFile);
+}
+
+void FileMenu::fileSaveAs()
+{
+    saveOfferingName(QString());
+}
+
+void FileMenu::saveOfferingName(const QString &preset)
+{
+    const QString name = m_bench.askSaveFileName(Texts::SaveTitle, Texts::ConfigFilter, preset);
+    if (!name.isEmpty())
+        m_writer.WriteConfigFile(name);
+}

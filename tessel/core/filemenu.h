@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class ConfigReader;
+class ConfigWriter;
+class Workbench;
+struct WindowState;
+
+// File > New, Open..., Close, Save and Save As...: the script template, and moving
+// scripts between the command box and configuration files.
+class FileMenu
+{
+public:
+    FileMenu(Workbench &bench, WindowState &state, ConfigWriter &writer, ConfigReader &reader)
+        : m_bench(bench), m_state(state), m_writer(writer), m_reader(reader)
+    {
+    }
+
+    void fileNew();
+    void fileOpen();
+    void fileClose();
+    void fileSave();
+    void fileSaveAs();
+
+private:
+    void saveOfferingName(const QString &preset);
+
+    Workbench &m_bench;
+    WindowState &m_state;
+    ConfigWriter &m_writer;
+    ConfigReader &m_reader;
+};

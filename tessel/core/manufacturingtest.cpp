@@ -1,0 +1,117 @@
+#include "manufacturingtest.h"
+
+#include "configreader.h"
+#include "moduleconnection.h"
+#include "registeroperations.h"
+#include "resultlog.h"
+#include "scriptinterpreter.h"
+#include "texts.h"
+#include "wait.h"
+#include "windowstate.h"
+#include "workbench.h"
+
+void ManufacturingTest::chooseFile()
+{
+    m_state.ValidationFailed = false;
+    const QString path = m_bench.askOpenFileName(Texts::OpenTitle, Texts::ConfigFilter);
+    if (path.isEmpty())
+        return;
+    m_bench.setCommandCaption(path);
+    m_bench.setResultCaption(QString());
+    EnterTestMode(path);
+}
+
+void ManufacturingTest::EnterTestMode(const QString &path)
+{
+    m_state.TestConfigFile = path;
+    m_state.testMode = true;
+    m_bench.setValidationButtonVisible(false);
+    ErrorBlock(Test);
+    m_bench.setResultText(QString());
+    m_bench.showTestLayout();
+    // A plain grey field until the first load.
+    m_bench.setBannerVisible(true);
+    m_bench.setBannerCaption(QString());
+}
+
+void ManufacturingTest::ErrorBlock(int intErrCode)
+{
+    m_bench.setLoadButtonEnabled(true);
+    switch (intErrCode) {
+    case Ready:
+        m_bench.setBanner(Texts::BannerReady, {0, 0, 255}, {0, 255, 255});
+        break;
+    case Test:
+        m_bench.setBanner(Texts::BannerTest, {0, 0, 0}, {192, 192, 192});
+        break;
+    case Ok:
+        m_bench.setBanner(Texts::BannerOk, {0, 192, 0}, {192, 255, 192});
+        break;
+    case Fail:
+        m_bench.setBanner(Texts::BannerFail, {255, 0, 0}, {255, 128, 128});
+        break;
+    default:
+        break;
+    }
+}
+
+void ManufacturingTest::appendLine(const QString &line)
+{
+    appendResultLine(m_bench, line);
+}
+
+void ManufacturingTest::loadModule()
+{
+    m_state.ValidationFailed = false;
+    m_bench.setValidationButtonVisible(false);
+    ErrorBlock(Test);
+    // A second press cannot start a second load until the banner is set again.
+    m_bench.setLoadButtonEnabled(false);
+    m_bench.setResultText(Texts::ScanningForTest + Texts::LineEnd);
+    if (!runLoad())
+        return;
+    if (m_state.ValidationFailed) {
+        ErrorBlock(Fail);
+        appendLine(Texts::ValidationFailure);
+    } else {
+        ErrorBlock(Ok);
+    }
+}
+
+bool ManufacturingTest::runLoad()
+{
+    m_connection.scanPort();
+    if (waitAborted())
+        return false;
+    if (m_state.ComPort == 0) {
+        ErrorBlock(Fail);
+        return false;
+    }
+    // The number as a signed decimal with a blank in the sign position.
+    appendLine(Texts::PortLocatedAt + u' ' + QString::number(m_state.ComPort));
+    appendLine(Texts::ReadingConfiguration);
+
+    if (m_state.TestConfigFile.isEmpty() ||
+        m_reader.InputTextbox1(m_state.TestConfigFile) == ConfigReader::Outcome::CannotOpen) {
+        ErrorBlock(Fail);
+        appendLine(Texts::BadOrMissingConfiguration);
+        return false;
+    }
+    if (m_bench.commandText().isEmpty()) {
+        ErrorBlock(Fail);
+        appendLine(Texts::BadConfiguration);
+        return false;
+    }
+    appendLine(Texts::ConfigurationRead);
+    appendLine(Texts::ResetingModule);
+    m_operations.GoResetModule();
+    if (waitAborted())
+        return false;
+    appendLine(Texts::WritingConfiguration);
+    m_interpreter.ExecuteScript();
+    if (waitAborted())
+        return false;
+    m_bench.appendResultText(Texts::LineEnd);
+    appendLine(Texts::ConfigurationLoaded);
+    return true;
+}

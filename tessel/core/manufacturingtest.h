@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+class ConfigReader;
+class ModuleConnection;
+class RegisterOperations;
+class ScriptInterpreter;
+class Workbench;
+struct WindowState;
+
+// Manufacturing test mode: a one-button station. Each press of LOAD Module finds the
+// module just connected, loads the chosen configuration file into it, validates it
+// and shows OK or FAIL on the banner. A load fails closed: anything that keeps the
+// module from proving its configuration ends with FAIL.
+class ManufacturingTest
+{
+public:
+    ManufacturingTest(Workbench &bench, WindowState &state, ModuleConnection &connection,
+                      ConfigReader &reader, RegisterOperations &operations,
+                      ScriptInterpreter &interpreter)
+        : m_bench(bench), m_state(state), m_connection(connection), m_reader(reader),
+          m_operations(operations), m_interpreter(interpreter)
+    {
+    }
+
+    enum BannerState { Ready = 1, Test = 2, Ok = 3, Fail = 4 };
+
+    // The Manufacturing Test command: choose the file, then enter test mode.
+    void chooseFile();
+    void EnterTestMode(const QString &path);
+    // Enables the load button, then sets the banner for codes 1 to 4.
+    void ErrorBlock(int intErrCode);
+    // The load button.
+    void loadModule();
+
+private:
+    void appendLine(const QString &line);
+    // Scan, read, reset, run; false when the run ended before its verdict.
+    bool runLoad();
+
+    Workbench &m_bench;
+    WindowState &m_state;
+    ModuleConnection &m_connection;
+    ConfigReader &m_reader;
+    RegisterOperations &m_operations;
+    ScriptInterpreter &m_interpreter;
+};

@@ -1,0 +1,63 @@
+#include "moduleconnection.h"
+
+#include "discovery.h"
+#include "serialport.h"
+#include "texts.h"
+#include "wait.h"
+#include "windowstate.h"
+#include "workbench.h"
+
+int ModuleConnection::findComPort()
+{
+    // One asterisk in the command box for every port tried.
+    return FindComPort(
+        m_port, [this] { m_bench.setCommandText(QString()); },
+        [this] { m_bench.appendCommandText(QStringLiteral("*")); });
+}
+
+void ModuleConnection::reportFound()
+{
+    m_bench.setStatusText(Texts::PortFoundOn + QString::number(m_state.ComPort));
+    m_bench.setCommandText(QString());
+    // A port that cannot be opened now (unplugged since the probe, taken by another
+    // program) stays closed; every operation then reports the closed port itself.
+    OpenComPort(m_port, m_state.ComPort);
+}
+
+void ModuleConnection::load()
+{
+    m_state.CurrentFile.clear();
+    m_bench.setStatusText(Texts::ScanningAtStart);
+    m_state.ComPort = findComPort();
+    if (waitAborted())
+        return;
+    if (m_state.ComPort != 0) {
+        reportFound();
+        return;
+    }
+    m_bench.setCommandText(Texts::FailedAtStart + Texts::LineEnd);
+    m_bench.appendCommandText(Texts::CheckPower + Texts::LineEnd);
+    m_bench.setStatusText(Texts::NotConnected);
+}
+
+void ModuleConnection::scanPort()
+{
+    m_bench.setCommandText(QString());
+    m_bench.setCommandLeftAligned();
+    m_bench.setStatusText(Texts::ScanningFromMenu);
+    m_port.setInputMode(SerialPort::comInputModeText);
+    processPendingEvents();
+    m_state.ComPort = findComPort();
+    if (waitAborted())
+        return;
+    m_port.setInputMode(SerialPort::comInputModeBinary);
+    processPendingEvents();
+    if (m_state.ComPort != 0) {
+        reportFound();
+        return;
+    }
+    // The command box keeps the asterisks of the ports tried.
+    m_bench.setResultText(Texts::FailedOnScan + Texts::LineEnd);
+    m_bench.appendResultText(Texts::CheckPower + Texts::LineEnd);
+    m_bench.setStatusText(Texts::NotConnected);
+}

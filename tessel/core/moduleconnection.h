@@ -1,0 +1,32 @@
+#pragma once
+
+class SerialPort;
+class Workbench;
+struct WindowState;
+
+// Finding the module and opening its port: at start-up (the main window's load) and
+// again from S&can Port or the manufacturing test's load button.
+class ModuleConnection
+{
+public:
+    ModuleConnection(Workbench &bench, SerialPort &port, WindowState &state)
+        : m_bench(bench), m_port(port), m_state(state)
+    {
+    }
+
+    // Start-up: scans COM1 to COM16 and opens the module's port, or says none answered
+    // in the command box.
+    void load();
+
+    // S&can Port: closes the port, scans again, and opens the module's port or says in
+    // the result box that none answered. The command box loses its script either way.
+    void scanPort();
+
+private:
+    int findComPort();
+    void reportFound();
+
+    Workbench &m_bench;
+    SerialPort &m_port;
+    WindowState &m_state;
+};

@@ -1,0 +1,114 @@
+#include "registercontext.h"
+
+#include "frames.h"
+#include "hexfields.h"
+#include "resultlog.h"
+#include "texts.h"
+#include "workbench.h"
+
+#include <array>
+
+namespace {
+constexpr std::array<QLatin1String, 10> AllowedControllers = {
+    QLatin1String("B2"), QLatin1String("B4"), QLatin1String("B6"), QLatin1String("B8"),
+    QLatin1String("BA"), QLatin1String("BC"), QLatin1String("BE"), QLatin1String("C0"),
+    QLatin1String("C2"), QLatin1String("C4")};
+constexpr std::array<QLatin1String, 3> AllowedSfrs = {QLatin1String("00"), QLatin1String("02"),
+                                                      QLatin1String("04")};
+
+template <std::size_t N>
+bool isOneOf(QStringView text, const std::array<QLatin1String, N> &allowed)
+{
+    for (const QLatin1String &value : allowed) {
+        if (text == value)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool RegisterContext::isAllowedController(QStringView text)
+{
+    return isOneOf(text, AllowedControllers);
+}
+
+bool RegisterContext::isAllowedSfr(QStringView text)
+{
+    return isOneOf(text, AllowedSfrs);
+}
+
+bool RegisterContext::IsValidController() const
+{
+    return isAllowedController(m_bench.controllerText());
+}
+
+bool RegisterContext::IsValidSfr() const
+{
+    return isAllowedSfr(m_bench.specialFunctionText());
+}
+
+bool RegisterContext::checkBox(QString (Workbench::*read)() const,
+                               void (Workbench::*write)(const QString &),
+                               bool (*allowed)(QStringView), QLatin1String invalidCharacter,
+                               QLatin1String notAllowed)
+{
+    const QString normalized = NormalizeHex((m_bench.*read)());
+    if (normalized.isEmpty()) {
+        m_bench.showMessage(invalidCharacter);
+        return false;
+    }
+    const QString rewritten = fixedWidthHex(normalized, 2);
+    (m_bench.*write)(rewritten);
+    if (!allowed(rewritten)) {
+        m_bench.showMessage(notAllowed);
+        return false;
+    }
+    return true;
+}
+
+bool RegisterContext::CheckRegisterContext()
+{
+    return checkBox(&Workbench::controllerText, &Workbench::setControllerText,
+                    &isAllowedController, Texts::InvalidCharController,
+                    Texts::InvalidControllerSelected) &&
+           checkBox(&Workbench::specialFunctionText, &Workbench::setSpecialFunctionText,
+                    &isAllowedSfr, Texts::InvalidCharSfr, Texts::InvalidSfrSelected);
+}
+
+void RegisterContext::SplitField(bool &Valid, QStringView txtCommand, QString &strAddress,
+                                 QString &strData)
+{
+    Valid = true;
+    const auto fail = [&](QLatin1String message) {
+        rejectOperand(m_bench, message, txtCommand);
+        Valid = false;
+    };
+
+    const qsizetype comma = txtCommand.indexOf(u',');
+    if (comma < 0)
+        return fail(Texts::MissingComma);
+
+    const QString address = NormalizeHex(StripCommandLetter(txtCommand.left(comma)));
+    if (address.isEmpty())
+        return fail(Texts::InvalidCharRegisterField);
+    strAddress = fixedWidthHex(address, 4);
+
+    const QString data = NormalizeHex(txtCommand.mid(comma + 1));
+    if (data.isEmpty())
+        return fail(Texts::InvalidCharDataField);
+    strData = fixedWidthHex(data, 6);
+
+    // The context check shows its own message; a bad context gets no marker line.
+    if (!CheckRegisterContext())
+        Valid = false;
+}
+
+quint8 RegisterContext::controllerByte() const
+{
+    return quint8(hexTextValue(m_bench.controllerText()));
+}
+
+quint8 RegisterContext::specialFunctionByte() const
+{
+    return quint8(hexTextValue(m_bench.specialFunctionText()));
+}

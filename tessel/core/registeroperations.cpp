@@ -1,0 +1,234 @@
+#include "registeroperations.h"
+
+#include "answers.h"
+#include "frames.h"
+#include "hexfields.h"
+#include "registercontext.h"
+#include "resultlog.h"
+#include "serialport.h"
+#include "texts.h"
+#include "wait.h"
+#include "workbench.h"
+
+namespace {
+constexpr int ResetSteps = 40;
+constexpr double ResetStepSeconds = 0.1;
+constexpr int SaveSteps = 40;
+constexpr double SaveStepSeconds = 0.05;
+// The save's bar runs to half its maximum only: that is how operators know it.
+constexpr int SaveProgressMaximum = 80;
+
+// The save frame carries the controller box as one byte: hexadecimal digits (blanks
+// allowed) worth 00 to FF. Anything else would send some other controller's address.
+bool readsAsOneByte(QStringView text, quint8 &byte)
+{
+    uint value = 0;
+    int digits = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        int digit;
+        if (u == u' ')
+            continue;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else if (u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        else
+            return false;
+        value = value * 16 + uint(digit);
+        if (value > 0xFF)
+            return false;
+        ++digits;
+    }
+    byte = quint8(value);
+    return digits > 0;
+}
+} // namespace
+
+RegisterOperations::RegisterOperations(Workbench &bench, SerialPort &port,
+                                       RegisterContext &context, bool &validationFailed)
+    : m_bench(bench), m_port(port), m_context(context), m_validationFailed(validationFailed)
+{
+}
+
+bool RegisterOperations::portOpenOrLogged()
+{
+    if (m_port.PortOpen())
+        return true;
+    appendResultLine(m_bench, Texts::PortNotOpen);
+    return false;
+}
+
+bool RegisterOperations::portOpenOrShown()
+{
+    if (m_port.PortOpen())
+        return true;
+    m_bench.showMessage(Texts::PortNotOpened);
+    return false;
+}
+
+void RegisterOperations::discardPendingInput()
+{
+    m_port.Input();
+}
+
+QString RegisterOperations::ReadRegister(QStringView address)
+{
+    if (NormalizeHex(address).isEmpty()) {
+        rejectCommand(m_bench, Texts::InvalidCharRegisterValue, address);
+        return {};
+    }
+    const QString field = fixedWidthHex(address, 4);
+    if (!m_context.CheckRegisterContext()) {
+        m_bench.showMessage(Texts::InvalidBaseAddress);
+        return {};
+    }
+    if (!portOpenOrLogged())
+        return {};
+    discardPendingInput();
+    m_port.Output(ReadCommand(m_context.controllerByte(), m_context.specialFunctionByte(),
+                              quint16(hexTextValue(field))));
+    const QString value = readRegisterAnswer(m_port, ReplyWindowSeconds);
+    if (value.isEmpty())
+        appendResultLine(m_bench, Texts::NoReply);
+    return value;
+}
+
+void RegisterOperations::GoReadModule(QStringView txtCommand)
+{
+    const QString address = NormalizeHex(StripCommandLetter(txtCommand));
+    const QString value = ReadRegister(address);
+    if (value.isEmpty())
+        return;
+    appendResultLine(m_bench, Texts::ReadLine + m_bench.controllerText() + u':' +
+                                  m_bench.specialFunctionText() + fixedWidthHex(address, 4) +
+                                  u' ' + value);
+}
+
+void RegisterOperations::GoWriteModule(QStringView txtCommand)
+{
+    bool valid = false;
+    QString address;
+    QString data;
+    m_context.SplitField(valid, txtCommand, address, data);
+    if (!valid || !portOpenOrLogged())
+        return;
+    discardPendingInput();
+    m_port.Output(WriteCommand(m_context.controllerByte(), m_context.specialFunctionByte(),
+                               quint16(hexTextValue(address)), hexTextValue(data)));
+    WaitSeconds(WriteSettleSeconds);
+    appendResultLine(m_bench, Texts::WriteLine + m_bench.controllerText() + u':' +
+                                  m_bench.specialFunctionText() + address + u' ' + data);
+}
+
+bool RegisterOperations::ValidateRegister(QStringView strWork)
+{
+    bool valid = false;
+    QString address;
+    QString data;
+    m_context.SplitField(valid, strWork, address, data);
+    if (!valid) {
+        m_bench.setValidationButtonVisible(true);
+        m_validationFailed = true;
+        return false;
+    }
+    const QString value = ReadRegister(address);
+    if (value.isEmpty()) {
+        // A module that never answers has not shown it holds the data: that is a
+        // failed validation too, or a test would pass a silent module.
+        m_bench.setValidationButtonVisible(true);
+        m_validationFailed = true;
+        return false;
+    }
+    const bool equal = value == data;
+    if (!equal) {
+        m_bench.setValidationButtonVisible(true);
+        m_validationFailed = true;
+    }
+    appendResultLine(m_bench, Texts::ValidateLine + m_bench.controllerText() + u':' +
+                                  m_bench.specialFunctionText() + address + u',' + data +
+                                  QLatin1String("  ") + value +
+                                  (equal ? QLatin1String() : Texts::MismatchMark));
+    return equal;
+}
+
+bool RegisterOperations::setContextBox(QStringView txtCommand,
+                                       void (Workbench::*write)(const QString &),
+                                       QString (Workbench::*read)() const,
+                                       bool (*allowed)(QStringView),
+                                       QLatin1String invalidCharacter, QLatin1String notAllowed)
+{
+    const QString value = NormalizeHex(StripCommandLetter(txtCommand));
+    if (value.isEmpty()) {
+        rejectCommand(m_bench, invalidCharacter, txtCommand);
+        return false;
+    }
+    (m_bench.*write)(fixedWidthHex(value, 2));
+    // A rejected value stays in the box: later reads and writes fail their context check.
+    if (!allowed((m_bench.*read)())) {
+        rejectCommand(m_bench, notAllowed, txtCommand);
+        return false;
+    }
+    return true;
+}
+
+void RegisterOperations::GoSetController(QStringView txtCommand)
+{
+    if (setContextBox(txtCommand, &Workbench::setControllerText, &Workbench::controllerText,
+                      &RegisterContext::isAllowedController, Texts::InvalidCharController,
+                      Texts::InvalidAddress))
+        appendResultLine(m_bench, Texts::ControllerChanged + m_bench.controllerText());
+}
+
+void RegisterOperations::GoSetSFR(QStringView txtCommand)
+{
+    if (setContextBox(txtCommand, &Workbench::setSpecialFunctionText,
+                      &Workbench::specialFunctionText, &RegisterContext::isAllowedSfr,
+                      Texts::InvalidCharSfr, Texts::InvalidSpecialFunction))
+        appendResultLine(m_bench, Texts::SfrChanged + m_bench.specialFunctionText());
+}
+
+void RegisterOperations::stepProgress(int steps, double stepSeconds)
+{
+    for (int step = 1; step <= steps; ++step) {
+        WaitSeconds(stepSeconds);
+        if (waitAborted())
+            return;
+        m_bench.setProgressValue(step);
+    }
+}
+
+void RegisterOperations::GoResetModule()
+{
+    if (!portOpenOrShown())
+        return;
+    discardPendingInput();
+    m_port.Output(ResetCommand());
+    m_bench.setProgressMaximum(ResetSteps);
+    m_bench.setProgressValue(0);
+    m_bench.setProgressVisible(true);
+    stepProgress(ResetSteps, ResetStepSeconds);
+    m_bench.setProgressValue(0);
+    m_bench.setProgressVisible(false);
+}
+
+void RegisterOperations::GoSaveSettings()
+{
+    if (!portOpenOrShown())
+        return;
+    quint8 controller = 0;
+    if (!readsAsOneByte(m_bench.controllerText(), controller)) {
+        m_bench.showMessage(Texts::SaveControllerNotByte);
+        return;
+    }
+    discardPendingInput();
+    discardPendingInput();
+    m_port.Output(SaveCommand(controller));
+    m_bench.setProgressMaximum(SaveProgressMaximum);
+    m_bench.setProgressValue(0);
+    m_bench.setProgressVisible(true);
+    stepProgress(SaveSteps, SaveStepSeconds);
+    m_bench.setProgressVisible(false);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class RegisterContext;
+class SerialPort;
+class Workbench;
+
+// What one script line or button does to the module: read, write and validate one
+// register, change the controller or special function, reset the module, save its
+// registers to EEPROM. Each logs its outcome in the result box or reports why not;
+// none stops a script.
+class RegisterOperations
+{
+public:
+    RegisterOperations(Workbench &bench, SerialPort &port, RegisterContext &context,
+                       bool &validationFailed);
+
+    // One register read; the value as six hex digits, or empty after reporting why.
+    // The address text is normalised by the callers.
+    QString ReadRegister(QStringView address);
+
+    void GoReadModule(QStringView txtCommand);
+    void GoWriteModule(QStringView txtCommand);
+    bool ValidateRegister(QStringView strWork);
+    void GoSetController(QStringView txtCommand);
+    void GoSetSFR(QStringView txtCommand);
+    void GoResetModule();
+    void GoSaveSettings();
+
+    // The wait after a write frame, and the single read's reply window, in seconds.
+    static constexpr double WriteSettleSeconds = 0.04;
+    static constexpr double ReplyWindowSeconds = 0.6;
+
+private:
+    // Shared by C and S: normalise into the box, then test it.
+    bool setContextBox(QStringView txtCommand, void (Workbench::*write)(const QString &),
+                       QString (Workbench::*read)() const, bool (*allowed)(QStringView),
+                       QLatin1String invalidCharacter, QLatin1String notAllowed);
+    // A closed port is logged for reads and writes.
+    bool portOpenOrLogged();
+    // A closed port is a message box for reset and save.
+    bool portOpenOrShown();
+    void discardPendingInput();
+    // Shows and fills the progress bar step by step while the module works.
+    void stepProgress(int steps, double stepSeconds);
+
+    Workbench &m_bench;
+    SerialPort &m_port;
+    RegisterContext &m_context;
+    bool &m_validationFailed;
+};

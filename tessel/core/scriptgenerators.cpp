@@ -1,0 +1,118 @@
+#include "scriptgenerators.h"
+
+#include "answers.h"
+#include "frames.h"
+#include "hexfields.h"
+#include "registercontext.h"
+#include "resultlog.h"
+#include "scriptlines.h"
+#include "serialport.h"
+#include "texts.h"
+#include "wait.h"
+#include "workbench.h"
+
+namespace {
+// The header lines carry the boxes' text as typed, widened or cut to two characters.
+QString headerLine(QLatin1String command, const QString &boxText)
+{
+    const QString widened = QLatin1String("00") + boxText;
+    QString line(command);
+    return line.append(rightmost(widened, 2)).append(Texts::LineEnd);
+}
+} // namespace
+
+bool ScriptGenerators::isSkippedInDump(int address)
+{
+    // Registers the module must never be asked for.
+    switch (address) {
+    case 0x00B9:
+    case 0x00BF:
+    case 0x00C5:
+    case 0x00CB:
+    case 0x011D:
+    case 0x011E:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ScriptGenerators::DumpModuleRegisters()
+{
+    m_bench.setCommandText(headerLine(QLatin1String("C "), m_bench.controllerText()) +
+                           headerLine(QLatin1String("S "), m_bench.specialFunctionText()));
+    m_bench.setProgressVisible(true);
+    m_bench.setProgressValue(0);
+    m_bench.setProgressMaximum(HighestDumpAddress);
+    if (!m_context.CheckRegisterContext())
+        m_bench.showMessage(Texts::InvalidBaseAddress);
+    else if (m_port.PortOpen())
+        readRegistersIntoScript();
+    else
+        appendResultLine(m_bench, Texts::PortNotOpen);
+    m_bench.setProgressVisible(false);
+}
+
+void ScriptGenerators::readRegistersIntoScript()
+{
+    // The context is checked once, before the reads.
+    const quint8 controller = m_context.controllerByte();
+    const quint8 specialFunction = m_context.specialFunctionByte();
+    for (int address = 0; address <= HighestDumpAddress; ++address) {
+        if (waitAborted())
+            return;
+        if (!m_port.PortOpen()) {
+            // The device went away during the dump: say so once instead of waiting out
+            // a reply window for every register left.
+            appendResultLine(m_bench, Texts::PortNotOpen);
+            return;
+        }
+        m_bench.setProgressValue(address);
+        const QString addressText = fixedWidthHex(QString::number(address, 16).toUpper(), 4);
+        m_port.Input(); // drop whatever came late for the previous register
+        if (isSkippedInDump(address))
+            continue;
+        m_port.Output(ReadCommand(controller, specialFunction, quint16(address)));
+        const QString value = readRegisterAnswer(m_port, DumpReplyWindowSeconds);
+        if (value.isEmpty()) {
+            appendResultLine(m_bench, Texts::NoReply);
+            continue;
+        }
+        m_bench.appendCommandText(QLatin1String("W ") + addressText + QLatin1String(", ") +
+                                  value + Texts::LineEnd);
+    }
+}
+
+void ScriptGenerators::GenerateValidation()
+{
+    const QString script = m_bench.commandText();
+    QString block;
+    forEachScriptLine(script, [&](QStringView rawLine) {
+        const QString line = withoutControlCharacters(rawLine);
+        const QChar first = line.isEmpty() ? QChar() : line.front();
+        if (first == u'S' || first == u's' || first == u'C' || first == u'c') {
+            // Copied, not run: the boxes stay as they are for the W lines below.
+            block.append(line).append(Texts::LineEnd);
+        } else if (first == u'W' || first == u'w') {
+            bool valid = false;
+            QString address;
+            QString data;
+            m_context.SplitField(valid, line, address, data);
+            if (valid)
+                block.append(QLatin1String("V ") + address + u',' + data);
+            else
+                block.append(QLatin1String("* ") + line);
+            block.append(Texts::LineEnd);
+        }
+        return true;
+    });
+    m_bench.setCommandText(script + Texts::LineEnd + block);
+    // The field parser's log lines about rejected W lines do not stay.
+    m_bench.setResultText(QString());
+}
+
+void ScriptGenerators::EnterSkuNumber()
+{
+    const QString answer = m_bench.askText(Texts::SkuTitle, Texts::SkuPrompt);
+    m_bench.setCommandText(u'$' + answer + Texts::LineEnd + m_bench.commandText());
+}

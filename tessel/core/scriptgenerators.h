@@ -1,0 +1,34 @@
+#pragma once
+
+class RegisterContext;
+class SerialPort;
+class Workbench;
+
+// The Generate Configuration menu: scripts made for the engineer rather than typed.
+class ScriptGenerators
+{
+public:
+    ScriptGenerators(Workbench &bench, SerialPort &port, RegisterContext &context)
+        : m_bench(bench), m_port(port), m_context(context)
+    {
+    }
+
+    // Read Module Registers: the command box becomes a script of W lines that would
+    // write the module's registers 0000 to 013B back (a snapshot of its settings).
+    void DumpModuleRegisters();
+    // Generate Validation: one V line for every W line of the script, appended.
+    void GenerateValidation();
+    // Enter SKU Number: a "$" line with the operator's answer on top of the script.
+    void EnterSkuNumber();
+
+    static constexpr int HighestDumpAddress = 315;
+    static constexpr double DumpReplyWindowSeconds = 0.06;
+    static bool isSkippedInDump(int address);
+
+private:
+    void readRegistersIntoScript();
+
+    Workbench &m_bench;
+    SerialPort &m_port;
+    RegisterContext &m_context;
+};

@@ -1,0 +1,90 @@
+#include "scriptinterpreter.h"
+
+#include "registeroperations.h"
+#include "resultlog.h"
+#include "scriptlines.h"
+#include "texts.h"
+#include "wait.h"
+#include "workbench.h"
+
+void ScriptInterpreter::ExecuteScript()
+{
+    // The script is taken once: typing into the command box during the run's waits does
+    // not change the lines being run. The lines are views into this one copy.
+    const QString script = m_bench.commandText();
+    const int maximum = int(script.count(u'\n')) + 1;
+    m_bench.setProgressVisible(true);
+    m_bench.setProgressValue(0);
+    m_bench.setProgressMaximum(maximum);
+
+    forEachScriptLine(script, [&](QStringView line) {
+        // Only a line that ends with a line feed moves the bar, before its action.
+        if (line.back() == u'\n')
+            advanceProgress();
+        runLine(line, maximum);
+        return !waitAborted();
+    });
+    m_bench.setProgressVisible(false);
+}
+
+void ScriptInterpreter::advanceProgress()
+{
+    // After a save line the hidden bar advances from 40 against 80; it stops at its
+    // maximum rather than running past it.
+    const int value = m_bench.progressValue() + 1;
+    m_bench.setProgressValue(qMin(value, m_bench.progressMaximum()));
+}
+
+void ScriptInterpreter::runLine(QStringView line, int progressMaximum)
+{
+    switch (line.front().unicode()) {
+    case u'C':
+    case u'c':
+        m_operations.GoSetController(line);
+        break;
+    case u'S':
+    case u's':
+        m_operations.GoSetSFR(line);
+        break;
+    case u'R':
+    case u'r':
+        m_operations.GoReadModule(line);
+        break;
+    case u'V':
+    case u'v':
+        m_operations.ValidateRegister(line);
+        break;
+    case u'W':
+    case u'w':
+        m_operations.GoWriteModule(line);
+        break;
+    case u'#':
+        appendResultLine(m_bench, Texts::ResettingModule);
+        m_operations.GoResetModule();
+        // The reset used the bar for its own steps; it counts the remaining lines anew.
+        m_bench.setProgressMaximum(progressMaximum);
+        m_bench.setProgressVisible(true);
+        break;
+    case u'~':
+        appendResultLine(m_bench, Texts::SavingToEeprom);
+        m_operations.GoSaveSettings();
+        break;
+    case u'*': {
+        QString comment;
+        comment.reserve(line.size() + 1);
+        m_bench.appendResultText(comment.append(line).append(u'\r'));
+        break;
+    }
+    case u'$': // the SKU line is for the configuration file, not the module
+    case u' ': // a blank-led line is passed over, whatever follows the blank
+        break;
+    default: {
+        QString unrecognised;
+        unrecognised.reserve(line.size() + Texts::Unrecognised.size() + 2);
+        unrecognised.append(line.chopped(1)).append(Texts::Unrecognised).append(Texts::LineEnd);
+        m_bench.appendResultText(unrecognised);
+        m_bench.setProgressVisible(false);
+        break;
+    }
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStringView>
+
+class RegisterOperations;
+class Workbench;
+
+// Runs the script in the command box line by line, each line by its first character,
+// with the progress bar counting the lines. A failing line reports itself and the run
+// goes on; only the end of the program (waitAborted) stops it early.
+class ScriptInterpreter
+{
+public:
+    ScriptInterpreter(Workbench &bench, RegisterOperations &operations)
+        : m_bench(bench), m_operations(operations)
+    {
+    }
+
+    void ExecuteScript();
+
+private:
+    // Carries out one line, its line end included.
+    void runLine(QStringView line, int progressMaximum);
+    void advanceProgress();
+
+    Workbench &m_bench;
+    RegisterOperations &m_operations;
+};

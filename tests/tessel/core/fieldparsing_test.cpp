@@ -1,0 +1,129 @@
+#include "hexfields.h"
+#include "recordingworkbench.h"
+#include "registercontext.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FieldParsing, NormalizeHexKeepsDigitsSkipsBlanksAndVoidsOnForbiddenCharacters)
+{
+    const struct
+    {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral(" 0a\tF\r\n"), QStringLiteral("0AF")},
+        {QStringLiteral("b4"), QStringLiteral("B4")},
+        {QStringLiteral("01-FF"), QString()},
+        {QStringLiteral("0x10"), QString()},
+        {QStringLiteral("12G"), QString()},
+        {QStringLiteral("\u00e9"), QString()},
+        {QStringLiteral(" \t\r\n"), QString()},
+        {QString(), QString()},
+        {QStringLiteral("0 1 f f"), QStringLiteral("01FF")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NormalizeHex(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(FieldParsing, StripCommandLetterDropsTheFirstCharacterOnly)
+{
+    EXPECT_EQ(StripCommandLetter(u"R 01FF"), u" 01FF");
+    EXPECT_EQ(StripCommandLetter(u"RX"), u"X");
+    EXPECT_TRUE(StripCommandLetter(u"R").isEmpty());
+    EXPECT_TRUE(StripCommandLetter(u"").isEmpty());
+}
+
+TEST(FieldParsing, CheckRegisterContextRewritesTheBoxesAndReportsTheFirstFailure)
+{
+    const struct
+    {
+        QString controller, sfr;
+        bool ok;
+        QString controllerAfter, sfrAfter, message;
+    } cases[] = {
+        {"", "00", false, "", "00", " Invalid Character In Controller Address"},
+        {"   ", "00", false, "   ", "00", " Invalid Character In Controller Address"},
+        {" b4 ", "00", true, "B4", "00", ""},
+        {"4", "00", false, "04", "00", " Invalid Controller Address Selected"},
+        {"1B4", "00", true, "B4", "00", ""},
+        {"G2", "00", false, "G2", "00", " Invalid Character In Controller Address"},
+        // The special-function box is not looked at when the controller fails.
+        {"B3", "x", false, "B3", "x", " Invalid Controller Address Selected"},
+        {"C4", "2", true, "C4", "02", ""},
+        {"B2", "06", false, "B2", "06", " Invalid SFR Value Selected "},
+        {"B2", "", false, "B2", "", " Invalid Character In SFR Value"},
+    };
+    for (const auto &c : cases) {
+        RecordingWorkbench bench;
+        bench.controller = c.controller;
+        bench.specialFunction = c.sfr;
+        RegisterContext context(bench);
+        const std::string label = (c.controller + "/" + c.sfr).toStdString();
+        EXPECT_EQ(context.CheckRegisterContext(), c.ok) << label;
+        EXPECT_EQ(bench.controller, c.controllerAfter) << label;
+        EXPECT_EQ(bench.specialFunction, c.sfrAfter) << label;
+        EXPECT_EQ(bench.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message})
+            << label;
+        EXPECT_TRUE(bench.result.isEmpty()) << label;
+    }
+}
+
+TEST(FieldParsing, SplitFieldNormalisesOrRejectsWithItsMarkerLine)
+{
+    const QString keep = QStringLiteral("kept");
+    const struct
+    {
+        QString line;
+        bool valid;
+        QString address, data, message;
+    } cases[] = {
+        {"W 01FF, 000000\r\n", true, "01FF", "000000", ""},
+        {"W1,2", true, "0001", "000002", ""},
+        {"w 0 1 f f,abcdef", true, "01FF", "ABCDEF", ""},
+        {"W 123456, 1234567", true, "3456", "234567", ""},
+        {"W 01FF 000000\r\n", false, "kept", "kept", " Missing Comma Between Register and Data"},
+        {"W ,5", false, "kept", "kept", " Invalid Character in Register Field"},
+        {"Write 01FF, 0", false, "kept", "kept", " Invalid Character in Register Field"},
+        // The address is written before the data field fails.
+        {"W 01FF,", false, "01FF", "kept", " Invalid Character in Data Field"},
+        {"W 01FF, 00,00", false, "01FF", "kept", " Invalid Character in Data Field"},
+    };
+    for (const auto &c : cases) {
+        RecordingWorkbench bench;
+        RegisterContext context(bench);
+        bool valid = !c.valid;
+        QString address = keep;
+        QString data = keep;
+        context.SplitField(valid, c.line, address, data);
+        const std::string label = c.line.toStdString();
+        EXPECT_EQ(valid, c.valid) << label;
+        EXPECT_EQ(address, c.address) << label;
+        EXPECT_EQ(data, c.data) << label;
+        if (c.valid) {
+            EXPECT_TRUE(bench.messages.isEmpty()) << label;
+            EXPECT_TRUE(bench.result.isEmpty()) << label;
+        } else {
+            EXPECT_EQ(bench.messages, QStringList{c.message}) << label;
+            EXPECT_EQ(bench.result, c.line + " <------- \r\n") << label;
+        }
+    }
+}
+
+TEST(FieldParsing, SplitFieldWithABadContextShowsOnlyTheContextMessage)
+{
+    RecordingWorkbench bench;
+    bench.controller = "B3";
+    RegisterContext context(bench);
+    bool valid = true;
+    QString address, data;
+    context.SplitField(valid, u"W 01FF, 12", address, data);
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(address, "01FF");
+    EXPECT_EQ(data, "000012");
+    EXPECT_EQ(bench.messages, QStringList{" Invalid Controller Address Selected"});
+    EXPECT_TRUE(bench.result.isEmpty());
+}
+
+} // namespace
