@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace modsim {
+
+// Bytes as they cross the serial line, in order.
+using Bytes = std::vector<std::uint8_t>;
+
+} // namespace modsim

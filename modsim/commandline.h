@@ -1,0 +1,26 @@
+#pragma once
+
+#include "linkoptions.h"
+
+#include <string>
+#include <vector>
+
+namespace modsim {
+
+// What the command line asks for. Options before the first --link apply to every
+// link; options after a --link apply to that link alone.
+struct CommandLine
+{
+    std::vector<LinkOptions> links;
+    bool help = false;
+    // Empty when the command line can be served; otherwise what is wrong with it.
+    std::string error;
+};
+
+// Reads the arguments that follow the program name.
+CommandLine parseCommandLine(const std::vector<std::string> &arguments);
+
+// The text of modsim --help: every option, the per-link rule and the log format.
+std::string helpText();
+
+} // namespace modsim

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "moduleoptions.h"
+
+#include <optional>
+#include <string>
+
+namespace modsim {
+
+// One character on a line of 9600 baud with a start bit, 8 data bits and 2 stop bits.
+inline constexpr double kCharacterSeconds = 11.0 / 9600.0;
+
+// Everything about one simulated device: where it appears, the module behind it, and
+// how the line between them behaves.
+struct LinkOptions
+{
+    // The symbolic link that points at the pseudo-terminal.
+    std::string path;
+    ModuleOptions module;
+
+    // Bytes take one character time each way, as on the real line.
+    bool paced = false;
+    // Extra time between the end of a frame and the first byte of its answer.
+    double replyDelaySeconds = 0;
+    // Idle line after every answer byte; with it each byte is written on its own.
+    double byteGapSeconds = 0;
+    // Close the device, as if unplugged, once this many frames have been taken (50 ms
+    // after the answer to the last one has left, so that the tool can read it).
+    std::optional<int> hangupAfterFrames;
+    // Where each byte and line event is recorded; empty: no log.
+    std::string logPath;
+};
+
+} // namespace modsim

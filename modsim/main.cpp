@@ -1,0 +1,62 @@
+// modsim: a Holvar K series module on a pseudo-terminal, for trying the tools and
+// testing them without hardware.
+
+#include "commandline.h"
+#include "ptyserver.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+modsim::PtyServer *servedBySignals = nullptr;
+
+void stopServing(int)
+{
+    if (servedBySignals)
+        servedBySignals->requestStop();
+}
+
+void installStopSignals(modsim::PtyServer &server)
+{
+    servedBySignals = &server;
+    struct sigaction action = {};
+    action.sa_handler = stopServing;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const modsim::CommandLine line =
+        modsim::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.help) {
+        std::fputs(modsim::helpText().c_str(), stdout);
+        return 0;
+    }
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "modsim: %s\n", line.error.c_str());
+        return 2;
+    }
+
+    modsim::PtyServer server;
+    installStopSignals(server);
+    for (const modsim::LinkOptions &link : line.links) {
+        std::string error;
+        if (!server.addLink(link, error)) {
+            std::fprintf(stderr, "modsim: %s: %s\n", link.path.c_str(), error.c_str());
+            return 1;
+        }
+    }
+    std::fputs("modsim ready:", stdout);
+    for (const modsim::LinkOptions &link : line.links)
+        std::printf(" %s", link.path.c_str());
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+
+    server.run();
+    return 0;
+}

@@ -1,0 +1,175 @@
+#include "module.h"
+
+#include "eepromfile.h"
+
+#include <utility>
+
+namespace modsim {
+
+namespace {
+
+constexpr std::uint8_t kBootDevice = 0x88;
+constexpr std::uint8_t kSaveFunction = 0x80;
+
+std::uint16_t address(std::uint8_t high, std::uint8_t low)
+{
+    return std::uint16_t(high << 8 | low);
+}
+
+std::uint32_t word(std::uint8_t high, std::uint8_t middle, std::uint8_t low)
+{
+    return std::uint32_t(high) << 16 | std::uint32_t(middle) << 8 | low;
+}
+
+} // namespace
+
+Module::Module(ModuleOptions options) : m_options(std::move(options)), m_bootLoader(m_options) {}
+
+bool Module::loadEeprom(std::string &error)
+{
+    if (m_options.eepromPath.empty())
+        return true;
+    RegisterMap saved;
+    if (!EepromFile(m_options.eepromPath).load(saved, error))
+        return false;
+    m_registers.load(saved);
+    return true;
+}
+
+std::optional<Exchange> Module::receive(std::uint8_t byte, double time)
+{
+    const Grammar grammar = m_inBootLoader ? Grammar::BootLoader : Grammar::RegisterFirmware;
+    std::optional<Bytes> frame = m_reader.take(byte, grammar);
+    if (!frame)
+        return std::nullopt;
+    ++m_framesTaken;
+    Bytes answer = this->answer(*frame, time);
+    return Exchange{std::move(*frame), withFaults(std::move(answer))};
+}
+
+std::vector<Exchange> Module::receive(const Bytes &bytes, double time)
+{
+    std::vector<Exchange> exchanges;
+    for (std::uint8_t byte : bytes) {
+        if (auto exchange = receive(byte, time))
+            exchanges.push_back(std::move(*exchange));
+    }
+    return exchanges;
+}
+
+std::vector<std::string> Module::takeWarnings()
+{
+    return std::exchange(m_warnings, {});
+}
+
+Bytes Module::answer(const Bytes &frame, double time)
+{
+    // Both programs in the module know these.
+    switch (frame[1]) {
+    case '?':
+        return identification();
+    case '#':
+        reset();
+        return {};
+    case 'U':
+        m_bootModeFlag = true;
+        return {};
+    case 'B':
+        m_bootModeFlag = false;
+        return {};
+    }
+    return m_inBootLoader ? bootLoaderAnswer(frame, time) : firmwareAnswer(frame);
+}
+
+Bytes Module::firmwareAnswer(const Bytes &frame)
+{
+    switch (frame[1]) {
+    case 'R': {
+        const RegisterAddress where{frame[2], frame[3], address(frame[4], frame[5])};
+        if (!RegisterBank::inContext(where.controller, where.specialFunction) ||
+            m_options.noReplyAt.contains(where.address))
+            return {};
+        return wordAnswer(m_registers.value(where));
+    }
+    case 'W': {
+        // The save frame is a write with 0x80 for the special function.
+        if (frame[3] == kSaveFunction) {
+            save();
+            return {};
+        }
+        const RegisterAddress where{frame[2], frame[3], address(frame[4], frame[5])};
+        if (RegisterBank::inContext(where.controller, where.specialFunction))
+            m_registers.write(where, word(frame[6], frame[7], frame[8]));
+        return {};
+    }
+    }
+    return {};
+}
+
+Bytes Module::bootLoaderAnswer(const Bytes &frame, double time)
+{
+    switch (frame[1]) {
+    case 'x':
+        if (frame[2] == kBootDevice && frame[3] == 0 && frame[4] == 0)
+            m_bootLoader.beginLoad();
+        return {};
+    case 'y':
+        m_bootLoader.loadWord(word(frame[2], frame[3], frame[4]));
+        return {};
+    case 'z':
+        m_bootLoader.endLoad(time);
+        return {};
+    case 'R': {
+        if (frame[2] != kBootDevice || frame[3] != 0 || frame[4] != 0 || frame[5] != 0)
+            return {};
+        const BootLoader::Answer answer = m_bootLoader.read(time);
+        if (answer.kind == BootLoader::Answer::Go)
+            return {'g', 'o'};
+        if (answer.kind == BootLoader::Answer::Word)
+            return wordAnswer(answer.word);
+        return {};
+    }
+    }
+    return {};
+}
+
+Bytes Module::identification() const
+{
+    return Bytes(m_options.identification.begin(), m_options.identification.end());
+}
+
+Bytes Module::wordAnswer(std::uint32_t value) const
+{
+    Bytes answer{std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value)};
+    if (m_options.shortReplies)
+        answer.pop_back();
+    return answer;
+}
+
+Bytes Module::withFaults(Bytes answer) const
+{
+    const bool muted = m_options.muteAfterFrames && m_framesTaken > *m_options.muteAfterFrames;
+    if (answer.empty() || m_options.silent || muted)
+        return {};
+    answer.insert(answer.end(), std::size_t(m_options.extraBytes), kExtraByte);
+    return answer;
+}
+
+void Module::reset()
+{
+    m_registers.restore();
+    m_bootLoader.reset();
+    m_inBootLoader = m_bootModeFlag;
+}
+
+void Module::save()
+{
+    m_registers.save();
+    if (m_options.eepromPath.empty())
+        return;
+    std::string error;
+    if (!EepromFile(m_options.eepromPath).store(m_registers.saved(), error))
+        m_warnings.push_back(error);
+}
+
+} // namespace modsim

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace modsim {
+
+// How the simulated module behaves, faults included. The defaults are a healthy module.
+struct ModuleOptions
+{
+    // The probe's answer; the tools look for "HLV" in it.
+    std::string identification = "HLV K220 Module\r\n";
+
+    // Answers nothing at all: a port with no module behind it.
+    bool silent = false;
+    // Answers the first N frames, then nothing more (frames are still taken).
+    std::optional<int> muteAfterFrames;
+    // Register reads at these addresses get no answer.
+    std::set<std::uint16_t> noReplyAt;
+    // Three-byte answers (register values, read-back words) lose their last byte.
+    bool shortReplies = false;
+    // Filler bytes (kExtraByte) sent behind every answer.
+    int extraBytes = 0;
+
+    // Read-back index (0-based) whose word comes back wrong: one higher, modulo 24 bits.
+    std::optional<int> corruptWordIndex;
+    // "go" only from this ready check after a load on (1: the first).
+    int goFromCheck = 1;
+    // Loads, counted from 1 in the session, after which "go" never comes.
+    std::set<int> noGoAfterLoads;
+    // The boot loader never says "go".
+    bool noGo = false;
+    // Time the boot loader spends writing its EEPROM after a load end; a ready check
+    // before it has passed gets no answer.
+    double programmingSeconds = 0.5;
+
+    // File that keeps the saved registers across runs; empty keeps them in memory only.
+    std::string eepromPath;
+};
+
+// The filler byte of ModuleOptions::extraBytes.
+inline constexpr std::uint8_t kExtraByte = 0xEE;
+
+} // namespace modsim

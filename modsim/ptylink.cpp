@@ -1,0 +1,271 @@
+#include "ptylink.h"
+
+#include "linesettings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace modsim {
+
+namespace {
+
+std::string hexText(const Bytes &bytes)
+{
+    std::string text;
+    char pair[3];
+    for (std::uint8_t byte : bytes) {
+        std::snprintf(pair, sizeof pair, "%02X", byte);
+        text += pair;
+    }
+    return text;
+}
+
+std::string systemError(const std::string &what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+// Time between the last answer leaving and the device closing for --hangup-after.
+constexpr double kHangupGraceSeconds = 0.05;
+
+} // namespace
+
+PtyLink::PtyLink(LinkOptions options)
+    : m_options(std::move(options)), m_module(m_options.module),
+      m_received(m_options.paced ? kCharacterSeconds : 0),
+      m_sent(m_options.paced ? kCharacterSeconds : 0)
+{}
+
+PtyLink::~PtyLink()
+{
+    removeLink();
+    if (m_master >= 0)
+        close(m_master);
+}
+
+bool PtyLink::create(std::string &error)
+{
+    if (!m_options.logPath.empty() && !m_log.open(m_options.logPath, error))
+        return false;
+    if (!m_module.loadEeprom(error))
+        return false;
+
+    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0) {
+        error = systemError("cannot create a pseudo-terminal");
+        return false;
+    }
+    char name[PATH_MAX];
+    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
+        ptsname_r(m_master, name, sizeof name) != 0) {
+        error = systemError("cannot unlock the pseudo-terminal");
+        return false;
+    }
+    m_device = name;
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // The master reports a hang-up only once the device has been opened and closed;
+    // doing that once here makes "nobody holds it" look the same from the start.
+    const int device = open(name, O_RDWR | O_NOCTTY);
+    if (device < 0) {
+        error = systemError(std::string("cannot open ") + name);
+        return false;
+    }
+    close(device);
+
+    // Settings made on the master apply to the device the tool opens: raw, no echo,
+    // 9600 baud with one stop bit, as a serial port is before a tool sets it up.
+    termios settings;
+    tcgetattr(m_master, &settings);
+    cfmakeraw(&settings);
+    cfsetspeed(&settings, B9600);
+    settings.c_cflag |= CLOCAL | CREAD;
+    settings.c_cflag &= ~CSTOPB;
+    if (tcsetattr(m_master, TCSANOW, &settings) != 0) {
+        error = systemError("cannot set the pseudo-terminal raw");
+        return false;
+    }
+    return makeLink(error);
+}
+
+bool PtyLink::makeLink(std::string &error)
+{
+    const std::string &path = m_options.path;
+    struct stat existing;
+    if (lstat(path.c_str(), &existing) == 0) {
+        // A link left behind by a simulator that was killed is replaced; anything
+        // else at the path belongs to someone else.
+        if (!S_ISLNK(existing.st_mode)) {
+            error = path + " exists and is not a symbolic link";
+            return false;
+        }
+        if (unlink(path.c_str()) != 0) {
+            error = systemError("cannot replace " + path);
+            return false;
+        }
+    }
+    if (symlink(m_device.c_str(), path.c_str()) != 0) {
+        error = systemError("cannot create the link " + path);
+        return false;
+    }
+    m_linked = true;
+    return true;
+}
+
+void PtyLink::removeLink()
+{
+    if (!m_linked)
+        return;
+    m_linked = false;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(m_options.path.c_str(), target, sizeof target - 1);
+    if (length < 0)
+        return;
+    target[length] = '\0';
+    if (m_device == target)
+        unlink(m_options.path.c_str());
+}
+
+void PtyLink::service(double now)
+{
+    if (isGone())
+        return;
+    pollfd state{m_master, POLLIN, 0};
+    poll(&state, 1, 0);
+    bool held = !(state.revents & POLLHUP);
+    if (state.revents & POLLIN)
+        held = readInput(now) && held;
+    noteHolder(held, now);
+    takeArrivals(now);
+    sendDue(now);
+    if (m_hangupDue && m_sent.empty()) {
+        // Closing the master discards what the device still holds for the tool: give
+        // the tool a moment to take the last answer first.
+        if (!m_hangupAt)
+            m_hangupAt = now + kHangupGraceSeconds;
+        if (now >= *m_hangupAt)
+            hangUp(now);
+    }
+    for (const std::string &warning : m_module.takeWarnings()) {
+        std::fprintf(stderr, "modsim: %s: %s\n", m_options.path.c_str(), warning.c_str());
+        m_log.event(now, "warning", warning);
+    }
+    m_log.flush();
+}
+
+bool PtyLink::readInput(double now)
+{
+    std::uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t count = read(m_master, buffer, sizeof buffer);
+        if (count > 0) {
+            m_received.push(Bytes(buffer, buffer + count), now);
+            continue;
+        }
+        // EIO: the last holder of the device has closed it.
+        return count < 0 && (errno == EAGAIN || errno == EINTR);
+    }
+}
+
+void PtyLink::noteHolder(bool held, double now)
+{
+    if (held && !m_held) {
+        m_log.event(now, "open");
+        m_lineSettings.clear();
+    } else if (!held && m_held) {
+        m_log.event(now, "close");
+        // What the module was still sending goes nowhere, as on an unplugged cable.
+        m_sent.clear();
+        m_writeBlocked = false;
+    }
+    m_held = held;
+    if (held)
+        noteLineSettings(now);
+}
+
+void PtyLink::noteLineSettings(double now)
+{
+    termios settings;
+    if (tcgetattr(m_master, &settings) != 0)
+        return;
+    std::string described = describeLineSettings(settings);
+    if (described != m_lineSettings) {
+        m_lineSettings = std::move(described);
+        m_log.event(now, "line", m_lineSettings);
+    }
+}
+
+void PtyLink::takeArrivals(double now)
+{
+    const auto arrived = m_received.arrived(now);
+    for (const auto &[byte, time] : arrived) {
+        m_log.byte(time, "rx", byte);
+        if (m_hangupDue)
+            continue;
+        auto exchange = m_module.receive(byte, time);
+        if (!exchange)
+            continue;
+        m_log.event(time, "frame", hexText(exchange->frame));
+        if (m_held && !exchange->answer.empty())
+            m_sent.push(exchange->answer, time + m_options.replyDelaySeconds,
+                        m_options.byteGapSeconds);
+        if (m_options.hangupAfterFrames && m_module.framesTaken() >= *m_options.hangupAfterFrames)
+            m_hangupDue = true;
+    }
+    m_received.drop(arrived.size());
+}
+
+void PtyLink::sendDue(double now)
+{
+    if (!m_held) {
+        m_sent.clear();
+        return;
+    }
+    const auto due = m_sent.arrived(now);
+    if (due.empty())
+        return;
+    Bytes bytes;
+    for (const auto &timed : due)
+        bytes.push_back(timed.byte);
+    const ssize_t written = write(m_master, bytes.data(), bytes.size());
+    if (written < 0) {
+        m_writeBlocked = errno == EAGAIN;
+        if (!m_writeBlocked)
+            m_sent.clear(); // the device was closed under us
+        return;
+    }
+    m_writeBlocked = std::size_t(written) < bytes.size();
+    for (ssize_t i = 0; i < written; ++i)
+        m_log.byte(now, "tx", bytes[std::size_t(i)]);
+    m_sent.drop(std::size_t(written));
+}
+
+void PtyLink::hangUp(double now)
+{
+    m_log.event(now, "hangup");
+    m_log.flush();
+    removeLink();
+    close(m_master);
+    m_master = -1;
+    m_held = false;
+}
+
+double PtyLink::nextDeadline() const
+{
+    if (isGone())
+        return std::numeric_limits<double>::infinity();
+    const double sending =
+        m_writeBlocked ? std::numeric_limits<double>::infinity() : m_sent.nextArrival();
+    const double hangingUp = m_hangupAt ? *m_hangupAt : std::numeric_limits<double>::infinity();
+    return std::min({m_received.nextArrival(), sending, hangingUp});
+}
+
+} // namespace modsim

@@ -1,0 +1,111 @@
+#include "aboutwindow.h"
+
+#include "dialogs.h"
+#include "formgeometry.h"
+#include "formresources.h"
+#include "guitexts.h"
+#include "systeminfo.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QLabel *placedLabel(const QString &name, const QString &text, QWidget *parent, QRect at)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(at);
+    return label;
+}
+
+QFrame *lineOf(QColor colour, QWidget *parent, QRect at)
+{
+    auto *line = new QFrame(parent);
+    QPalette paint = line->palette();
+    paint.setColor(QPalette::Window, colour);
+    line->setPalette(paint);
+    line->setAutoFillBackground(true);
+    line->setGeometry(at);
+    return line;
+}
+
+} // namespace
+
+AboutWindow::AboutWindow(Dialogs &dialogs, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint),
+      m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(GuiTexts::aboutCaption());
+    setModal(true);
+    setFixedSize(twipsToPixels(5865), twipsToPixels(3465));
+
+    auto *icon = placedLabel(QStringLiteral("picIcon"), QString(), this, twipsRect(240, 240, 480, 480));
+    icon->setPixmap(FormResources::picture());
+
+    // Load handler: the application title and the version text.
+    auto *title = placedLabel(QStringLiteral("lblTitle"), GuiTexts::ApplicationTitle, this,
+                              twipsRect(1050, 240, 4092, 480));
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(14);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    placedLabel(QStringLiteral("lblVersion"), GuiTexts::versionText(), this,
+                twipsRect(1050, 780, 4092, 225));
+    auto *description = placedLabel(QStringLiteral("lblDescription"), GuiTexts::AboutDescription,
+                                    this, twipsRect(450, 1125, 4935, 1170));
+    description->setWordWrap(true);
+    description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // The etched separator: a grey line with a white line two pixels wide just below.
+    auto *separator = new QWidget(this);
+    separator->setObjectName(QStringLiteral("Line1"));
+    const QRect grey(twipsToPixels(225), twipsToPixels(2430), twipsToPixels(5657 - 225), 1);
+    const QRect white(twipsToPixels(240), twipsToPixels(2445), twipsToPixels(5657 - 240), 2);
+    separator->setGeometry(grey.united(white));
+    lineOf(QColor(128, 128, 128), separator, grey.translated(-separator->pos()));
+    lineOf(QColor(255, 255, 255), separator, white.translated(-separator->pos()));
+
+    auto *disclaimer = placedLabel(QStringLiteral("lblDisclaimer"), FormResources::disclaimer(),
+                                   this, twipsRect(255, 2625, 3870, 825));
+    disclaimer->setWordWrap(true);
+    disclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont small = disclaimer->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    disclaimer->setFont(small);
+
+    // OK is the default button (Enter) and the cancel button (Escape closes the window).
+    auto *ok = new QPushButton(GuiTexts::AboutOk, this);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    ok->setGeometry(twipsRect(4245, 2625, 1467, 345));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *sysInfo = new QPushButton(GuiTexts::AboutSysInfo, this);
+    sysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
+    sysInfo->setGeometry(twipsRect(4260, 3075, 1452, 345));
+    sysInfo->setAutoDefault(false);
+    connect(sysInfo, &QPushButton::clicked, this, &AboutWindow::startSysInfo);
+
+    ok->setFocus();
+}
+
+void AboutWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (QWidget *owner = parentWidget()) {
+        QRect placed = frameGeometry();
+        placed.moveCenter(owner->window()->frameGeometry().center());
+        move(placed.topLeft());
+    }
+}
+
+void AboutWindow::startSysInfo()
+{
+    if (!StartSysInfo())
+        m_dialogs.message(this, GuiTexts::ApplicationTitle, GuiTexts::SysInfoUnavailable);
+}

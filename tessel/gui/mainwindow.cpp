@@ -1,0 +1,546 @@
+#include "mainwindow.h"
+
+#include "aboutwindow.h"
+#include "crlftextbox.h"
+#include "dialogs.h"
+#include "facebutton.h"
+#include "filefilter.h"
+#include "formgeometry.h"
+#include "formresources.h"
+#include "guitexts.h"
+#include "registerutility.h"
+#include "statuspanels.h"
+#include "wait.h"
+#include "windowplacement.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+
+namespace {
+
+// The form's client area below the menu bar, status bar included.
+constexpr int FormWidthTwips = 11640;
+constexpr int FormHeightTwips = 6465;
+constexpr int StatusBarTwips = 270;
+
+QColor colourOf(Rgb rgb)
+{
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+void setBackground(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+template <typename W>
+W *named(W *widget, const QString &name, QRect geometry)
+{
+    widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QLabel *caption(const QString &name, const QString &text, QFont font, Qt::Alignment alignment,
+                QWidget *parent, QRect geometry)
+{
+    auto *label = named(new QLabel(text, parent), name, geometry);
+    label->setFont(font);
+    label->setAlignment(alignment);
+    return label;
+}
+
+CrLfTextBox *textBox(const QString &name, QWidget *parent, QRect geometry)
+{
+    auto *box = named(new CrLfTextBox(parent), name, geometry);
+    box->setFont(arialFont(9.75, false));
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setTabChangesFocus(true);
+    return box;
+}
+
+QLineEdit *contextBox(const QString &name, const QString &text, QWidget *parent, QRect geometry)
+{
+    auto *box = named(new QLineEdit(text, parent), name, geometry);
+    box->setFont(arialFont(12, true));
+    box->setAlignment(Qt::AlignCenter);
+    return box;
+}
+
+FaceButton *faceButton(const QString &name, const QString &text, QFont font, QWidget *parent,
+                       QRect geometry)
+{
+    auto *button = named(new FaceButton(text, parent), name, geometry);
+    button->setFont(font);
+    return button;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Dialogs &dialogs, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint |
+                              Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(GuiTexts::MainCaption);
+    setWindowIcon(FormResources::windowIcon());
+    buildForm();
+    buildMenus();
+    m_status = new StatusPanels(this);
+    m_status->setObjectName(QStringLiteral("sbStatusBar"));
+    m_status->setFixedHeight(twipsToPixels(StatusBarTwips));
+    m_status->setStatusText(GuiTexts::StatusStart);
+    setStatusBar(m_status);
+    setFixedSize(twipsToPixels(FormWidthTwips),
+                 menuBar()->sizeHint().height() + twipsToPixels(FormHeightTwips));
+    m_logic = std::make_unique<RegisterUtility>(*this);
+}
+
+// The logic goes first: it may still hold the window as its workbench while it ends.
+MainWindow::~MainWindow()
+{
+    m_logic.reset();
+}
+
+void MainWindow::buildForm()
+{
+    auto *form = new QWidget(this);
+    form->setObjectName(QStringLiteral("form"));
+    form->setFixedSize(twipsToPixels(FormWidthTwips),
+                       twipsToPixels(FormHeightTwips - StatusBarTwips));
+    setBackground(form, QColor(224, 224, 224));
+    setCentralWidget(form);
+
+    // The picture drawn on the window's background at its top left corner.
+    auto *backdrop = named(new QLabel(form), QStringLiteral("formPicture"), QRect(0, 0, 32, 32));
+    backdrop->setPixmap(FormResources::picture());
+
+    m_command = textBox(QStringLiteral("Text1"), form, twipsRect(360, 1920, 4455, 3735));
+    m_command->setAcceptDrops(true);
+    m_result = textBox(QStringLiteral("Text2"), form, twipsRect(6960, 1920, 4215, 3735));
+    m_result->setAcceptDrops(false);
+    // The log only grows; an undo history of every line appended would double its memory.
+    m_result->setUndoRedoEnabled(false);
+
+    buildContextFrame(form);
+    buildButtons(form);
+
+    auto *logo = named(new QLabel(form), QStringLiteral("Picture1"), twipsRect(7800, 120, 2625, 510));
+    logo->setPixmap(FormResources::logo());
+    setBackground(logo, QColor(224, 224, 224));
+
+    m_progress = named(new QProgressBar(form), QStringLiteral("ProgressBar1"),
+                       twipsRect(7080, 840, 3975, 255));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setVisible(false);
+
+    m_commandCaption = caption(QStringLiteral("Label3"), GuiTexts::CommandCaption,
+                               arialFont(15.75, true), Qt::AlignLeft | Qt::AlignVCenter, form,
+                               twipsRect(360, 5760, 9615, 375));
+    m_resultCaption = caption(QStringLiteral("Label5"), GuiTexts::ResultCaption,
+                              arialFont(15.75, true), Qt::AlignCenter, form,
+                              twipsRect(6960, 5760, 4455, 375));
+
+    m_banner = caption(QStringLiteral("Label4"), GuiTexts::BannerCaption,
+                       arialFont(27.75, true, true), Qt::AlignCenter, form,
+                       twipsRect(240, 3720, 5220, 1875));
+    m_banner->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_banner->setLineWidth(1);
+    setBanner(GuiTexts::BannerCaption, Rgb{0, 0, 192}, Rgb{128, 255, 255});
+    m_banner->setVisible(false);
+}
+
+void MainWindow::buildContextFrame(QWidget *form)
+{
+    m_contextFrame = named(new QFrame(form), QStringLiteral("Frame1"), twipsRect(360, 600, 4455, 1215));
+    m_contextFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    setBackground(m_contextFrame, QColor(192, 192, 192));
+
+    m_controller = contextBox(QStringLiteral("Text3"), GuiTexts::ControllerStart, m_contextFrame,
+                              twipsRect(960, 240, 495, 375));
+    m_special = contextBox(QStringLiteral("Text4"), GuiTexts::SpecialFunctionStart, m_contextFrame,
+                           twipsRect(3120, 240, 495, 375));
+    m_controllerCaption = caption(QStringLiteral("Label1"), GuiTexts::ControllerCaption,
+                                  arialFont(8.25, true), Qt::AlignHCenter | Qt::AlignTop,
+                                  m_contextFrame, twipsRect(720, 720, 975, 375));
+    m_specialCaption = caption(QStringLiteral("Label2"), GuiTexts::SpecialFunctionCaption,
+                               arialFont(8.25, true), Qt::AlignHCenter | Qt::AlignTop,
+                               m_contextFrame, twipsRect(2880, 720, 975, 375));
+    m_controllerCaption->setWordWrap(true);
+    m_specialCaption->setWordWrap(true);
+}
+
+void MainWindow::buildButtons(QWidget *form)
+{
+    const QFont buttonFont = arialFont(8.25, true);
+    m_clear = faceButton(QStringLiteral("Command4"), GuiTexts::ClearCaption, buttonFont, form,
+                         twipsRect(5280, 600, 1335, 615));
+    m_clear->setFaceColor(QColor(192, 192, 255));
+    m_reset = faceButton(QStringLiteral("Command1"), GuiTexts::ResetCaption, buttonFont, form,
+                         twipsRect(5280, 1800, 1335, 615));
+    m_reset->setFaceColor(QColor(255, 192, 192));
+    m_execute = faceButton(QStringLiteral("Command2"), GuiTexts::ExecuteCaption, buttonFont, form,
+                           twipsRect(5280, 3240, 1335, 615));
+    m_execute->setFaceColor(QColor(192, 255, 192));
+    m_save = faceButton(QStringLiteral("Command3"), GuiTexts::SaveCaption, buttonFont, form,
+                        twipsRect(5280, 4680, 1335, 615));
+    m_save->setFaceColor(QColor(255, 224, 192));
+
+    m_validation = faceButton(QStringLiteral("Command6"), GuiTexts::ValidationErrorCaption,
+                              arialFont(12, true, true), form, twipsRect(7680, 1200, 2895, 735));
+    m_validation->setFaceColor(QColor(255, 0, 0));
+    m_validation->setVisible(false);
+
+    m_load = faceButton(QStringLiteral("Command5"), GuiTexts::LoadCaption, arialFont(20.25, true),
+                        form, twipsRect(360, 2040, 4455, 1695));
+    m_load->setVisible(false);
+
+    const auto forward = [this](FaceButton *button, void (RegisterUtility::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] {
+            if (!m_closed)
+                (m_logic.get()->*handler)();
+        });
+    };
+    forward(m_reset, &RegisterUtility::resetAmplifier);
+    forward(m_execute, &RegisterUtility::execute);
+    forward(m_save, &RegisterUtility::saveSettings);
+    forward(m_clear, &RegisterUtility::clearCommand);
+    forward(m_load, &RegisterUtility::loadModule);
+    forward(m_validation, &RegisterUtility::validationErrorClicked);
+    m_operationButtons = {m_reset, m_execute, m_save, m_clear, m_load};
+}
+
+QAction *MainWindow::addCommand(QWidget *menu, const QString &name, const QString &caption,
+                                void (RegisterUtility::*handler)())
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(name);
+    menu->addAction(action);
+    connect(action, &QAction::triggered, this, [this, handler] {
+        if (!m_closed)
+            (m_logic.get()->*handler)();
+    });
+    m_operationActions << action;
+    return action;
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("menuBar"));
+
+    m_fileMenu = bar->addMenu(GuiTexts::MenuFile);
+    m_fileMenu->setObjectName(QStringLiteral("mnuFile"));
+    QAction *fileNew = addCommand(m_fileMenu, QStringLiteral("mnuFileNew"), GuiTexts::MenuFileNew,
+                                  &RegisterUtility::fileNew);
+    fileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    addCommand(m_fileMenu, QStringLiteral("mnuFileOpen"), GuiTexts::MenuFileOpen,
+               &RegisterUtility::fileOpen);
+    addCommand(m_fileMenu, QStringLiteral("mnuFileClose"), GuiTexts::MenuFileClose,
+               &RegisterUtility::fileClose);
+    m_fileMenu->addSeparator()->setObjectName(QStringLiteral("mnuFileBar0"));
+    addCommand(m_fileMenu, QStringLiteral("mnuFileSave"), GuiTexts::MenuFileSave,
+               &RegisterUtility::fileSave);
+    addCommand(m_fileMenu, QStringLiteral("mnuFileSaveAs"), GuiTexts::MenuFileSaveAs,
+               &RegisterUtility::fileSaveAs);
+    QAction *hiddenBar = m_fileMenu->addSeparator();
+    hiddenBar->setObjectName(QStringLiteral("mnuFileBar5"));
+    hiddenBar->setVisible(false);
+    // Exit stays usable while an operation waits: it ends the program.
+    QAction *exit = m_fileMenu->addAction(GuiTexts::MenuFileExit);
+    exit->setObjectName(QStringLiteral("mnuFileExit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    addCommand(bar, QStringLiteral("mnuMfgTest"), GuiTexts::MenuMfgTest,
+               &RegisterUtility::manufacturingTest);
+
+    m_generateMenu = bar->addMenu(GuiTexts::MenuGenerate);
+    m_generateMenu->setObjectName(QStringLiteral("GoDownLoad"));
+    m_generateMenu->menuAction()->setObjectName(QStringLiteral("GoDownLoadAction"));
+    addCommand(m_generateMenu, QStringLiteral("mnuReadReg"), GuiTexts::MenuReadReg,
+               &RegisterUtility::readModuleRegisters);
+    addCommand(m_generateMenu, QStringLiteral("mnuGenValid"), GuiTexts::MenuGenValid,
+               &RegisterUtility::generateValidation);
+    addCommand(m_generateMenu, QStringLiteral("mnuEnterSKU"), GuiTexts::MenuEnterSku,
+               &RegisterUtility::enterSkuNumber);
+    m_operationActions << m_generateMenu->menuAction();
+
+    m_scanPort = addCommand(bar, QStringLiteral("SCan_Port"), GuiTexts::MenuScanPort,
+                            &RegisterUtility::scanPort);
+
+    m_about = new QAction(GuiTexts::MenuAbout, this);
+    m_about->setObjectName(QStringLiteral("mnuHelpAbout"));
+    bar->addAction(m_about);
+    connect(m_about, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::load()
+{
+    m_logic->load();
+}
+
+void MainWindow::showAbout()
+{
+    if (m_closed)
+        return;
+    AboutWindow about(m_dialogs, this);
+    m_dialogs.runModal(about);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (m_closed)
+        return;
+    m_closed = true;
+    closeOtherWindows();
+    if (!isMinimized())
+        saveWindowPlacement(*this);
+    // Every wait of a running operation now returns at once, and it unwinds without a
+    // further frame; the window stays alive (only hidden) until the program has ended.
+    m_logic->shutdown();
+    QCoreApplication::quit();
+}
+
+void MainWindow::closeOtherWindows()
+{
+    // The windows this one owns, the most recently opened first.
+    const QList<QWidget *> owned = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (auto it = owned.crbegin(); it != owned.crend(); ++it) {
+        if ((*it)->isWindow() && (*it)->isVisible())
+            (*it)->close();
+    }
+}
+
+// --- Workbench: command box and result box ---
+
+QString MainWindow::commandText() const
+{
+    return m_command->text();
+}
+
+void MainWindow::setCommandText(const QString &text)
+{
+    m_command->setText(text);
+}
+
+void MainWindow::appendCommandText(const QString &text)
+{
+    m_command->appendText(text);
+}
+
+void MainWindow::setCommandLeftAligned()
+{
+    m_command->setAlignment(Qt::AlignLeft);
+}
+
+QString MainWindow::resultText() const
+{
+    return m_result->text();
+}
+
+void MainWindow::setResultText(const QString &text)
+{
+    m_result->setText(text);
+}
+
+void MainWindow::appendResultText(const QString &text)
+{
+    m_result->appendText(text);
+}
+
+// --- Workbench: register context ---
+
+QString MainWindow::controllerText() const
+{
+    return m_controller->text();
+}
+
+void MainWindow::setControllerText(const QString &text)
+{
+    m_controller->setText(text);
+}
+
+QString MainWindow::specialFunctionText() const
+{
+    return m_special->text();
+}
+
+void MainWindow::setSpecialFunctionText(const QString &text)
+{
+    m_special->setText(text);
+}
+
+// --- Workbench: progress bar, status, validation button ---
+
+void MainWindow::setProgressVisible(bool visible)
+{
+    m_progress->setVisible(visible);
+}
+
+bool MainWindow::progressVisible() const
+{
+    return m_progress->isVisibleTo(m_progress->parentWidget());
+}
+
+void MainWindow::setProgressMaximum(int maximum)
+{
+    // QProgressBar forgets its value when the range no longer holds it; the form's bar
+    // keeps it, at the new maximum at most.
+    const int value = m_progress->value();
+    m_progress->setMaximum(qMax(0, maximum));
+    m_progress->setValue(qBound(0, value, m_progress->maximum()));
+}
+
+int MainWindow::progressMaximum() const
+{
+    return m_progress->maximum();
+}
+
+void MainWindow::setProgressValue(int value)
+{
+    m_progress->setValue(qBound(0, value, m_progress->maximum()));
+}
+
+int MainWindow::progressValue() const
+{
+    return m_progress->value();
+}
+
+void MainWindow::setStatusText(const QString &text)
+{
+    m_status->setStatusText(text);
+}
+
+void MainWindow::setValidationButtonVisible(bool visible)
+{
+    m_validation->setVisible(visible);
+}
+
+bool MainWindow::validationButtonVisible() const
+{
+    return m_validation->isVisibleTo(m_validation->parentWidget());
+}
+
+// --- Workbench: manufacturing test layout ---
+
+void MainWindow::showTestLayout()
+{
+    const QList<QWidget *> editing{m_command, m_controller,        m_special,
+                                   m_reset,   m_execute,           m_save,
+                                   m_clear,   m_controllerCaption, m_specialCaption};
+    for (QWidget *widget : editing)
+        widget->setVisible(false);
+    m_load->setVisible(true);
+    m_generateMenu->menuAction()->setVisible(false);
+    m_about->setVisible(false);
+    m_fileMenu->menuAction()->setVisible(false);
+    m_scanPort->setVisible(false);
+}
+
+void MainWindow::setCommandCaption(const QString &text)
+{
+    m_commandCaption->setText(text);
+}
+
+void MainWindow::setResultCaption(const QString &text)
+{
+    m_resultCaption->setText(text);
+}
+
+void MainWindow::setBanner(const QString &caption, Rgb text, Rgb background)
+{
+    QPalette colours = m_banner->palette();
+    colours.setColor(QPalette::WindowText, colourOf(text));
+    colours.setColor(QPalette::Window, colourOf(background));
+    m_banner->setPalette(colours);
+    m_banner->setAutoFillBackground(true);
+    m_banner->setText(caption);
+}
+
+void MainWindow::setBannerCaption(const QString &caption)
+{
+    m_banner->setText(caption);
+}
+
+void MainWindow::setBannerVisible(bool visible)
+{
+    m_banner->setVisible(visible);
+}
+
+void MainWindow::setLoadButtonEnabled(bool enabled)
+{
+    m_loadEnabled = enabled;
+    showOperationControls();
+}
+
+// --- Workbench: one operation at a time ---
+
+void MainWindow::setBusy(bool busy)
+{
+    m_busy = busy;
+    showOperationControls();
+}
+
+void MainWindow::showOperationControls()
+{
+    for (QAction *action : std::as_const(m_operationActions))
+        action->setEnabled(!m_busy);
+    for (QWidget *button : std::as_const(m_operationButtons))
+        button->setEnabled(!m_busy);
+    m_load->setEnabled(m_loadEnabled && !m_busy);
+}
+
+// --- Workbench: modal questions ---
+
+bool MainWindow::questionsEnded() const
+{
+    return m_closed || waitAborted();
+}
+
+void MainWindow::showMessage(const QString &text)
+{
+    if (!questionsEnded())
+        m_dialogs.message(this, GuiTexts::ApplicationTitle, text);
+}
+
+Workbench::Answer MainWindow::askYesNoCancel(const QString &text)
+{
+    if (questionsEnded())
+        return Answer::Cancel;
+    return m_dialogs.yesNoCancel(this, GuiTexts::ApplicationTitle, text);
+}
+
+QString MainWindow::askOpenFileName(const QString &title, const QString &filter)
+{
+    if (questionsEnded())
+        return QString();
+    return m_dialogs.openFileName(this, title, qtFileFilter(filter));
+}
+
+QString MainWindow::askSaveFileName(const QString &title, const QString &filter,
+                                    const QString &preset)
+{
+    if (questionsEnded())
+        return QString();
+    return m_dialogs.saveFileName(this, title, qtFileFilter(filter), preset);
+}
+
+QString MainWindow::askText(const QString &title, const QString &prompt)
+{
+    if (questionsEnded())
+        return QString();
+    return m_dialogs.text(this, title, prompt);
+}

@@ -1,0 +1,23 @@
+#include "startup.h"
+
+#include "mainwindow.h"
+#include "splashwindow.h"
+#include "wait.h"
+
+bool Main(MainWindow &window)
+{
+    SplashWindow splash;
+    splash.show();
+    splash.repaint();
+    processPendingEvents();
+
+    // The main window is created but hidden: during the port scan only the splash is on
+    // screen, and the scan's event processing keeps it painted.
+    window.load();
+
+    splash.close();
+    if (window.hasClosed())
+        return false;
+    window.show();
+    return true;
+}

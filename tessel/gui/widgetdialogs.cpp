@@ -1,0 +1,64 @@
+#include "widgetdialogs.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+
+void WidgetDialogs::message(QWidget *owner, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+Workbench::Answer WidgetDialogs::yesNoCancel(QWidget *owner, const QString &title,
+                                             const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Workbench::Answer::Yes;
+    case QMessageBox::No:
+        return Workbench::Answer::No;
+    default:
+        return Workbench::Answer::Cancel; // Cancel, Escape or the close box
+    }
+}
+
+QString WidgetDialogs::openFileName(QWidget *owner, const QString &title, const QString &filter)
+{
+    // The open dialog only lets the operator pick a file that exists.
+    return QFileDialog::getOpenFileName(owner, title, QString(), filter);
+}
+
+QString WidgetDialogs::saveFileName(QWidget *owner, const QString &title, const QString &filter,
+                                    const QString &preset)
+{
+    // Overwriting an existing file is confirmed by the dialog; the name is used as given,
+    // without an extension added.
+    return QFileDialog::getSaveFileName(owner, title, preset, filter);
+}
+
+QString WidgetDialogs::text(QWidget *owner, const QString &title, const QString &prompt)
+{
+    QInputDialog box(owner);
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setTextValue(QString());
+    // The prompts are laid out for a fixed-width prompt area: runs of blanks push their
+    // parts onto lines of their own once the text wraps.
+    if (auto *label = box.findChild<QLabel *>()) {
+        label->setWordWrap(true);
+        label->setFixedWidth(label->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48);
+    }
+    if (box.exec() != QDialog::Accepted)
+        return QString();
+    return box.textValue();
+}
+
+void WidgetDialogs::runModal(QDialog &dialog)
+{
+    dialog.exec();
+}

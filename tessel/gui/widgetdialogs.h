@@ -1,0 +1,17 @@
+#pragma once
+
+#include "dialogs.h"
+
+// The real modal questions: QMessageBox, QFileDialog and QInputDialog.
+class WidgetDialogs : public Dialogs
+{
+public:
+    void message(QWidget *owner, const QString &title, const QString &text) override;
+    Workbench::Answer yesNoCancel(QWidget *owner, const QString &title,
+                                  const QString &text) override;
+    QString openFileName(QWidget *owner, const QString &title, const QString &filter) override;
+    QString saveFileName(QWidget *owner, const QString &title, const QString &filter,
+                         const QString &preset) override;
+    QString text(QWidget *owner, const QString &title, const QString &prompt) override;
+    void runModal(QDialog &dialog) override;
+};

@@ -1,0 +1,167 @@
+#include "modsimprocess.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kReadyLine = "modsim ready:";
+
+bool parseLogLine(const QByteArray &line, ModsimProcess::LogEntry &entry)
+{
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() < 2)
+        return false;
+    bool ok = false;
+    entry.time = fields[0].toDouble(&ok);
+    if (!ok)
+        return false;
+    const QByteArray &what = fields[1];
+    const QByteArray rest = line.mid(fields[0].size() + fields[1].size() + 2);
+    using Entry = ModsimProcess::LogEntry;
+    if (what == "rx" || what == "tx") {
+        entry.dir = what == "rx" ? Entry::Rx : Entry::Tx;
+        entry.byte = uchar(rest.toUInt(&ok, 16));
+        return ok && rest.size() == 2;
+    }
+    if (what == "frame") {
+        entry.dir = Entry::Frame;
+        entry.frame = QByteArray::fromHex(rest);
+        return !entry.frame.isEmpty() && entry.frame.size() * 2 == rest.size();
+    }
+    if (what == "line" || what == "warning") {
+        entry.dir = what == "line" ? Entry::Line : Entry::Warning;
+        entry.settings = QString::fromUtf8(rest);
+        return true;
+    }
+    static const QList<QPair<QByteArray, Entry::Direction>> events = {
+        {"open", Entry::Open}, {"close", Entry::Close}, {"hangup", Entry::Hangup}};
+    for (const auto &[name, direction] : events) {
+        if (what == name && fields.size() == 2) {
+            entry.dir = direction;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+ModsimProcess::~ModsimProcess()
+{
+    stop();
+}
+
+bool ModsimProcess::start(const QList<Link> &links, int timeoutMs)
+{
+    stop();
+    if (!m_folder.isValid()) {
+        ADD_FAILURE() << "modsim: no temporary folder for the logs";
+        return false;
+    }
+    QStringList arguments;
+    for (int i = 0; i < links.size(); ++i) {
+        arguments << "--link" << links[i].path << links[i].options;
+        QFile::remove(QDir(m_folder.path()).filePath(QString("link%1.log").arg(i)));
+        arguments << "--log" << QDir(m_folder.path()).filePath(QString("link%1.log").arg(i));
+    }
+    m_links = int(links.size());
+    // stderr goes to a file: a pipe that nobody reads could fill and stall modsim.
+    m_process.setStandardErrorFile(QDir(m_folder.path()).filePath("stderr.txt"));
+    m_process.start(MODSIM_PROGRAM, arguments);
+
+    QByteArray output;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!output.contains('\n') && !deadline.hasExpired()) {
+        if (m_process.state() == QProcess::NotRunning)
+            break;
+        m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        output += m_process.readAllStandardOutput();
+    }
+    if (output.startsWith(kReadyLine))
+        return true;
+
+    ADD_FAILURE() << "modsim did not report ready within " << timeoutMs << " ms ("
+                  << qPrintable(arguments.join(' '))
+                  << "): " << qPrintable(QString::fromLocal8Bit(output) + errorOutput());
+    m_process.kill();
+    m_process.waitForFinished();
+    return false;
+}
+
+void ModsimProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        ADD_FAILURE() << "modsim did not end on SIGTERM";
+        m_process.kill();
+        m_process.waitForFinished();
+        return;
+    }
+    if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
+        ADD_FAILURE() << "modsim ended badly (exit code " << m_process.exitCode()
+                      << "): " << qPrintable(errorOutput());
+}
+
+QString ModsimProcess::logPath(int link) const
+{
+    return QDir(m_folder.path()).filePath(QString("link%1.log").arg(link));
+}
+
+QList<ModsimProcess::LogEntry> ModsimProcess::readLog(int link) const
+{
+    QList<LogEntry> entries;
+    if (link < 0 || link >= m_links) {
+        ADD_FAILURE() << "modsim has no link " << link;
+        return entries;
+    }
+    QFile file(logPath(link));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read the modsim log " << qPrintable(file.fileName());
+        return entries;
+    }
+    QByteArray text = file.readAll();
+    text.truncate(text.lastIndexOf('\n') + 1); // a line still being written is not yet an entry
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        LogEntry entry;
+        if (!parseLogLine(line, entry)) {
+            ADD_FAILURE() << "modsim log line not understood: " << line.constData();
+            continue;
+        }
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QList<QByteArray> ModsimProcess::receivedFrames(int link) const
+{
+    QList<QByteArray> frames;
+    for (const LogEntry &entry : readLog(link)) {
+        if (entry.dir == LogEntry::Frame)
+            frames.append(entry.frame);
+    }
+    return frames;
+}
+
+QByteArray ModsimProcess::bytes(LogEntry::Direction direction, int link) const
+{
+    QByteArray bytes;
+    for (const LogEntry &entry : readLog(link)) {
+        if (entry.dir == direction)
+            bytes.append(char(entry.byte));
+    }
+    return bytes;
+}
+
+QString ModsimProcess::errorOutput() const
+{
+    QFile file(QDir(m_folder.path()).filePath("stderr.txt"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
