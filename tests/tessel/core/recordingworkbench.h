@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qstringprinter.h"
 #include "workbench.h"
 
 #include <QList>

@@ -1,0 +1,217 @@
+#include "utilityfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class ConfigFiles : public UtilityTest
+{
+protected:
+    QString path(const QString &name) const { return QDir(m_dir.path()).filePath(name); }
+
+    QByteArray fileBytes(const QString &name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    void writeFile(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    void saveAs(const QString &name)
+    {
+        bench.fileNames = {path(name)};
+        utility.fileSaveAs();
+    }
+
+    void open(const QString &name)
+    {
+        bench.fileNames = {path(name)};
+        utility.fileOpen();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ConfigFiles, WorkedExampleRoundTrip)
+{
+    bench.command = "$HVTQL483906-0127AE\r\nC B4\r\nS 02\r\nW 01FF, 123\r\nw 20,abcdef\r\n~\r\n"
+                    "\r\n* note\r\nR 01FF\r\n";
+    bench.result = "earlier\r\n";
+    saveAs("example.cfg");
+
+    EXPECT_EQ(fileBytes("example.cfg"),
+              "$HVTQL483906-0127AE\r\n*C B4\r\n*S 02\r\nB40201FF000123\r\nB4020020ABCDEF\r\n"
+              "B4800000000000\r\n*\r\n** note\r\n*R 01FF\r\n");
+    EXPECT_EQ(bench.controller, "B4");
+    EXPECT_EQ(bench.specialFunction, "02");
+    EXPECT_EQ(bench.result,
+              "earlier\r\nController Changed to B4\r\nSpecial Function Changed to 02\r\n");
+    EXPECT_TRUE(bench.messages.isEmpty());
+    ASSERT_EQ(bench.fileDialogs.size(), 1);
+    EXPECT_EQ(bench.fileDialogs[0].title, "Save");
+    EXPECT_EQ(bench.fileDialogs[0].filter, "(*.cfg)|*.cfg| All Files|*.*");
+    EXPECT_TRUE(bench.fileDialogs[0].preset.isEmpty());
+    EXPECT_TRUE(utility.CurrentFile().isEmpty());
+
+    bench.controller = "C0";
+    open("example.cfg");
+    EXPECT_EQ(bench.command, "$HVTQL483906-0127AE\r\nC B4\r\nS 02\r\nC B4\r\nS 02\r\n"
+                             "W 01FF,000123\r\nW 0020,ABCDEF\r\n~\r\n*\r\n* note\r\nR 01FF\r\n");
+    EXPECT_EQ(bench.fileDialogs.last().title, "Open");
+    EXPECT_EQ(utility.CurrentFile(), path("example.cfg"));
+    // Opening touches neither the log nor the context.
+    EXPECT_EQ(bench.controller, "C0");
+    EXPECT_EQ(bench.result,
+              "earlier\r\nController Changed to B4\r\nSpecial Function Changed to 02\r\n");
+}
+
+TEST_F(ConfigFiles, WriterLineByLine)
+{
+    const struct
+    {
+        QString controller, script;
+        QByteArray file;
+        QStringList messages;
+    } cases[] = {
+        {"B2", "", "", {}},
+        {"B2", "\r\n   \r\n", "*\r\n*   \r\n", {}},
+        {"B2", "W\t1fF, 5\r\nw 1ff,5", "B20001FF000005\r\nB20001FF000005\r\n", {}},
+        {"B2", "s 04\r\nc b6\r\nW 1,2\r\n", "*s 04\r\n*c b6\r\nB6040001000002\r\n", {}},
+        {"B2", " W 1,2\r\na\rb\r\n#\r\nV 1,2", "* W 1,2\r\n*ab\r\n*#\r\n*V 1,2\r\n", {}},
+        {"B2", "W 1 2\r\n", "*W 1 2\r\n", {" Missing Comma Between Register and Data"}},
+        // After File > Close the controller box is empty.
+        {"", "~\r\nW 1,2\r\n", "800000000000\r\n*W 1,2\r\n",
+         {" Invalid Character In Controller Address"}},
+        {"B2", "* \u20ac 5\r\n$x\r\n", "*\r\n$x\r\n", {"Sorrel Error"}},
+    };
+    for (const auto &c : cases) {
+        bench.controller = c.controller;
+        bench.specialFunction = "00";
+        bench.messages.clear();
+        bench.command = c.script;
+        saveAs("writer.cfg");
+        EXPECT_EQ(fileBytes("writer.cfg"), c.file) << c.script.toStdString();
+        EXPECT_EQ(bench.messages, c.messages) << c.script.toStdString();
+    }
+}
+
+TEST_F(ConfigFiles, ReaderLineByLine)
+{
+    const struct
+    {
+        QByteArray file;
+        QString script;
+    } cases[] = {
+        {"", ""},
+        {"*\r\n**\r\n*** x\r\n", "*\r\n*\r\n** x\r\n"},
+        {"800000000000\r\n", "800000000000\r\n"},
+        {"$ABCDEFGHIJKLM\r\n", "C $A\r\nS BC\r\nW DEFG,HIJKLM\r\n"},
+        {"B4800000000000\r\nB2801111111111\r\n", "C B4\r\n~\r\nC B2\r\n~\r\n"},
+        {"B4000001000001\r\nB6000002000002\r\nB6020003000003\r\n",
+         "C B4\r\nS 00\r\nW 0001,000001\r\nC B6\r\nW 0002,000002\r\nS 02\r\nW 0003,000003\r\n"},
+        {"b4000001abcdef", "C b4\r\nS 00\r\nW 0001,abcdef\r\n"},
+        {"!x\r\n#0000000000000\r\n%y\r\n/z\r\n", "!x\r\n#0000000000000\r\n%y\r\n/z\r\n"},
+        // LF-only line ends, a stray control character and one-byte characters beyond ASCII.
+        {"*a\n\n*b\x01\xe9\xff", "a\r\n\r\nb\x01\u00e9\u00ff\r\n"},
+    };
+    for (const auto &c : cases) {
+        writeFile("reader.cfg", c.file);
+        bench.command = "previous";
+        open("reader.cfg");
+        EXPECT_EQ(bench.command, c.script) << c.file.toStdString();
+        EXPECT_TRUE(bench.messages.isEmpty()) << c.file.toStdString();
+    }
+}
+
+TEST_F(ConfigFiles, OneByteCharactersSurviveTheRoundTripByteForByte)
+{
+    QByteArray all;
+    for (int byte = 32; byte < 256; ++byte)
+        all.append(char(byte));
+    writeFile("bytes.cfg", "*" + all + "\r\n$" + all + "\r\n");
+    open("bytes.cfg");
+    saveAs("again.cfg");
+    EXPECT_EQ(fileBytes("again.cfg"), fileBytes("bytes.cfg"));
+}
+
+TEST_F(ConfigFiles, FilesThatCannotBeReadOrWrittenAreNamedInAMessage)
+{
+    bench.command = "C B6\r\nW 1,2\r\n";
+    const QString unwritable = path("no-such-folder/out.cfg");
+    bench.fileNames = {unwritable};
+    utility.fileSaveAs();
+    // The conversion ran as usual; only the file is missing.
+    EXPECT_EQ(bench.controller, "B6");
+    EXPECT_EQ(bench.result, "Controller Changed to B6\r\n");
+    ASSERT_EQ(bench.messages.size(), 1);
+    EXPECT_TRUE(bench.messages[0].startsWith("The file " + unwritable + " could not be saved: "));
+    EXPECT_FALSE(QFile::exists(unwritable));
+
+    bench.messages.clear();
+    bench.command = "kept?";
+    open("missing.cfg");
+    ASSERT_EQ(bench.messages.size(), 1);
+    EXPECT_TRUE(bench.messages[0].startsWith("The file " + path("missing.cfg") +
+                                             " could not be opened: "));
+    EXPECT_TRUE(bench.command.isEmpty());
+    EXPECT_EQ(utility.CurrentFile(), path("missing.cfg"));
+
+    // A read that fails after the open keeps what was taken and says so.
+    bench.messages.clear();
+    bench.fileNames = {QStringLiteral("/proc/self/mem")};
+    utility.fileOpen();
+    EXPECT_EQ(bench.messages, QStringList{"The specified file is too large."});
+}
+
+TEST_F(ConfigFiles, FileMenuTemplatePresetsAndClose)
+{
+    bench.result = "log\r\n";
+    utility.fileNew();
+    EXPECT_EQ(bench.command,
+              "*     *    Comment\r\n"
+              "*      R   Read   R 01FF\r\n"
+              "*      W   Write  W 01FF, 000000\r\n"
+              "*      V   Validate  V 01FF, 000000\r\n"
+              "*      S   Special Function Register  S 00\r\n"
+              "*      C   Controller Location   C B4\r\n"
+              "*      #   Reset Module\r\n"
+              "*      ~   Save Settings in EEprom\r\n"
+              "*      $   SKU Number $HVTQL483906-0127AE\r\n"
+              "*          The SKU MUST be located as the first line of test\r\n");
+    EXPECT_EQ(bench.result, "log\r\n");
+
+    // The template comes back unchanged from its file.
+    const QString script = bench.command;
+    saveAs("template.cfg");
+    open("template.cfg");
+    EXPECT_EQ(bench.command, script);
+
+    const auto lastPreset = [this] { return bench.fileDialogs.last().preset; };
+    utility.fileSave(); // cancelled: no name
+    EXPECT_EQ(lastPreset(), path("template.cfg"));
+    saveAs("other.cfg");
+    utility.fileSave();
+    EXPECT_EQ(lastPreset(), path("template.cfg"));
+    utility.fileNew();
+    utility.fileSave();
+    EXPECT_TRUE(lastPreset().isEmpty());
+
+    open("template.cfg");
+    utility.fileClose();
+    EXPECT_TRUE(utility.CurrentFile().isEmpty());
+    EXPECT_TRUE(bench.result.isEmpty());
+    EXPECT_TRUE(bench.controller.isEmpty());
+    EXPECT_EQ(bench.command, script);
+    utility.fileSave();
+    EXPECT_TRUE(lastPreset().isEmpty());
+}
+
+} // namespace
