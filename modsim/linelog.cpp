@@ -13,6 +13,7 @@ LineLog::~LineLog()
 
 bool LineLog::open(const std::string &path, std::string &error)
 {
+    m_path = path;
     m_file = std::fopen(path.c_str(), "w");
     if (!m_file) {
         error = "cannot write the log " + path + ": " + std::strerror(errno);
@@ -39,8 +40,14 @@ void LineLog::event(double time, const char *what, const std::string &detail)
 
 void LineLog::flush()
 {
-    if (m_file)
-        std::fflush(m_file);
+    if (!m_file)
+        return;
+    // A full disk loses log lines; say so once rather than let a test read a short log.
+    if ((std::fflush(m_file) != 0 || std::ferror(m_file)) && !m_failed) {
+        m_failed = true;
+        std::fprintf(stderr, "modsim: cannot write the log %s: %s\n", m_path.c_str(),
+                     std::strerror(errno));
+    }
 }
 
 } // namespace modsim

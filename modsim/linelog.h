@@ -33,6 +33,8 @@ public:
 
 private:
     std::FILE *m_file = nullptr;
+    std::string m_path;
+    bool m_failed = false;
 };
 
 } // namespace modsim

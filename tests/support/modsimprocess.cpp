@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 namespace {
 
 const QByteArray kReadyLine = "modsim ready:";
@@ -71,6 +76,10 @@ bool ModsimProcess::start(const QList<Link> &links, int timeoutMs)
     m_links = int(links.size());
     // stderr goes to a file: a pipe that nobody reads could fill and stall modsim.
     m_process.setStandardErrorFile(QDir(m_folder.path()).filePath("stderr.txt"));
+#ifdef Q_OS_LINUX
+    // A test that crashes must not leave a simulator serving its links forever.
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     m_process.start(MODSIM_PROGRAM, arguments);
 
     QByteArray output;

@@ -21,7 +21,8 @@ public:
     struct Link
     {
         QString path;
-        // modsim options for this link alone, e.g. {"--go-from-check", "3"}.
+        // modsim options for this link alone, e.g. {"--go-from-check", "3"}; not
+        // --log, which ModsimProcess sets itself (see logPath()).
         QStringList options;
     };
 
