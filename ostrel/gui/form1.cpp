@@ -48,6 +48,8 @@ Form1::Form1(QWidget *parent)
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->setEditable(true);
     m_combo1->setInsertPolicy(QComboBox::NoInsert); // the list stays COM1 to COM8
+    // No completion while typing: "C" would become "COM1" and choose port 1 at once.
+    m_combo1->setCompleter(nullptr);
     m_combo1->setGeometry(twips(4560, 120, 2655, 315));
 
     m_text1->setObjectName(QStringLiteral("Text1"));

@@ -1,0 +1,225 @@
+#include "ostrelwindowtest.h"
+
+#include "wait.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <ctime>
+
+namespace {
+
+const QString ImageFilter = "All Files (*.*)|*.*|Holvar Update Files (*.enc)|*.enc";
+
+QString promptLines()
+{
+    return "Please connect the USB cable from the PC to the KM-220 Module.\r\n"
+           "Select the USB port as discovered in the Device Manager\r\n"
+           "in the USB port selector above.\r\n";
+}
+
+QStringList selectorItems(QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+// Picks an item from the selector's list with the mouse, as the operator would.
+void pickFromList(QComboBox *combo, const QString &item)
+{
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    const QModelIndex index = list->model()->index(combo->findText(item), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+}
+
+TEST_F(OstrelWindowTest, WithoutAModuleTheFirstTypedDigitOneToNineChoosesThePort)
+{
+    struct Seen
+    {
+        QString selector, message;
+        bool updateEnabled;
+    } duringWait;
+    QTimer::singleShot(0, &form, [&] {
+        duringWait = {selector()->currentText(), messageText(), updateButton()->isEnabled()};
+    });
+    ASSERT_TRUE(startUpByTyping("COM12"));
+
+    EXPECT_EQ(duringWait.selector, "Set USB port");
+    EXPECT_EQ(duringWait.message, welcomeText() + promptLines());
+    EXPECT_FALSE(duringWait.updateEnabled);
+
+    EXPECT_EQ(mainSub.state().UsbPort, 1); // the wait ended as soon as the 1 was typed
+    EXPECT_EQ(selector()->currentText(), "COM12");
+    EXPECT_EQ(form.windowTitle(), "Ostrel - Ver. 2.7");
+    EXPECT_EQ(messageText(), welcomeText() + promptLines());
+    EXPECT_EQ(messageAlignment(), Qt::AlignHCenter);
+    EXPECT_EQ(messageBox()->font().pointSize(), 10);
+    EXPECT_EQ(selectorItems(selector()),
+              QStringList({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"}));
+    EXPECT_TRUE(updateButton()->isEnabled());
+    EXPECT_EQ(form.focusWidget(), updateButton());
+    EXPECT_TRUE(passPicture()->isHidden());
+    EXPECT_TRUE(failPicture()->isHidden());
+    EXPECT_EQ(mainSub.state().BurnImagePath, QDir(startFolder.path()).filePath("usb_burn.enc"));
+    EXPECT_EQ(mainSub.state().ZeroImagePath, QDir(startFolder.path()).filePath("usb_zero.enc"));
+    EXPECT_EQ(form.size(), QSize(489, 331));
+}
+
+TEST_F(OstrelWindowTest, ATextEndingInZeroKeepsWaitingAndPortNineCanBeTyped)
+{
+    QTimer::singleShot(0, &form, [&] { selector()->setEditText("COM10"); }); // pasted whole
+    bool stillWaiting = false;
+    QTimer::singleShot(100, &form, [&] {
+        stillWaiting = mainSub.state().UsbPort == 0 && !updateButton()->isEnabled();
+        selector()->clearEditText();
+        QTest::keyClicks(selector(), "COM9");
+    });
+    ASSERT_TRUE(mainSub.startUp().Main());
+    EXPECT_TRUE(stillWaiting);
+    EXPECT_EQ(mainSub.state().UsbPort, 9);
+}
+
+TEST_F(OstrelWindowTest, PickingFromTheListChoosesThePortOnlyDuringTheWait)
+{
+    QTimer::singleShot(0, &form, [&] { pickFromList(selector(), "COM8"); });
+    ASSERT_TRUE(mainSub.startUp().Main());
+    EXPECT_EQ(selector()->currentText(), "USB on port COM8");
+    EXPECT_EQ(mainSub.state().UsbPort, 8);
+    EXPECT_TRUE(updateButton()->isEnabled());
+
+    pickFromList(selector(), "COM2");
+    EXPECT_EQ(selector()->currentText(), "USB on port COM2");
+    EXPECT_EQ(mainSub.state().UsbPort, 8);
+    EXPECT_EQ(selector()->count(), 8);
+}
+
+class EndingDuringThePortChoice : public OstrelWindowTest,
+                                  public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(EndingDuringThePortChoice, EndsStartUpAtOnceWithoutSpinning)
+{
+    const bool byExitButton = GetParam();
+    QTimer::singleShot(300, &form, [&] {
+        if (byExitButton)
+            QTest::mouseClick(exitButton(), Qt::LeftButton);
+        else
+            form.close();
+    });
+    QElapsedTimer wall;
+    wall.start();
+    const std::clock_t processorStart = std::clock();
+    EXPECT_FALSE(mainSub.startUp().Main());
+    const double processorSeconds = double(std::clock() - processorStart) / CLOCKS_PER_SEC;
+    const double wallSeconds = wall.nsecsElapsed() / 1e9;
+
+    EXPECT_LT(wallSeconds, 2.0);
+    // A wait that spins would use the processor for all of the 0.3 s.
+    EXPECT_LT(processorSeconds, 0.5 * wallSeconds) << processorSeconds << " s of " << wallSeconds;
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(mainSub.state().UsbPort, 0);
+    EXPECT_FALSE(updateButton()->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitOrCloseBox, EndingDuringThePortChoice, ::testing::Bool());
+
+TEST_F(OstrelWindowTest, ImagesThatCannotBeLoadedEndTheRunBeforeThePortOpens)
+{
+    ASSERT_TRUE(startUpByTyping("COM1"));
+    const QString update = writeFile("update.enc", "1\r\n2\r\n");
+    const QString zero = QDir::toNativeSeparators(mainSub.state().ZeroImagePath);
+    const QString burn = QDir::toNativeSeparators(mainSub.state().BurnImagePath);
+
+    const struct
+    {
+        QByteArray zeroText, burnText, updateText; // null: the file is missing
+        QString line;
+    } cases[] = {
+        {{}, "5", "1", "!!!! Cannot use the Blanking image " + zero +
+                           ": it cannot be read (No such file or directory)"},
+        {"0,0", "1\r\n2\r\n3.5\r\n", "1",
+         "!!!! Cannot use the Control image " + burn +
+             ": line 3 holds \"3.5\", which is not a whole number"},
+        {"0", "5", "7,\r\n99999999999", "!!!! Cannot use the Update image " +
+                                            QDir::toNativeSeparators(update) +
+                                            ": line 2 holds 99999999999, which does not fit "
+                                            "a 32-bit integer"},
+    };
+    chosenImage = update;
+    for (const auto &c : cases) {
+        QFile::remove(mainSub.state().ZeroImagePath);
+        if (!c.zeroText.isNull())
+            writeFile("usb_zero.enc", c.zeroText);
+        writeFile("usb_burn.enc", c.burnText);
+        writeFile("update.enc", c.updateText);
+
+        pressUpdateModule();
+        EXPECT_EQ(messageText(), c.line + "\r\nNothing was sent to the module.\r\n");
+        EXPECT_EQ(messageAlignment(), Qt::AlignRight);
+        EXPECT_TRUE(failPicture()->isVisible());
+        EXPECT_EQ(failPicture()->palette().color(QPalette::Window), QColor(255, 255, 255));
+        EXPECT_TRUE(failPicture()->autoFillBackground());
+        EXPECT_TRUE(passPicture()->isHidden());
+        EXPECT_TRUE(mainSub.state().UpdateImagePath.isEmpty());
+        EXPECT_TRUE(updateButton()->isEnabled());
+    }
+}
+
+TEST_F(OstrelWindowTest, CancellingTheDialogChangesNothing)
+{
+    ASSERT_TRUE(startUpByTyping("COM1"));
+    chosenImage = writeFile("update.enc", "1");
+    pressUpdateModule(); // fails: the fixed images are missing
+    ASSERT_TRUE(failPicture()->isVisible());
+    const QString failedLog = messageText();
+
+    chosenImage.clear();
+    pressUpdateModule();
+    ASSERT_EQ(dialogCalls.size(), 2);
+    for (const auto &call : dialogCalls) {
+        EXPECT_EQ(call.filter, ImageFilter);
+        EXPECT_EQ(call.filterIndex, 2);
+        EXPECT_TRUE(call.picturesHidden); // a failed run's picture goes before the dialog
+    }
+    EXPECT_EQ(messageText(), failedLog);
+    EXPECT_EQ(messageAlignment(), Qt::AlignRight);
+    EXPECT_TRUE(failPicture()->isHidden());
+    EXPECT_TRUE(passPicture()->isHidden());
+    EXPECT_FALSE(mainSub.port().PortOpen());
+}
+
+TEST_F(OstrelWindowTest, APortThatCannotBeOpenedIsNamedAndNothingIsSent)
+{
+    const QString device = ports.devicePath("no-such-device");
+    ports.map(1, device);
+    ASSERT_TRUE(startUpByTyping("COM1"));
+    writeFile("usb_zero.enc", "0\r\n0\r\n");
+    writeFile("usb_burn.enc", "1\r\n");
+    chosenImage = writeFile("update.enc", "2\r\n");
+
+    // A second press while the run waits must not start another run.
+    QTimer::singleShot(300, &form, [&] { pressUpdateModule(); });
+    pressUpdateModule();
+
+    EXPECT_EQ(dialogCalls.size(), 1);
+    const QString log = messageText();
+    EXPECT_TRUE(log.startsWith("Opening the USB port..\r\n!!!! The USB port cannot be opened: COM1 (" +
+                               device + ") cannot be opened: "))
+        << log.toStdString();
+    EXPECT_TRUE(log.endsWith("\r\nNothing was sent to the module.\r\n")) << log.toStdString();
+    EXPECT_EQ(log.count("\r\n"), 3);
+    EXPECT_TRUE(failPicture()->isVisible());
+    EXPECT_FALSE(mainSub.port().PortOpen());
+    EXPECT_TRUE(updateButton()->isEnabled());
+}
+
+} // namespace
