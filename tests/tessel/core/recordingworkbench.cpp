@@ -101,6 +101,7 @@ void RecordingWorkbench::setProgressValue(int value)
 {
     touched();
     progressVal = qBound(0, value, progressMax);
+    progressHistory.append(progressVal);
 }
 
 int RecordingWorkbench::progressValue() const

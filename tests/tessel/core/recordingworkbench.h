@@ -22,6 +22,8 @@ public:
     bool progressShown = false;
     int progressMax = 100;
     int progressVal = 0;
+    // Every value the bar was given, in order (as it showed it).
+    QList<int> progressHistory;
     QString status = QStringLiteral("Status");
     bool validationButton = false;
     bool commandLeftAligned = false;
