@@ -250,12 +250,16 @@ bool SerialPort::drain()
         return false;
     if (!flushToDriver())
         return false;
+    // Neither the line clock passing nor the driver's queue emptying is an event that
+    // would wake a wait: sleep until the line clock has passed, then look at the queue
+    // every millisecond, allowing the driver a generous margin before giving up.
     const double lineSeconds = (m_lineFreeAtNs - m_clock.nsecsElapsed()) / 1e9;
-    // Allow the driver a generous margin beyond the line clock before giving up.
-    waitUntil(qMax(0.0, lineSeconds) + 5.0, [this] {
-        return !PortOpen() ||
-               (driverQueueBytes() == 0 && m_clock.nsecsElapsed() >= m_lineFreeAtNs);
-    });
+    if (lineSeconds > 0)
+        WaitSeconds(lineSeconds);
+    QElapsedTimer margin;
+    margin.start();
+    while (PortOpen() && driverQueueBytes() > 0 && margin.elapsed() < 5000 && !waitAborted())
+        WaitSeconds(0.001);
     return PortOpen();
 }
 
