@@ -4,13 +4,16 @@
 #include "mainsub.h"
 #include "ostreltexts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QtMath>
 
 namespace {
 
@@ -44,6 +47,10 @@ Form1::Form1(QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(OstrelText::DesignCaption);
     setFixedSize(ClientSize);
+    // The window's default font is 8 points; the message box gets its 10 points on load.
+    QFont windowFont = font();
+    windowFont.setPointSize(8);
+    setFont(windowFont);
 
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->setEditable(true);
@@ -127,9 +134,20 @@ void Form1::appendMessageText(const QString &text)
     QTextCursor end(m_text1->document());
     end.movePosition(QTextCursor::End);
     end.insertText(fromCrLf(text));
-    // Keep the newest lines in sight: the box has no scroll bars.
+    // Keep the newest lines in sight (the box has no scroll bars), with no line cut in
+    // half at the top: less than a line back up, which the text's last line break leaves.
     m_text1->setTextCursor(end);
     m_text1->ensureCursorVisible();
+    QScrollBar *bar = m_text1->verticalScrollBar();
+    const QAbstractTextDocumentLayout *layout = m_text1->document()->documentLayout();
+    int lineTop = 0;
+    for (QTextBlock block = m_text1->document()->begin(); block.isValid(); block = block.next()) {
+        const int top = qFloor(layout->blockBoundingRect(block).top());
+        if (top > bar->value())
+            break;
+        lineTop = top;
+    }
+    bar->setValue(lineTop);
 }
 
 void Form1::setMessageAlignment(Alignment alignment)

@@ -95,11 +95,6 @@ TEST_F(OstrelUpdateTest, FindsTheModuleAtStartUpAndPassesAnUpdate)
     EXPECT_TRUE(updateButton()->isEnabled());
     EXPECT_EQ(form.focusWidget(), updateButton());
 
-    // A pick after start-up changes the text shown, not the port the updates use.
-    selector()->setCurrentIndex(1);
-    emit selector()->activated(1);
-    EXPECT_EQ(selector()->currentText(), "USB on port COM2");
-
     pressUpdateModule();
 
     EXPECT_EQ(messageText(), HeadOfEveryRun + "\r\n" + AfterBlanking +

@@ -1,3 +1,4 @@
+#include "iconpainter.h"
 #include "ostrelwindowtest.h"
 
 #include "wait.h"
@@ -220,6 +221,29 @@ TEST_F(OstrelWindowTest, APortThatCannotBeOpenedIsNamedAndNothingIsSent)
     EXPECT_TRUE(failPicture()->isVisible());
     EXPECT_FALSE(mainSub.port().PortOpen());
     EXPECT_TRUE(updateButton()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST(OstrelPictures, AreDiscsOnTransparentCornersInTwoSizes)
+{
+    const struct
+    {
+        QIcon icon;
+        QColor centre, belowTop;
+    } pictures[] = {{IconPainter::passIcon(), QColor(255, 255, 0), QColor(255, 255, 0)},
+                    {IconPainter::failIcon(), QColor(255, 255, 255), QColor(255, 0, 0)}};
+    for (const auto &picture : pictures) {
+        EXPECT_TRUE(picture.icon.availableSizes().contains(QSize(32, 32)));
+        EXPECT_TRUE(picture.icon.availableSizes().contains(QSize(16, 16)));
+        const QImage image = picture.icon.pixmap(32).toImage();
+        for (QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31)})
+            EXPECT_EQ(qAlpha(image.pixel(corner)), 0);
+        EXPECT_EQ(image.pixelColor(16, 16), picture.centre);
+        EXPECT_EQ(image.pixelColor(16, 5), picture.belowTop);
+    }
 }
 
 } // namespace

@@ -1,0 +1,168 @@
+// Figures of the upgrade tool against the physical limit of its serial line, with the
+// module simulator paced at 9600 baud 8N2 (11 bits a character: 1.146 ms):
+//  - loading a 2,000-word image: 5 characters a word, floor 5.73 ms a word (goal <= 1.03);
+//  - verifying it: 6 characters out and 3 back a word, floor 10.3 ms (goal <= 1.1);
+//  - a whole passed update against the sum of its fixed waits and its line floor.
+#include "discovery.h"
+#include "frames.h"
+#include "mainsub.h"
+#include "modsimprocess.h"
+#include "ostreltexts.h"
+#include "portmapfixture.h"
+#include "quietconsole.h"
+#include "wait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int UpdateWords = 2000;
+constexpr int BlankingWords = 2000;
+constexpr int ControlWords = 100;
+constexpr double CharacterSeconds = 11.0 / 9600;
+
+QString writeImage(const QTemporaryDir &folder, const QString &name, const QList<qint32> &items)
+{
+    QByteArray text;
+    for (qint32 item : items)
+        text += QByteArray::number(item) + "\r\n";
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        std::printf("cannot write %s\n", qPrintable(path));
+    return path;
+}
+
+QList<qint32> randomWords(int count)
+{
+    QList<qint32> words;
+    for (int i = 0; i < count; ++i)
+        words << qint32(QRandomGenerator::global()->bounded(0x1000000));
+    return words;
+}
+
+double seconds(const QElapsedTimer &clock)
+{
+    return clock.nsecsElapsed() / 1e9;
+}
+
+void report(const char *what, double measured, double floor, double goal)
+{
+    const double ratio = measured / floor;
+    std::printf("%-44s %8.3f s  floor %8.3f s  ratio %.4f  (goal <= %.2f: %s)\n", what, measured,
+                floor, ratio, goal, ratio <= goal ? "met" : "MISSED");
+}
+
+// Time from the module's receipt of the load's first frame to its last word, as the
+// simulator logged it, plus the first frame's own time on the line.
+double moduleSideLoadSeconds(const ModsimProcess &modsim)
+{
+    double begin = -1, lastWord = -1;
+    for (const ModsimProcess::LogEntry &entry : modsim.readLog()) {
+        if (entry.dir != ModsimProcess::LogEntry::Frame)
+            continue;
+        if (entry.frame == LoadBeginCommand())
+            begin = entry.time;
+        else if (entry.frame.startsWith("*y"))
+            lastWord = entry.time;
+    }
+    return lastWord - begin + LoadBeginCommand().size() * CharacterSeconds;
+}
+
+bool startModule(ModsimProcess &modsim, PortMapFixture &ports)
+{
+    const QString device = ports.devicePath("module");
+    if (!modsim.start(device, {"--paced"})) {
+        std::printf("modsim did not start: %s\n", qPrintable(modsim.errorOutput()));
+        return false;
+    }
+    ports.map(1, device);
+    return true;
+}
+
+void benchLoadAndVerify(MainSub &mainSub, ImageTransfer &transfer, const QString &update)
+{
+    SerialPort &port = mainSub.port();
+    OpenComPort(port, 1);
+    port.Output(BootModeCommand());
+    WaitSeconds(0.05);
+    port.Output(ResetCommand());
+    WaitSeconds(2);
+
+    QElapsedTimer clock;
+    clock.start();
+    transfer.LoadImageFile(update, OstrelText::UpdateLabel);
+    const double fixedWaits = 0.05 + 1.0; // after the last word, after the end frame
+    const double loadFloor = (LoadBeginCommand().size() + UpdateWords * 5) * CharacterSeconds;
+    report("load 2000 words, tool side", seconds(clock) - fixedWaits, loadFloor, 1.03);
+
+    if (!transfer.WaitForGo()) {
+        std::printf("the module did not confirm the load\n");
+        return;
+    }
+    mainSub.state().UpdateImagePath = update;
+    clock.restart();
+    const bool verified = transfer.VerifyImage();
+    report("verify 2000 words", seconds(clock), UpdateWords * 9 * CharacterSeconds, 1.1);
+    if (!verified)
+        std::printf("verification FAILED\n");
+    port.setPortOpen(false);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    PortMapFixture ports;
+    QTemporaryDir images;
+    const QList<qint32> updateWords = randomWords(UpdateWords);
+    const QString update = writeImage(images, "update.enc", updateWords);
+
+    QuietConsole console;
+    MainSub mainSub(console);
+    ImageTransfer transfer(mainSub.port(), console, mainSub.state());
+    mainSub.state().UsbPort = 1;
+    mainSub.state().ZeroImagePath = writeImage(images, "usb_zero.enc", QList<qint32>(BlankingWords, 0));
+    mainSub.state().BurnImagePath = writeImage(images, "usb_burn.enc", randomWords(ControlWords));
+
+    {
+        ModsimProcess modsim;
+        if (!startModule(modsim, ports))
+            return 1;
+        benchLoadAndVerify(mainSub, transfer, update);
+        report("load 2000 words, module side", moduleSideLoadSeconds(modsim),
+               (LoadBeginCommand().size() + UpdateWords * 5) * CharacterSeconds, 1.03);
+    }
+
+    ModsimProcess modsim;
+    if (!startModule(modsim, ports))
+        return 1;
+    console.chosenImage = update;
+    QElapsedTimer clock;
+    clock.start();
+    mainSub.updateSequence().UpdateModule();
+    const double whole = seconds(clock);
+    if (!console.messageText().contains(OstrelText::VerifyPassed)) {
+        std::printf("the update did not pass:\n%s\n", qPrintable(console.messageText()));
+        return 1;
+    }
+    // The fixed waits of a run that passes at the first blanking check: the open, the
+    // boot-mode frames, three resets, three loads, one blanking check and the ready check.
+    const double fixedWaits = 1.0 + 2 * 0.1 + 3 * 2.05 + 3 * 1.05 + (1.0 + 2.0) + 2.0;
+    auto loadCharacters = [](int words) { return 5 + 5 * words + 2; };
+    const int characters = 2 + 3 * 2 + loadCharacters(BlankingWords) +
+                           loadCharacters(ControlWords) + loadCharacters(UpdateWords) +
+                           (2 + UpdateWords) * 6 + 2 * 2 + UpdateWords * 3;
+    const double lineFloor = characters * CharacterSeconds;
+    std::printf("whole update: fixed waits %.2f s + line floor %.3f s (%d characters)\n",
+                fixedWaits, lineFloor, characters);
+    report("whole update (2000 + 100 + 2000 words)", whole, fixedWaits + lineFloor, 1.05);
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "upgradeconsole.h"
+
+// The upgrade tool without a window: the log is kept as text and the file dialog always
+// answers with the same image.
+class QuietConsole : public UpgradeConsole
+{
+public:
+    QString chosenImage;
+
+    void showWindow() override {}
+    void setCaption(const QString &) override {}
+    QString messageText() const override { return m_text; }
+    void setMessageText(const QString &text) override { m_text = text; }
+    void appendMessageText(const QString &text) override { m_text += text; }
+    void setMessageAlignment(Alignment) override {}
+    void setMessageFontSize(int) override {}
+    void setMessageTextColour(int, int, int) override {}
+    void repaintMessage() override {}
+    void addSelectorItem(const QString &) override {}
+    QString selectorText() const override { return {}; }
+    void setSelectorText(const QString &) override {}
+    void repaintSelector() override {}
+    void setUpdateButtonEnabled(bool) override {}
+    void focusUpdateButton() override {}
+    void setPictureVisible(Picture, bool) override {}
+    void setPictureBackground(Picture, int, int, int) override {}
+    QString askOpenFileName(const QString &, int) override { return chosenImage; }
+
+private:
+    QString m_text;
+};
