@@ -129,7 +129,8 @@ int main(int argc, char *argv[])
     MainSub mainSub(console);
     ImageTransfer transfer(mainSub.port(), console, mainSub.state());
     mainSub.state().UsbPort = 1;
-    mainSub.state().ZeroImagePath = writeImage(images, "usb_zero.enc", QList<qint32>(BlankingWords, 0));
+    mainSub.state().ZeroImagePath =
+        writeImage(images, "usb_zero.enc", QList<qint32>(BlankingWords, 0));
     mainSub.state().BurnImagePath = writeImage(images, "usb_burn.enc", randomWords(ControlWords));
 
     {

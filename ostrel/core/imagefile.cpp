@@ -6,9 +6,18 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The item as the operator would see it in an editor, cut short when it is long.
 QString shown(QByteArrayView item)
@@ -50,7 +59,8 @@ ImageFile ImageFile::parse(QByteArrayView text)
     while (true) {
         // Skip blanks and line ends before the item; CR LF, CR and LF each end one line.
         while (at < text.size() && (isBlank(text[at]) || isLineEnd(text[at]))) {
-            if (text[at] == '\n' || (text[at] == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n')))
+            if (text[at] == '\n' ||
+                (text[at] == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n')))
                 ++line;
             ++at;
         }
@@ -66,7 +76,8 @@ ImageFile ImageFile::parse(QByteArrayView text)
         at = (end < text.size() && text[end] == ',') ? end + 1 : end;
 
         if (item.isEmpty()) {
-            image.m_problem = QStringLiteral("line %1 has an empty item between two commas").arg(line);
+            image.m_problem =
+                QStringLiteral("line %1 has an empty item between two commas").arg(line);
             break;
         }
         const QByteArrayView digits = item.startsWith('-') ? item.sliced(1) : item;

@@ -14,14 +14,16 @@
 namespace {
 QString lastHexDigits(quint32 value, int width)
 {
-    return QString::number(value, 16).toUpper().rightJustified(width, QLatin1Char('0')).right(width);
+    return QString::number(value, 16)
+        .toUpper()
+        .rightJustified(width, QLatin1Char('0'))
+        .right(width);
 }
 } // namespace
 
 ImageTransfer::ImageTransfer(SerialPort &port, UpgradeConsole &console, ToolState &state)
     : m_port(port), m_console(console), m_state(state)
-{
-}
+{}
 
 QString ImageTransfer::mismatchLine(qint64 index, qint32 readBack, qint32 expected)
 {
@@ -83,9 +85,9 @@ bool ImageTransfer::VerifyImage()
 {
     const ImageFile image = ImageFile::read(m_state.UpdateImagePath);
     if (!image.isUsable()) {
-        m_console.appendMessageText(unusableImageLine(OstrelText::UpdateLabel,
-                                                      m_state.UpdateImagePath, image.problem()) +
-                                    OstrelText::CrLf);
+        m_console.appendMessageText(
+            unusableImageLine(OstrelText::UpdateLabel, m_state.UpdateImagePath, image.problem()) +
+            OstrelText::CrLf);
         return false;
     }
     const QList<qint32> &items = image.items();
@@ -95,8 +97,7 @@ bool ImageTransfer::VerifyImage()
             return false; // the program is ending: nothing more to show
         if (readBack != NoWord && readBack == items[index])
             continue;
-        m_console.appendMessageText(mismatchLine(index, readBack, items[index]) +
-                                    OstrelText::CrLf);
+        m_console.appendMessageText(mismatchLine(index, readBack, items[index]) + OstrelText::CrLf);
         m_console.setMessageTextColour(255, 0, 0);
         m_console.repaintMessage();
         return false;

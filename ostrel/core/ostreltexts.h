@@ -21,9 +21,10 @@ inline constexpr QLatin1String Welcome("Welcome");
 inline constexpr QLatin1String ToThe("to the");
 inline constexpr QLatin1String ToolName("KM220 Module Upgrade Tool");
 inline constexpr QLatin1String PortFound("...USB port found on COM");
-inline constexpr QLatin1String ConnectCable(
-    "Please connect the USB cable from the PC to the KM-220 Module.");
-inline constexpr QLatin1String SelectPort("Select the USB port as discovered in the Device Manager");
+inline constexpr QLatin1String
+    ConnectCable("Please connect the USB cable from the PC to the KM-220 Module.");
+inline constexpr QLatin1String
+    SelectPort("Select the USB port as discovered in the Device Manager");
 inline constexpr QLatin1String InSelectorAbove("in the USB port selector above.");
 inline constexpr QLatin1String SetUsbPort("Set USB port");
 inline constexpr QLatin1String UsbOnPort("USB on port ");

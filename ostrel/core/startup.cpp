@@ -11,8 +11,7 @@
 
 StartUp::StartUp(SerialPort &port, UpgradeConsole &console, ToolState &state)
     : m_port(port), m_console(console), m_state(state)
-{
-}
+{}
 
 void StartUp::formLoad()
 {

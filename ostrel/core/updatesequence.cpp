@@ -21,8 +21,7 @@ constexpr int MostBlankingRetries = 6;
 UpdateSequence::UpdateSequence(SerialPort &port, UpgradeConsole &console, ToolState &state,
                                ImageTransfer &transfer)
     : m_port(port), m_console(console), m_state(state), m_transfer(transfer)
-{
-}
+{}
 
 void UpdateSequence::UpdateModule()
 {
@@ -196,7 +195,6 @@ void UpdateSequence::ResetModule()
     WaitSeconds(1);
     WaitSeconds(1);
 }
-
 
 void UpdateSequence::ShowVerifyPassed()
 {

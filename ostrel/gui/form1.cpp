@@ -96,7 +96,8 @@ void Form1::attach(MainSub &mainSub)
     m_mainSub = &mainSub;
     connect(m_command1, &QPushButton::clicked, this,
             [this] { m_mainSub->updateSequence().UpdateModule(); });
-    connect(m_combo1, &QComboBox::activated, this, [this] { m_mainSub->startUp().selectorClicked(); });
+    connect(m_combo1, &QComboBox::activated, this,
+            [this] { m_mainSub->startUp().selectorClicked(); });
     connect(m_combo1, &QComboBox::editTextChanged, this,
             [this] { m_mainSub->startUp().selectorEdited(); });
 }
@@ -227,7 +228,8 @@ void Form1::setPictureBackground(Picture picture, int red, int green, int blue)
 
 QString Form1::askOpenFileName(const QString &filter, int filterIndex)
 {
-    return m_fileChooser ? m_fileChooser(filter, filterIndex) : chooseWithDialog(filter, filterIndex);
+    return m_fileChooser ? m_fileChooser(filter, filterIndex)
+                         : chooseWithDialog(filter, filterIndex);
 }
 
 QString Form1::chooseWithDialog(const QString &filter, int filterIndex)
@@ -238,9 +240,10 @@ QString Form1::chooseWithDialog(const QString &filter, int filterIndex)
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString bracketed = QLatin1Char('(') + parts[i + 1] + QLatin1Char(')');
-        entries.append(parts[i].contains(bracketed) ? parts[i] : parts[i] + QLatin1Char(' ') + bracketed);
+        entries.append(parts[i].contains(bracketed) ? parts[i]
+                                                    : parts[i] + QLatin1Char(' ') + bracketed);
     }
     QString selected = entries.value(filterIndex - 1);
-    return QFileDialog::getOpenFileName(this, QString(), QString(), entries.join(QLatin1String(";;")),
-                                        &selected);
+    return QFileDialog::getOpenFileName(this, QString(), QString(),
+                                        entries.join(QLatin1String(";;")), &selected);
 }

@@ -16,7 +16,8 @@ OstrelWindowTest::OstrelWindowTest()
     QDir::setCurrent(startFolder.path());
     form.attach(mainSub);
     form.setFileChooser([this](const QString &filter, int filterIndex) {
-        dialogCalls.append({filter, filterIndex, passPicture()->isHidden() && failPicture()->isHidden()});
+        dialogCalls.append(
+            {filter, filterIndex, passPicture()->isHidden() && failPicture()->isHidden()});
         return chosenImage;
     });
 }

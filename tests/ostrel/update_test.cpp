@@ -167,7 +167,7 @@ TEST_F(OstrelUpdateTest, AMismatchTurnsTheLogRedForGood)
                                        "Reseting the Module..\r\n"))
         << messageText().toStdString();
     EXPECT_TRUE(messageText().startsWith("Opening the USB port..\r\n")); // a fresh log...
-    EXPECT_EQ(messageColour(), QColor(255, 0, 0));                      // ...still red
+    EXPECT_EQ(messageColour(), QColor(255, 0, 0));                       // ...still red
     EXPECT_TRUE(passPicture()->isVisible());
     EXPECT_TRUE(failPicture()->isHidden());
 }
@@ -202,8 +202,9 @@ TEST_F(OstrelUpdateTest, BlankingNeverConfirmedEndsAfterTheSeventhCheck)
     ASSERT_TRUE(startUpByTyping("COM1"));
     pressUpdateModule();
 
-    EXPECT_EQ(messageText(), HeadOfEveryRun + "------\r\n"
-                                              "!!!! FAILED to Blank EEPROM Reseting the Module..\r\n");
+    EXPECT_EQ(messageText(), HeadOfEveryRun +
+                                 "------\r\n"
+                                 "!!!! FAILED to Blank EEPROM Reseting the Module..\r\n");
     EXPECT_TRUE(failPicture()->isHidden());
     EXPECT_TRUE(passPicture()->isHidden());
 
@@ -223,8 +224,8 @@ TEST_F(OstrelUpdateTest, AModuleThatVanishesMidLoadIsReportedAndTheToolGoesOn)
     ASSERT_TRUE(startUpByTyping("COM1"));
     pressUpdateModule();
 
-    const QString lost = "\r\n!!!! The USB port was lost: COM1 (" + ports.devicePath("module1") +
-                         ") was lost: ";
+    const QString lost =
+        "\r\n!!!! The USB port was lost: COM1 (" + ports.devicePath("module1") + ") was lost: ";
     EXPECT_TRUE(messageText().startsWith(HeadOfEveryRun + lost)) << messageText().toStdString();
     EXPECT_EQ(messageText().count("\r\n"), 6) << messageText().toStdString();
     EXPECT_TRUE(failPicture()->isVisible());

@@ -145,15 +145,18 @@ TEST_F(OstrelWindowTest, ImagesThatCannotBeLoadedEndTheRunBeforeThePortOpens)
         QByteArray zeroText, burnText, updateText; // null: the file is missing
         QString line;
     } cases[] = {
-        {{}, "5", "1", "!!!! Cannot use the Blanking image " + zero +
-                           ": it cannot be read (No such file or directory)"},
+        {{},
+         "5",
+         "1",
+         "!!!! Cannot use the Blanking image " + zero +
+             ": it cannot be read (No such file or directory)"},
         {"0,0", "1\r\n2\r\n3.5\r\n", "1",
          "!!!! Cannot use the Control image " + burn +
              ": line 3 holds \"3.5\", which is not a whole number"},
-        {"0", "5", "7,\r\n99999999999", "!!!! Cannot use the Update image " +
-                                            QDir::toNativeSeparators(update) +
-                                            ": line 2 holds 99999999999, which does not fit "
-                                            "a 32-bit integer"},
+        {"0", "5", "7,\r\n99999999999",
+         "!!!! Cannot use the Update image " + QDir::toNativeSeparators(update) +
+             ": line 2 holds 99999999999, which does not fit "
+             "a 32-bit integer"},
     };
     chosenImage = update;
     for (const auto &c : cases) {
@@ -213,8 +216,9 @@ TEST_F(OstrelWindowTest, APortThatCannotBeOpenedIsNamedAndNothingIsSent)
 
     EXPECT_EQ(dialogCalls.size(), 1);
     const QString log = messageText();
-    EXPECT_TRUE(log.startsWith("Opening the USB port..\r\n!!!! The USB port cannot be opened: COM1 (" +
-                               device + ") cannot be opened: "))
+    EXPECT_TRUE(
+        log.startsWith("Opening the USB port..\r\n!!!! The USB port cannot be opened: COM1 (" +
+                       device + ") cannot be opened: "))
         << log.toStdString();
     EXPECT_TRUE(log.endsWith("\r\nNothing was sent to the module.\r\n")) << log.toStdString();
     EXPECT_EQ(log.count("\r\n"), 3);
