@@ -10,6 +10,7 @@ constexpr int RecordLength = 14;
 // Far beyond any real configuration, and still a text the command box can hold; it also
 // keeps a device chosen by mistake (an endless stream) from filling the memory.
 constexpr qint64 LargestFileBytes = qint64(256) << 20;
+constexpr qint64 BlockBytes = 1 << 20;
 
 bool isPassThrough(QChar first)
 {
@@ -68,25 +69,40 @@ ConfigReader::Outcome ConfigReader::InputTextbox1(const QString &sFile)
 
     QString script;
     Decoder decoder;
+    const auto takeLine = [&](const char *begin, qsizetype size) {
+        if (size > 0 && begin[size - 1] == '\r')
+            --size;
+        decoder.decode(QString::fromLatin1(begin, size), script);
+    };
+    // Read in blocks and cut the lines here: far quicker than a read per line.
     bool failed = false;
     qint64 taken = 0;
+    QByteArray pending;
+    qsizetype scanned = 0; // no line feed in pending before this
     for (;;) {
-        QByteArray raw = file.readLine(LargestFileBytes - taken + 1);
-        if (raw.isEmpty()) {
+        const QByteArray block = file.read(BlockBytes);
+        if (block.isEmpty()) {
             failed = file.error() != QFileDevice::NoError;
             break;
         }
-        taken += raw.size();
+        taken += block.size();
         if (taken > LargestFileBytes) {
             failed = true;
             break;
         }
-        if (raw.endsWith('\n'))
-            raw.chop(1);
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        decoder.decode(QString::fromLatin1(raw), script);
+        pending += block;
+        qsizetype start = 0;
+        for (qsizetype lineFeed; (lineFeed = pending.indexOf('\n', scanned)) >= 0;) {
+            takeLine(pending.constData() + start, lineFeed - start);
+            start = scanned = lineFeed + 1;
+        }
+        pending.remove(0, start);
+        scanned = pending.size();
     }
+    // A last line without a line end is a line like the others; after a failure the
+    // half-read line is not taken.
+    if (!failed && !pending.isEmpty())
+        takeLine(pending.constData(), pending.size());
     file.close();
     // The lines taken before a failure stay in the command box.
     m_bench.appendCommandText(script);

@@ -1,0 +1,281 @@
+// Figures of the register utility's logic, each against its goal:
+//  - script: a script that needs no module waits (comments, C and S lines, blank-led and
+//    unrecognised lines), 10,000 and 100,000 lines: 100,000 under 2 s, and no more than
+//    12 times the 10,000-line run (appending to the result box must stay cheap);
+//  - files: saving and opening a script of 10,000 and 100,000 lines: under 1 s each at
+//    100,000, and no more than 12 times the 10,000-line figure;
+//  - writes: 1,000 W lines against the simulated module: the time beyond their 0.04 s
+//    waits under 1 ms a line;
+//  - dump: Read Module Registers (310 reads of 7 bytes out and 3 back) against the module
+//    paced at 9600 baud 8N2: no more than 1.05 times the line floor of 3.55 s; unpaced,
+//    under 0.5 s.
+// The machine is shared, so each script and file figure is the median of five runs; the
+// absolute goals are checked on elapsed time, the ratios on this thread's processor time,
+// with the allocator told to keep freed memory: otherwise the larger run pays the
+// kernel's first touch of fresh pages, which says nothing about the logic's own work.
+// Usage: tessel_bench [script] [files] [writes] [dump]   (all when none is named)
+#include "modsimprocess.h"
+#include "portmapfixture.h"
+#include "recordingworkbench.h"
+#include "registerutility.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <malloc.h>
+#include <vector>
+
+namespace {
+bool g_allMet = true;
+
+void verdict(bool met)
+{
+    std::printf("  -> %s\n", met ? "goal met" : "GOAL MISSED");
+    g_allMet = g_allMet && met;
+}
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+struct Timing
+{
+    double elapsed = 0;
+    double processor = 0;
+};
+
+Timing measure(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    const double processorBefore = threadSeconds();
+    clock.start();
+    work();
+    return {clock.nsecsElapsed() / 1e9, threadSeconds() - processorBefore};
+}
+
+// Each part's median over the runs.
+Timing median(std::vector<Timing> runs)
+{
+    Timing middle;
+    const auto mid = runs.size() / 2;
+    std::sort(runs.begin(), runs.end(), [](auto &a, auto &b) { return a.elapsed < b.elapsed; });
+    middle.elapsed = runs[mid].elapsed;
+    std::sort(runs.begin(), runs.end(),
+              [](auto &a, auto &b) { return a.processor < b.processor; });
+    middle.processor = runs[mid].processor;
+    return middle;
+}
+
+constexpr int Runs = 5;
+
+// Lines that run without waiting on the module, in a fixed mix.
+QString scriptWithoutWaits(int lines)
+{
+    static const char *const mix[] = {"* a comment line of ordinary length\r\n",
+                                      "C B4\r\n",
+                                      "S 02\r\n",
+                                      " R 01FF passed over\r\n",
+                                      "X unrecognised\r\n",
+                                      "c b6\r\n",
+                                      "s 00\r\n",
+                                      "* another comment\r\n"};
+    QString script;
+    for (int line = 0; line < lines; ++line)
+        script += QLatin1String(mix[line % 8]);
+    return script;
+}
+
+// A configuration-like script: mostly register writes, with context and comment lines.
+QString configurationScript(int lines)
+{
+    static const char *const controllers[] = {"B2", "B4", "B6", "B8", "BA", "BC", "BE"};
+    QString script;
+    for (int line = 0; line < lines; ++line) {
+        switch (line % 10) {
+        case 0:
+            script += QStringLiteral("C %1\r\n").arg(controllers[line / 10 % 7]);
+            break;
+        case 1:
+            script += QStringLiteral("S 0%1\r\n").arg(2 * (line / 10 % 3));
+            break;
+        case 2:
+            script += QStringLiteral("* block %1\r\n").arg(line);
+            break;
+        default:
+            script += QStringLiteral("W %1, %2\r\n")
+                          .arg(line % 0x13C, 4, 16, QChar('0'))
+                          .arg(line, 6, 16, QChar('0'));
+        }
+    }
+    return script;
+}
+
+Timing runScript(const QString &script)
+{
+    RecordingWorkbench bench;
+    RegisterUtility utility(bench);
+    bench.command = script;
+    const Timing timing = measure([&] { utility.execute(); });
+    // Every line logs one line but the blank-led ones: 7 of every 8.
+    if (bench.result.count(QStringLiteral("\r\n")) != script.count(QStringLiteral("\r\n")) / 8 * 7)
+        std::printf("  the run did not log every line\n");
+    return timing;
+}
+
+void benchScript()
+{
+    Timing sizes[2];
+    const int lines[2] = {10000, 100000};
+    for (int size = 0; size < 2; ++size) {
+        const QString script = scriptWithoutWaits(lines[size]);
+        std::vector<Timing> runs;
+        for (int run = 0; run < Runs; ++run)
+            runs.push_back(runScript(script));
+        sizes[size] = median(runs);
+    }
+    const double ratio = sizes[1].processor / sizes[0].processor;
+    std::printf("script without waits: 10,000 lines %.3f s, 100,000 lines %.3f s; processor "
+                "%.4f s and %.4f s, ratio %.1f (goals: < 2 s, ratio <= 12)\n",
+                sizes[0].elapsed, sizes[1].elapsed, sizes[0].processor, sizes[1].processor,
+                ratio);
+    verdict(sizes[1].elapsed < 2.0 && ratio <= 12.0);
+}
+
+struct FileTimes
+{
+    Timing save;
+    Timing open;
+};
+
+FileTimes saveAndOpen(const QString &script)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.cfg"));
+    RecordingWorkbench bench;
+    RegisterUtility utility(bench);
+    bench.command = script;
+    FileTimes times;
+    bench.fileNames = {path};
+    times.save = measure([&] { utility.fileSaveAs(); });
+    bench.fileNames = {path};
+    times.open = measure([&] { utility.fileOpen(); });
+    if (!bench.messages.isEmpty())
+        std::printf("  unexpected message: %s\n", qPrintable(bench.messages.first()));
+    return times;
+}
+
+void benchFiles()
+{
+    FileTimes sizes[2];
+    const int lines[2] = {10000, 100000};
+    for (int size = 0; size < 2; ++size) {
+        const QString script = configurationScript(lines[size]);
+        std::vector<Timing> saves;
+        std::vector<Timing> opens;
+        for (int run = 0; run < Runs; ++run) {
+            const FileTimes times = saveAndOpen(script);
+            saves.push_back(times.save);
+            opens.push_back(times.open);
+        }
+        sizes[size] = {median(saves), median(opens)};
+    }
+    const double saveRatio = sizes[1].save.processor / sizes[0].save.processor;
+    const double openRatio = sizes[1].open.processor / sizes[0].open.processor;
+    std::printf("save: 10,000 lines %.3f s, 100,000 lines %.3f s, processor ratio %.1f; "
+                "open: %.3f s, %.3f s, processor ratio %.1f (goals: < 1 s, ratio <= 12)\n",
+                sizes[0].save.elapsed, sizes[1].save.elapsed, saveRatio, sizes[0].open.elapsed,
+                sizes[1].open.elapsed, openRatio);
+    verdict(sizes[1].save.elapsed < 1.0 && sizes[1].open.elapsed < 1.0 && saveRatio <= 12.0 &&
+            openRatio <= 12.0);
+}
+
+// The utility connected to a simulated module on COM1.
+struct Connected
+{
+    PortMapFixture ports;
+    ModsimProcess modsim;
+    RecordingWorkbench bench;
+    RegisterUtility utility{bench};
+
+    bool start(const QStringList &options)
+    {
+        ports.map(1, ports.devicePath(QStringLiteral("COM1")));
+        if (!modsim.start(ports.devicePath(QStringLiteral("COM1")), options))
+            return false;
+        utility.load();
+        return utility.port().PortOpen();
+    }
+};
+
+void benchWrites()
+{
+    Connected link;
+    if (!link.start({})) {
+        std::printf("writes: the simulated module could not be reached\n");
+        return verdict(false);
+    }
+    constexpr int Lines = 1000;
+    QString script;
+    for (int line = 0; line < Lines; ++line)
+        script += QStringLiteral("W %1, %2\r\n").arg(line, 4, 16, QChar('0')).arg(line);
+    link.bench.command = script;
+    const double seconds = measure([&] { link.utility.execute(); }).elapsed;
+    const double beyondMs = (seconds - Lines * 0.04) * 1000 / Lines;
+    std::printf("1,000 W lines: %.3f s, %.3f ms a line beyond the 0.04 s wait (goal: < 1 ms)\n",
+                seconds, beyondMs);
+    verdict(beyondMs < 1.0 && link.bench.result.count(QStringLiteral("Write     ")) == Lines);
+}
+
+double dumpSeconds(const QStringList &options, int *lines)
+{
+    Connected link;
+    if (!link.start(options))
+        return -1;
+    const double seconds = measure([&] { link.utility.readModuleRegisters(); }).elapsed;
+    *lines = int(link.bench.command.count(QStringLiteral("\r\n")));
+    return seconds;
+}
+
+void benchDump()
+{
+    // 310 reads, each 7 characters out and 3 back, 11 bits a character at 9600 baud.
+    const double floor = 310 * 10 * 11 / 9600.0;
+    int pacedLines = 0;
+    int unpacedLines = 0;
+    const double paced = dumpSeconds({QStringLiteral("--paced")}, &pacedLines);
+    const double unpaced = dumpSeconds({}, &unpacedLines);
+    std::printf("dump of 310 registers: paced %.3f s = %.3f x the line floor of %.3f s "
+                "(goal: <= 1.05); unpaced %.3f s (goal: < 0.5 s)\n",
+                paced, paced / floor, floor, unpaced);
+    verdict(paced > 0 && paced / floor <= 1.05 && unpaced > 0 && unpaced < 0.5 &&
+            pacedLines == 312 && unpacedLines == 312);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // Keep freed memory in the process (see the top of this file).
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    QStringList wanted = app.arguments().mid(1);
+    if (wanted.isEmpty())
+        wanted = {QStringLiteral("script"), QStringLiteral("files"), QStringLiteral("writes"),
+                  QStringLiteral("dump")};
+    if (wanted.contains(QStringLiteral("script")))
+        benchScript();
+    if (wanted.contains(QStringLiteral("files")))
+        benchFiles();
+    if (wanted.contains(QStringLiteral("writes")))
+        benchWrites();
+    if (wanted.contains(QStringLiteral("dump")))
+        benchDump();
+    return g_allMet ? 0 : 1;
+}
