@@ -21,8 +21,6 @@ public:
     // A press while a run is in progress does nothing.
     void UpdateModule();
 
-    bool isRunning() const { return m_running; }
-
 private:
     // How a run that opened the port ends.
     enum class Ending {
