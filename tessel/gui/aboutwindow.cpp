@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "formgeometry.h"
 #include "formresources.h"
+#include "formwidgets.h"
 #include "guitexts.h"
 #include "systeminfo.h"
 
@@ -12,22 +13,11 @@
 
 namespace {
 
-QLabel *placedLabel(const QString &name, const QString &text, QWidget *parent, QRect at)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(at);
-    return label;
-}
-
 QFrame *lineOf(QColor colour, QWidget *parent, QRect at)
 {
     auto *line = new QFrame(parent);
-    QPalette paint = line->palette();
-    paint.setColor(QPalette::Window, colour);
-    line->setPalette(paint);
-    line->setAutoFillBackground(true);
     line->setGeometry(at);
+    setBackground(line, colour);
     return line;
 }
 
@@ -44,20 +34,21 @@ AboutWindow::AboutWindow(Dialogs &dialogs, QWidget *owner)
     setModal(true);
     setFixedSize(twipsToPixels(5865), twipsToPixels(3465));
 
-    auto *icon = placedLabel(QStringLiteral("picIcon"), QString(), this, twipsRect(240, 240, 480, 480));
+    auto *icon = placed(new QLabel(QString(), this), QStringLiteral("picIcon"),
+                        twipsRect(240, 240, 480, 480));
     icon->setPixmap(FormResources::picture());
 
     // Load handler: the application title and the version text.
-    auto *title = placedLabel(QStringLiteral("lblTitle"), GuiTexts::ApplicationTitle, this,
-                              twipsRect(1050, 240, 4092, 480));
+    auto *title = placed(new QLabel(GuiTexts::ApplicationTitle, this), QStringLiteral("lblTitle"),
+                         twipsRect(1050, 240, 4092, 480));
     QFont titleFont = title->font();
     titleFont.setPointSizeF(14);
     titleFont.setBold(true);
     title->setFont(titleFont);
-    placedLabel(QStringLiteral("lblVersion"), GuiTexts::versionText(), this,
-                twipsRect(1050, 780, 4092, 225));
-    auto *description = placedLabel(QStringLiteral("lblDescription"), GuiTexts::AboutDescription,
-                                    this, twipsRect(450, 1125, 4935, 1170));
+    placed(new QLabel(GuiTexts::versionText(), this), QStringLiteral("lblVersion"),
+           twipsRect(1050, 780, 4092, 225));
+    auto *description = placed(new QLabel(GuiTexts::AboutDescription, this),
+                               QStringLiteral("lblDescription"), twipsRect(450, 1125, 4935, 1170));
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -70,8 +61,8 @@ AboutWindow::AboutWindow(Dialogs &dialogs, QWidget *owner)
     lineOf(QColor(128, 128, 128), separator, grey.translated(-separator->pos()));
     lineOf(QColor(255, 255, 255), separator, white.translated(-separator->pos()));
 
-    auto *disclaimer = placedLabel(QStringLiteral("lblDisclaimer"), FormResources::disclaimer(),
-                                   this, twipsRect(255, 2625, 3870, 825));
+    auto *disclaimer = placed(new QLabel(FormResources::disclaimer(), this),
+                              QStringLiteral("lblDisclaimer"), twipsRect(255, 2625, 3870, 825));
     disclaimer->setWordWrap(true);
     disclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont small = disclaimer->font();
@@ -98,9 +89,9 @@ void AboutWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (QWidget *owner = parentWidget()) {
-        QRect placed = frameGeometry();
-        placed.moveCenter(owner->window()->frameGeometry().center());
-        move(placed.topLeft());
+        QRect where = frameGeometry();
+        where.moveCenter(owner->window()->frameGeometry().center());
+        move(where.topLeft());
     }
 }
 

@@ -4,16 +4,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
-
-// What the widget shows: a CR LF pair is a line break and a lone CR is nothing.
-QString shownText(QString text)
-{
-    return text.remove(QLatin1Char('\r'));
-}
 
 // Marks the program's own changes, so that only the operator's count as edits.
 class ProgramWriting
@@ -31,11 +26,10 @@ private:
 
 CrLfTextBox::CrLfTextBox(QWidget *parent) : QPlainTextEdit(parent)
 {
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int, int removed, int added) {
-                if (!m_programWriting && (removed > 0 || added > 0))
-                    m_editedByOperator = true;
-            });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (!m_programWriting && (removed > 0 || added > 0))
+            m_editedByOperator = true;
+    });
 }
 
 QString CrLfTextBox::text() const
@@ -48,11 +42,11 @@ QString CrLfTextBox::text() const
 void CrLfTextBox::takeTextFromWidget() const
 {
     // Blocks are separated by paragraph separators; Shift+Enter gives a line separator.
-    // Both are line ends for the program.
+    // Both are line ends for the program. Text appended but not shown yet stays at the end.
     QString raw = document()->toRawText();
     raw.replace(QChar::ParagraphSeparator, CrLf);
     raw.replace(QChar::LineSeparator, CrLf);
-    m_text = raw;
+    m_text = raw + m_appended;
     m_editedByOperator = false;
 }
 
@@ -60,25 +54,71 @@ void CrLfTextBox::setText(const QString &text)
 {
     ProgramWriting writing(m_programWriting);
     m_text = text;
+    m_appended.clear();
     m_editedByOperator = false;
-    setPlainText(shownText(text));
+    setPlainText(widgetText(text, 0));
+}
+
+void CrLfTextBox::setLinesPerBlock(int lines)
+{
+    m_linesPerBlock = qMax(1, lines);
+}
+
+// What the widget shows: a CR LF pair is a line break and a lone CR is nothing. Line
+// breaks within a block are line separators.
+QString CrLfTextBox::widgetText(const QString &text, int linesInLastBlock) const
+{
+    QString shown;
+    shown.reserve(text.size());
+    int lines = linesInLastBlock;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r'))
+            continue;
+        if (c == QLatin1Char('\n') && ++lines < m_linesPerBlock) {
+            shown += QChar(QChar::LineSeparator);
+            continue;
+        }
+        if (c == QLatin1Char('\n'))
+            lines = 0;
+        shown += c;
+    }
+    return shown;
 }
 
 void CrLfTextBox::appendText(const QString &text)
 {
+    if (text.isEmpty())
+        return;
     if (m_editedByOperator)
         takeTextFromWidget();
-    ProgramWriting writing(m_programWriting);
     m_text += text;
-    const QString shown = shownText(text);
+    m_appended += text;
+    if (!m_showPending) {
+        m_showPending = true;
+        QTimer::singleShot(0, this, &CrLfTextBox::showAppended);
+    }
+}
+
+void CrLfTextBox::showAppended()
+{
+    m_showPending = false;
+    const QTextBlock last = document()->lastBlock();
+    const QString shown = widgetText(m_appended, int(last.text().count(QChar::LineSeparator)));
+    m_appended.clear();
     if (shown.isEmpty())
         return;
+    ProgramWriting writing(m_programWriting);
     // Keep the newest lines in view when the operator was looking at the end.
     QScrollBar *bar = verticalScrollBar();
     const bool followEnd = bar->value() == bar->maximum();
+    // Like the program's setText, its appends leave no undo history: a script of a
+    // hundred thousand lines read from a file would otherwise keep one step per line.
+    const bool undo = isUndoRedoEnabled();
+    setUndoRedoEnabled(false);
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     end.insertText(shown);
+    setUndoRedoEnabled(undo);
     if (followEnd)
         bar->setValue(bar->maximum());
 }

@@ -9,8 +9,12 @@
 // The exact text is kept beside the widget, so what the program wrote comes back
 // unchanged, lone carriage returns included (they show as nothing). Once the operator
 // edits the box (typing, Enter, pasting, dropping), the text is taken from the widget
-// again, every line break becoming CR LF. Appending adds to both without copying the
-// whole text, so a log of a hundred thousand lines grows in amortised constant time.
+// again, every line break becoming CR LF.
+//
+// Appending adds to the kept text in amortised constant time and to the widget at its
+// end, once per round of window events: a script of a hundred thousand lines that logs
+// without waiting is laid out once, not line by line, while a log that grows during the
+// module's waits shows every line as it comes.
 class CrLfTextBox : public QPlainTextEdit
 {
     Q_OBJECT
@@ -25,10 +29,21 @@ public:
     void setAlignment(Qt::Alignment alignment);
     Qt::Alignment alignment() const;
 
+    // A box that takes long logs shows up to this many of the program's lines in one text
+    // block, separated by line separators: a text document's cost grows faster than its
+    // blocks, and a block is only laid out when it comes into view. 1 (the default): one
+    // block a line.
+    void setLinesPerBlock(int lines);
+
 private:
+    QString widgetText(const QString &text, int linesInLastBlock) const;
+    void showAppended();
     void takeTextFromWidget() const;
 
-    mutable QString m_text;
+    mutable QString m_text; // everything, as the program sees it
+    QString m_appended;     // the end of m_text that the widget does not show yet
     mutable bool m_editedByOperator = false;
     bool m_programWriting = false;
+    bool m_showPending = false;
+    int m_linesPerBlock = 1;
 };

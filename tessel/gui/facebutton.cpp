@@ -5,9 +5,7 @@
 #include <QStyleOptionFocusRect>
 #include <qdrawutil.h>
 
-FaceButton::FaceButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
-{
-}
+FaceButton::FaceButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent) {}
 
 void FaceButton::setFaceColor(const QColor &face)
 {

@@ -14,7 +14,10 @@ inline constexpr int VersionRevision = 5;
 // "Version 3.1.5"
 inline QString versionText()
 {
-    return QStringLiteral("Version %1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision);
+    return QStringLiteral("Version %1.%2.%3")
+        .arg(VersionMajor)
+        .arg(VersionMinor)
+        .arg(VersionRevision);
 }
 
 // Main window.

@@ -7,6 +7,7 @@
 #include "filefilter.h"
 #include "formgeometry.h"
 #include "formresources.h"
+#include "formwidgets.h"
 #include "guitexts.h"
 #include "registerutility.h"
 #include "statuspanels.h"
@@ -32,26 +33,10 @@ QColor colourOf(Rgb rgb)
     return QColor(rgb.red, rgb.green, rgb.blue);
 }
 
-void setBackground(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-template <typename W>
-W *named(W *widget, const QString &name, QRect geometry)
-{
-    widget->setObjectName(name);
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 QLabel *caption(const QString &name, const QString &text, QFont font, Qt::Alignment alignment,
                 QWidget *parent, QRect geometry)
 {
-    auto *label = named(new QLabel(text, parent), name, geometry);
+    auto *label = placed(new QLabel(text, parent), name, geometry);
     label->setFont(font);
     label->setAlignment(alignment);
     return label;
@@ -59,7 +44,7 @@ QLabel *caption(const QString &name, const QString &text, QFont font, Qt::Alignm
 
 CrLfTextBox *textBox(const QString &name, QWidget *parent, QRect geometry)
 {
-    auto *box = named(new CrLfTextBox(parent), name, geometry);
+    auto *box = placed(new CrLfTextBox(parent), name, geometry);
     box->setFont(arialFont(9.75, false));
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -69,7 +54,7 @@ CrLfTextBox *textBox(const QString &name, QWidget *parent, QRect geometry)
 
 QLineEdit *contextBox(const QString &name, const QString &text, QWidget *parent, QRect geometry)
 {
-    auto *box = named(new QLineEdit(text, parent), name, geometry);
+    auto *box = placed(new QLineEdit(text, parent), name, geometry);
     box->setFont(arialFont(12, true));
     box->setAlignment(Qt::AlignCenter);
     return box;
@@ -78,7 +63,7 @@ QLineEdit *contextBox(const QString &name, const QString &text, QWidget *parent,
 FaceButton *faceButton(const QString &name, const QString &text, QFont font, QWidget *parent,
                        QRect geometry)
 {
-    auto *button = named(new FaceButton(text, parent), name, geometry);
+    auto *button = placed(new FaceButton(text, parent), name, geometry);
     button->setFont(font);
     return button;
 }
@@ -86,9 +71,9 @@ FaceButton *faceButton(const QString &name, const QString &text, QFont font, QWi
 } // namespace
 
 MainWindow::MainWindow(Dialogs &dialogs, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint |
-                              Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                              Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint),
       m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -122,7 +107,7 @@ void MainWindow::buildForm()
     setCentralWidget(form);
 
     // The picture drawn on the window's background at its top left corner.
-    auto *backdrop = named(new QLabel(form), QStringLiteral("formPicture"), QRect(0, 0, 32, 32));
+    auto *backdrop = placed(new QLabel(form), QStringLiteral("formPicture"), QRect(0, 0, 32, 32));
     backdrop->setPixmap(FormResources::picture());
 
     m_command = textBox(QStringLiteral("Text1"), form, twipsRect(360, 1920, 4455, 3735));
@@ -131,31 +116,33 @@ void MainWindow::buildForm()
     m_result->setAcceptDrops(false);
     // The log only grows; an undo history of every line appended would double its memory.
     m_result->setUndoRedoEnabled(false);
+    m_result->setLinesPerBlock(64);
 
     buildContextFrame(form);
     buildButtons(form);
 
-    auto *logo = named(new QLabel(form), QStringLiteral("Picture1"), twipsRect(7800, 120, 2625, 510));
+    auto *logo =
+        placed(new QLabel(form), QStringLiteral("Picture1"), twipsRect(7800, 120, 2625, 510));
     logo->setPixmap(FormResources::logo());
     setBackground(logo, QColor(224, 224, 224));
 
-    m_progress = named(new QProgressBar(form), QStringLiteral("ProgressBar1"),
-                       twipsRect(7080, 840, 3975, 255));
+    m_progress = placed(new QProgressBar(form), QStringLiteral("ProgressBar1"),
+                        twipsRect(7080, 840, 3975, 255));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
     m_progress->setVisible(false);
 
-    m_commandCaption = caption(QStringLiteral("Label3"), GuiTexts::CommandCaption,
-                               arialFont(15.75, true), Qt::AlignLeft | Qt::AlignVCenter, form,
-                               twipsRect(360, 5760, 9615, 375));
-    m_resultCaption = caption(QStringLiteral("Label5"), GuiTexts::ResultCaption,
-                              arialFont(15.75, true), Qt::AlignCenter, form,
-                              twipsRect(6960, 5760, 4455, 375));
+    m_commandCaption =
+        caption(QStringLiteral("Label3"), GuiTexts::CommandCaption, arialFont(15.75, true),
+                Qt::AlignLeft | Qt::AlignVCenter, form, twipsRect(360, 5760, 9615, 375));
+    m_resultCaption =
+        caption(QStringLiteral("Label5"), GuiTexts::ResultCaption, arialFont(15.75, true),
+                Qt::AlignCenter, form, twipsRect(6960, 5760, 4455, 375));
 
-    m_banner = caption(QStringLiteral("Label4"), GuiTexts::BannerCaption,
-                       arialFont(27.75, true, true), Qt::AlignCenter, form,
-                       twipsRect(240, 3720, 5220, 1875));
+    m_banner =
+        caption(QStringLiteral("Label4"), GuiTexts::BannerCaption, arialFont(27.75, true, true),
+                Qt::AlignCenter, form, twipsRect(240, 3720, 5220, 1875));
     m_banner->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_banner->setLineWidth(1);
     setBanner(GuiTexts::BannerCaption, Rgb{0, 0, 192}, Rgb{128, 255, 255});
@@ -164,7 +151,8 @@ void MainWindow::buildForm()
 
 void MainWindow::buildContextFrame(QWidget *form)
 {
-    m_contextFrame = named(new QFrame(form), QStringLiteral("Frame1"), twipsRect(360, 600, 4455, 1215));
+    m_contextFrame =
+        placed(new QFrame(form), QStringLiteral("Frame1"), twipsRect(360, 600, 4455, 1215));
     m_contextFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     setBackground(m_contextFrame, QColor(192, 192, 192));
 
@@ -172,12 +160,12 @@ void MainWindow::buildContextFrame(QWidget *form)
                               twipsRect(960, 240, 495, 375));
     m_special = contextBox(QStringLiteral("Text4"), GuiTexts::SpecialFunctionStart, m_contextFrame,
                            twipsRect(3120, 240, 495, 375));
-    m_controllerCaption = caption(QStringLiteral("Label1"), GuiTexts::ControllerCaption,
-                                  arialFont(8.25, true), Qt::AlignHCenter | Qt::AlignTop,
-                                  m_contextFrame, twipsRect(720, 720, 975, 375));
-    m_specialCaption = caption(QStringLiteral("Label2"), GuiTexts::SpecialFunctionCaption,
-                               arialFont(8.25, true), Qt::AlignHCenter | Qt::AlignTop,
-                               m_contextFrame, twipsRect(2880, 720, 975, 375));
+    m_controllerCaption =
+        caption(QStringLiteral("Label1"), GuiTexts::ControllerCaption, arialFont(8.25, true),
+                Qt::AlignHCenter | Qt::AlignTop, m_contextFrame, twipsRect(720, 720, 975, 375));
+    m_specialCaption =
+        caption(QStringLiteral("Label2"), GuiTexts::SpecialFunctionCaption, arialFont(8.25, true),
+                Qt::AlignHCenter | Qt::AlignTop, m_contextFrame, twipsRect(2880, 720, 975, 375));
     m_controllerCaption->setWordWrap(true);
     m_specialCaption->setWordWrap(true);
 }

@@ -92,24 +92,24 @@ private:
     Dialogs &m_dialogs;
     std::unique_ptr<RegisterUtility> m_logic;
 
-    CrLfTextBox *m_command = nullptr;   // Text1
-    CrLfTextBox *m_result = nullptr;    // Text2
-    QFrame *m_contextFrame = nullptr;   // Frame1
-    QLineEdit *m_controller = nullptr;  // Text3
-    QLineEdit *m_special = nullptr;     // Text4
+    CrLfTextBox *m_command = nullptr;      // Text1
+    CrLfTextBox *m_result = nullptr;       // Text2
+    QFrame *m_contextFrame = nullptr;      // Frame1
+    QLineEdit *m_controller = nullptr;     // Text3
+    QLineEdit *m_special = nullptr;        // Text4
     QLabel *m_controllerCaption = nullptr; // Label1
     QLabel *m_specialCaption = nullptr;    // Label2
-    FaceButton *m_reset = nullptr;      // Command1
-    FaceButton *m_execute = nullptr;    // Command2
-    FaceButton *m_save = nullptr;       // Command3
-    FaceButton *m_clear = nullptr;      // Command4
-    FaceButton *m_load = nullptr;       // Command5
-    FaceButton *m_validation = nullptr; // Command6
-    QProgressBar *m_progress = nullptr; // ProgressBar1
-    QLabel *m_commandCaption = nullptr; // Label3
-    QLabel *m_resultCaption = nullptr;  // Label5
-    QLabel *m_banner = nullptr;         // Label4
-    StatusPanels *m_status = nullptr;   // sbStatusBar
+    FaceButton *m_reset = nullptr;         // Command1
+    FaceButton *m_execute = nullptr;       // Command2
+    FaceButton *m_save = nullptr;          // Command3
+    FaceButton *m_clear = nullptr;         // Command4
+    FaceButton *m_load = nullptr;          // Command5
+    FaceButton *m_validation = nullptr;    // Command6
+    QProgressBar *m_progress = nullptr;    // ProgressBar1
+    QLabel *m_commandCaption = nullptr;    // Label3
+    QLabel *m_resultCaption = nullptr;     // Label5
+    QLabel *m_banner = nullptr;            // Label4
+    StatusPanels *m_status = nullptr;      // sbStatusBar
 
     QMenu *m_fileMenu = nullptr;     // mnuFile
     QMenu *m_generateMenu = nullptr; // GoDownLoad

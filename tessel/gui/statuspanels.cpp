@@ -33,12 +33,12 @@ StatusPanels::StatusPanels(QWidget *parent)
     const QLocale locale;
     m_date->setMinimumWidth(
         metrics.horizontalAdvance(locale.toString(QDate(2088, 12, 28), QLocale::ShortFormat)) + 16);
-    m_time->setMinimumWidth(
-        metrics.horizontalAdvance(locale.toString(QTime(22, 58, 58), QLocale::ShortFormat)) + 16);
+    m_time->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("88:88:88")) + 16);
 
-    showClock();
+    m_clock.setSingleShot(true);
+    m_clock.setTimerType(Qt::PreciseTimer);
     connect(&m_clock, &QTimer::timeout, this, &StatusPanels::showClock);
-    m_clock.start(1000);
+    showClock();
 }
 
 void StatusPanels::setStatusText(const QString &text)
@@ -64,7 +64,8 @@ QString StatusPanels::timeText() const
 void StatusPanels::showClock()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale;
-    m_date->setText(locale.toString(now.date(), QLocale::ShortFormat));
-    m_time->setText(locale.toString(now.time(), QLocale::ShortFormat));
+    m_date->setText(QLocale().toString(now.date(), QLocale::ShortFormat));
+    m_time->setText(now.time().toString(QStringLiteral("HH:mm:ss")));
+    // The next update comes just after the next second begins.
+    m_clock.start(1000 - now.time().msec() + 5);
 }

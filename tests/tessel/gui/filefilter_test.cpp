@@ -1,0 +1,22 @@
+#include "filefilter.h"
+
+#include <gtest/gtest.h>
+
+TEST(FileFilter, CommonDialogFiltersBecomeQtFilters)
+{
+    struct Case
+    {
+        const char *given;
+        const char *qt;
+    };
+    const Case cases[] = {
+        // Names keep their blanks; *.* lists every file, also one without an extension.
+        {"(*.cfg)|*.cfg| All Files|*.*", "(*.cfg) (*.cfg);; All Files (*)"},
+        {"Images|*.enc;*.bin", "Images (*.enc *.bin)"},
+        {"Scripts|*.cfg|", "Scripts (*.cfg)"},
+        {"Everything", "Everything (*)"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(qtFileFilter(c.given).toStdString(), c.qt) << c.given;
+}

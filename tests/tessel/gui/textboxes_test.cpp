@@ -1,0 +1,137 @@
+#include "crlftextbox.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+// What the box shows, once the window has handled its events.
+QString shown(CrLfTextBox *box)
+{
+    QCoreApplication::processEvents();
+    return box->toPlainText();
+}
+
+} // namespace
+
+// What the program writes comes back exactly, lone carriage returns included; the
+// widget shows CR LF as a line break and a lone CR as nothing.
+TEST_F(WindowTest, ProgramTextComesBackExactly)
+{
+    auto *result = element<CrLfTextBox>("Text2");
+    // An EXECUTE log: a comment line is logged with one more CR and no LF, an
+    // unrecognised line keeps its CR before the marker.
+    const QStringList pieces = {"* note\r\n", "\r", "X 12\r <--- ??? \r\n", "Resetting Module",
+                                "\r\n"};
+    QString expected;
+    for (const QString &piece : pieces) {
+        window.appendResultText(piece);
+        expected += piece;
+    }
+    EXPECT_EQ(window.resultText(), expected);
+    EXPECT_EQ(shown(result), "* note\nX 12 <--- ??? \nResetting Module\n");
+
+    window.setResultText("Failed to connect with the USB port Module.\r\n");
+    window.appendResultText("Check for Power and correct cable connection\r\n");
+    EXPECT_EQ(window.resultText(), "Failed to connect with the USB port Module.\r\n"
+                                   "Check for Power and correct cable connection\r\n");
+
+    // The same holds for the command box, which discovery fills one asterisk at a time.
+    window.setCommandText(QString());
+    for (int port = 0; port < 16; ++port)
+        window.appendCommandText("*");
+    EXPECT_EQ(window.commandText(), QString(16, '*'));
+    window.setCommandText("C B4\r\nS 00\rR 01FF");
+    EXPECT_EQ(window.commandText(), "C B4\r\nS 00\rR 01FF");
+    EXPECT_EQ(shown(element<CrLfTextBox>("Text1")), "C B4\nS 00R 01FF");
+}
+
+// A long log shows every line, grows at its end while the operator watches it, and still
+// reads back exactly after the operator has typed into the box.
+TEST_F(WindowTest, LongLogShowsEveryLineAndFollowsItsEnd)
+{
+    auto *result = element<CrLfTextBox>("Text2");
+    window.show();
+    QString expected;
+    for (int batch = 0; batch < 3; ++batch) {
+        for (int line = 0; line < 150; ++line) {
+            const QString text = QString("Controller Changed to B%1\r\n").arg(batch * 150 + line);
+            window.appendResultText(text);
+            expected += text;
+        }
+        window.appendResultText("* note\r\n\r");
+        expected += "* note\r\n\r";
+        QCoreApplication::processEvents(); // the window shows each batch in one go
+    }
+    EXPECT_EQ(window.resultText(), expected);
+    EXPECT_EQ(shown(result), QString(expected).remove('\r'));
+
+    // The view follows the end: the last line is at the bottom of the box.
+    const QPoint bottom(5, result->viewport()->height() - 10);
+    const int shownAtBottom = result->cursorForPosition(bottom).position();
+    const int lastLine = result->document()->characterCount() - 1 - int(QString("* note\n").size());
+    EXPECT_GE(shownAtBottom, lastLine - 1);
+
+    // The operator types at the end; every line still ends with CR LF for the logic.
+    result->moveCursor(QTextCursor::End);
+    QTest::keyClicks(result, "ok");
+    // (A lone CR showed as nothing, so the operator's text has none.)
+    EXPECT_EQ(window.resultText(), QString(expected).replace("\r\n\r", "\r\n") + "ok");
+}
+
+// However the operator puts lines into the command box, typing with Enter, pasting or
+// dropping text, the logic sees them ended by CR LF, together with the program's text.
+TEST_F(WindowTest, OperatorLinesEndWithCrLf)
+{
+    auto *command = element<CrLfTextBox>("Text1");
+    window.show();
+    const auto atEnd = [&] {
+        command->setFocus();
+        command->moveCursor(QTextCursor::End);
+    };
+    struct Input
+    {
+        const char *how;
+        std::function<void()> put;
+    };
+    const Input inputs[] = {
+        {"typed",
+         [&] {
+             atEnd();
+             QTest::keyClicks(command, "W 01FF, 000000");
+             QTest::keyClick(command, Qt::Key_Return);
+             QTest::keyClicks(command, "V 01FF, 000000");
+             QTest::keyClick(command, Qt::Key_Enter); // the keypad's Enter
+         }},
+        {"pasted",
+         [&] {
+             atEnd();
+             QApplication::clipboard()->setText("W 01FF, 000000\r\nV 01FF, 000000\n");
+             command->paste();
+         }},
+        {"dropped",
+         [&] {
+             QMimeData text;
+             text.setText("W 01FF, 000000\nV 01FF, 000000\r\n");
+             const QPoint below(10, command->viewport()->height() - 5); // after the last line
+             QDragEnterEvent enter(below, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(command->viewport(), &enter);
+             QDropEvent drop(below, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(command->viewport(), &drop);
+         }},
+    };
+    for (const Input &input : inputs) {
+        SCOPED_TRACE(input.how);
+        window.setCommandText("C B4\r\n");
+        input.put();
+        EXPECT_EQ(window.commandText(), "C B4\r\nW 01FF, 000000\r\nV 01FF, 000000\r\n");
+        // Appending after an edit keeps the operator's lines.
+        window.appendCommandText("R 01FF");
+        EXPECT_EQ(window.commandText(), "C B4\r\nW 01FF, 000000\r\nV 01FF, 000000\r\nR 01FF");
+    }
+}
