@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ostrel, the upgrade tool, against the simulated module on COM3. ostrel takes its
-# blanking and control images from the directory it starts in: this script writes
-# small ones, and an update image to pick, into build/demo-ostrel.
+# blanking and control images from the directory it starts in: this script copies
+# the demo images of ostrel/demo, and the update image to pick, into build/demo-ostrel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -18,10 +18,8 @@ export XDG_CONFIG_HOME=$demo/config
   done
 } >"$demo/config/Holvar/ports.conf"
 
-# Images are integer items, one per line or separated by commas.
-for _ in $(seq 1 64); do printf '0\r\n'; done >"$demo/usb_zero.enc"
-for i in $(seq 1 32); do printf '%d\r\n' $((i * 4099)); done >"$demo/usb_burn.enc"
-for i in $(seq 0 199); do printf '%d,' $(((i * 7919) % 16777216)); done | sed 's/,$/\r\n/' >"$demo/update.enc"
+# The demo images: a blanking image, a control image and an update image to pick.
+cp "$root"/ostrel/demo/*.enc "$demo/"
 
 "$root/build/modsim/modsim" --link "$demo/COM3" --log "$demo/modsim.log" >"$demo/modsim.out" 2>&1 &
 modsim_pid=$!
@@ -36,6 +34,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "The tests run whole updates headless: bash scripts/test.sh -R Update"
   exit 0
 fi
-echo "Module simulator serving COM3. Press Update Module and pick $demo/update.enc."
+echo "Module simulator serving COM3. Press Update Module and pick $demo/km220_demo.enc."
 cd "$demo"
 "$root/build/ostrel/ostrel"
