@@ -1,65 +1,86 @@
-// Draws the pictures of the register utility's main window for the README, on Qt's
-// offscreen platform: the normal layout with a short script and its log, and the
-// manufacturing test layout after a passing load.
+// Draws the README's pictures of the register utility's main window on Qt's offscreen
+// platform, with the real logic against the module simulator on COM3: the normal layout
+// after a typed script ran, and the manufacturing test layout after a passing load.
 //
-//   QT_QPA_PLATFORM=offscreen tessel_screenshots docs/
+//   tessel_screenshots docs/
+#include "fileanswer.h"
 #include "mainwindow.h"
-#include "widgetdialogs.h"
+#include "modsimprocess.h"
+#include "portmapfixture.h"
+#include "startup.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QTextStream>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
 
 namespace {
 
-const QString Script = QStringLiteral(
-    "* Power stage of channel 1\r\nC B4\r\nS 00\r\nW 01FF, 000000\r\nV 01FF, 000000\r\n"
-    "R 01FF\r\n");
-
 bool save(MainWindow &window, const QString &path)
 {
-    window.show();
     QApplication::processEvents();
     const bool saved = window.grab().save(path);
-    QTextStream(stdout) << (saved ? "wrote " : "could not write ") << path << '\n';
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
     return saved;
+}
+
+void type(MainWindow &window, const QStringList &lines)
+{
+    auto *command = window.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    command->setFocus();
+    for (const QString &line : lines) {
+        QTest::keyClicks(command, line);
+        QTest::keyClick(command, Qt::Key_Return);
+    }
+}
+
+void click(MainWindow &window, const char *name)
+{
+    window.findChild<QAbstractButton *>(QLatin1String(name))->click();
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    WidgetDialogs dialogs;
 
-    // What the window shows after EXECUTE ran the script against a module on COM3.
-    MainWindow normal(dialogs);
-    normal.setStatusText(QStringLiteral("USB port found on COM3"));
-    normal.setCommandText(Script);
-    normal.setControllerText(QStringLiteral("B4"));
-    normal.setResultText(QStringLiteral("* Power stage of channel 1\r\n\r"
-                                        "Controller Changed to B4\r\n"
-                                        "Special Function Changed to 00\r\n"
-                                        "Write     01FF, 000000\r\n"
-                                        "Validate 01FF, 000000\r\n"
-                                        "Read      01FF, 000000\r\n"));
-    bool ok = save(normal, folder.filePath(QStringLiteral("tessel.png")));
+    PortMapFixture ports;
+    ModsimProcess modsim;
+    if (!modsim.start(ports.devicePath(QStringLiteral("COM3"))))
+        return 1;
+    ports.map(3, ports.devicePath(QStringLiteral("COM3")));
 
-    MainWindow testMode(dialogs);
-    testMode.setStatusText(QStringLiteral("USB port found on COM3"));
-    testMode.showTestLayout();
-    testMode.setCommandCaption(QStringLiteral("/home/line4/k-series/amp-b4.cfg"));
-    testMode.setResultCaption(QString());
-    testMode.setBanner(QStringLiteral("OK"), Rgb{0, 192, 0}, Rgb{192, 255, 192});
-    testMode.setBannerVisible(true);
-    testMode.setResultText(QStringLiteral(" Scanning COM Port\r\n COM Port Located at COM  3\r\n"
-                                          " Reading Configuration \r\n Configuration Read \r\n"
-                                          " Reseting Module \r\nWriting Configuration\r\n"
-                                          "Controller Changed to B4\r\n"
-                                          "Write     01FF, 000000\r\n"
-                                          "Validate 01FF, 000000\r\n\r\n"
-                                          " Configuration Loaded \r\n"));
-    ok = save(testMode, folder.filePath(QStringLiteral("tessel-test-mode.png"))) && ok;
+    FileAnswer answers;
+    MainWindow window(answers);
+    if (!Main(window))
+        return 1;
+    type(window, {QStringLiteral("* Output stage, channel 1"), QStringLiteral("C B4"),
+                  QStringLiteral("S 00"), QStringLiteral("W 01FF, 00A3C0"),
+                  QStringLiteral("V 01FF, 00A3C0"), QStringLiteral("R 01FF")});
+    click(window, "Command2");
+    bool ok = save(window, folder.filePath(QStringLiteral("tessel.png")));
+
+    // The same script as a configuration file, loaded into a module on the test line.
+    const QTemporaryDir line(QDir::temp().filePath(QStringLiteral("k-series-XXXXXX")));
+    answers.fileName = QDir(line.path()).filePath(QStringLiteral("amp-b4.cfg"));
+    QFile config(answers.fileName);
+    ok = config.open(QIODevice::WriteOnly) &&
+         config.write("** Output stage, channel 1\r\nB40001FF00A3C0\r\n*V 01FF,00A3C0\r\n") > 0 &&
+         ok;
+    config.close();
+    window.findChild<QAction *>(QStringLiteral("mnuMfgTest"))->trigger();
+    click(window, "Command5");
+    ok = save(window, folder.filePath(QStringLiteral("tessel-test-mode.png"))) && ok;
+    ok = answers.messages == 0 && ok;
+    window.close();
     return ok ? 0 : 1;
 }

@@ -8,7 +8,7 @@
 // The physical floor for a run is the time to copy the script's and the log's characters
 // once; the figures are printed against it.
 #include "mainwindow.h"
-#include "widgetdialogs.h"
+#include "fileanswer.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -22,16 +22,6 @@
 #include <ctime>
 
 namespace {
-
-// Answers File > Open with the benchmark's file; any other question would be a fault.
-class FileAnswer : public WidgetDialogs
-{
-public:
-    QString fileName;
-    int questions = 0;
-    QString openFileName(QWidget *, const QString &, const QString &) override { return fileName; }
-    void message(QWidget *, const QString &, const QString &) override { ++questions; }
-};
 
 // The script as a configuration file: every fifth line of each kind. Comment lines are
 // stored behind one more star, which the reader takes off again.
@@ -177,11 +167,11 @@ int main(int argc, char *argv[])
     std::printf("peak memory: %.1f MB (window alone %.1f MB; limit 100 MB, %.0f%% of it)%s\n",
                 peak / 1024.0, baseKilobytes / 1024.0, peak / 1024.0,
                 smallEnough ? "" : "  OVER LIMIT");
-    if (answers.questions > 0)
-        std::printf("unexpected message boxes: %d\n", answers.questions);
+    if (answers.messages > 0)
+        std::printf("unexpected message boxes: %d\n", answers.messages);
     if (large.scriptChars == 0 || large.logChars == 0)
         std::printf("the script did not load or run\n");
     const bool ok =
-        fastEnough && linear && smallEnough && answers.questions == 0 && large.logChars > 0;
+        fastEnough && linear && smallEnough && answers.messages == 0 && large.logChars > 0;
     return ok ? 0 : 1;
 }
