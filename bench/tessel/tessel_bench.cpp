@@ -67,8 +67,7 @@ Timing median(std::vector<Timing> runs)
     const auto mid = runs.size() / 2;
     std::sort(runs.begin(), runs.end(), [](auto &a, auto &b) { return a.elapsed < b.elapsed; });
     middle.elapsed = runs[mid].elapsed;
-    std::sort(runs.begin(), runs.end(),
-              [](auto &a, auto &b) { return a.processor < b.processor; });
+    std::sort(runs.begin(), runs.end(), [](auto &a, auto &b) { return a.processor < b.processor; });
     middle.processor = runs[mid].processor;
     return middle;
 }
@@ -143,8 +142,7 @@ void benchScript()
     const double ratio = sizes[1].processor / sizes[0].processor;
     std::printf("script without waits: 10,000 lines %.3f s, 100,000 lines %.3f s; processor "
                 "%.4f s and %.4f s, ratio %.1f (goals: < 2 s, ratio <= 12)\n",
-                sizes[0].elapsed, sizes[1].elapsed, sizes[0].processor, sizes[1].processor,
-                ratio);
+                sizes[0].elapsed, sizes[1].elapsed, sizes[0].processor, sizes[1].processor, ratio);
     verdict(sizes[1].elapsed < 2.0 && ratio <= 12.0);
 }
 

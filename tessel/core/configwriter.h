@@ -17,8 +17,7 @@ class ConfigWriter
 public:
     ConfigWriter(Workbench &bench, RegisterContext &context, RegisterOperations &operations)
         : m_bench(bench), m_context(context), m_operations(operations)
-    {
-    }
+    {}
 
     // Converts every line, then replaces the file in one step: the previous file stays
     // intact until the new one is complete. A file that cannot be written is reported

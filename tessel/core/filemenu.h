@@ -14,8 +14,7 @@ class FileMenu
 public:
     FileMenu(Workbench &bench, WindowState &state, ConfigWriter &writer, ConfigReader &reader)
         : m_bench(bench), m_state(state), m_writer(writer), m_reader(reader)
-    {
-    }
+    {}
 
     void fileNew();
     void fileOpen();

@@ -21,8 +21,7 @@ public:
                       ScriptInterpreter &interpreter)
         : m_bench(bench), m_state(state), m_connection(connection), m_reader(reader),
           m_operations(operations), m_interpreter(interpreter)
-    {
-    }
+    {}
 
     enum BannerState { Ready = 1, Test = 2, Ok = 3, Fail = 4 };
 

@@ -11,8 +11,7 @@ class ModuleConnection
 public:
     ModuleConnection(Workbench &bench, SerialPort &port, WindowState &state)
         : m_bench(bench), m_port(port), m_state(state)
-    {
-    }
+    {}
 
     // Start-up: scans COM1 to COM16 and opens the module's port, or says none answered
     // in the command box.

@@ -16,8 +16,7 @@ constexpr std::array<QLatin1String, 10> AllowedControllers = {
 constexpr std::array<QLatin1String, 3> AllowedSfrs = {QLatin1String("00"), QLatin1String("02"),
                                                       QLatin1String("04")};
 
-template <std::size_t N>
-bool isOneOf(QStringView text, const std::array<QLatin1String, N> &allowed)
+template <std::size_t N> bool isOneOf(QStringView text, const std::array<QLatin1String, N> &allowed)
 {
     for (const QLatin1String &value : allowed) {
         if (text == value)
@@ -68,9 +67,8 @@ bool RegisterContext::checkBox(QString (Workbench::*read)() const,
 
 bool RegisterContext::CheckRegisterContext()
 {
-    return checkBox(&Workbench::controllerText, &Workbench::setControllerText,
-                    &isAllowedController, Texts::InvalidCharController,
-                    Texts::InvalidControllerSelected) &&
+    return checkBox(&Workbench::controllerText, &Workbench::setControllerText, &isAllowedController,
+                    Texts::InvalidCharController, Texts::InvalidControllerSelected) &&
            checkBox(&Workbench::specialFunctionText, &Workbench::setSpecialFunctionText,
                     &isAllowedSfr, Texts::InvalidCharSfr, Texts::InvalidSfrSelected);
 }

@@ -47,11 +47,10 @@ bool readsAsOneByte(QStringView text, quint8 &byte)
 }
 } // namespace
 
-RegisterOperations::RegisterOperations(Workbench &bench, SerialPort &port,
-                                       RegisterContext &context, bool &validationFailed)
+RegisterOperations::RegisterOperations(Workbench &bench, SerialPort &port, RegisterContext &context,
+                                       bool &validationFailed)
     : m_bench(bench), m_port(port), m_context(context), m_validationFailed(validationFailed)
-{
-}
+{}
 
 bool RegisterOperations::portOpenOrLogged()
 {
@@ -103,8 +102,8 @@ void RegisterOperations::GoReadModule(QStringView txtCommand)
     if (value.isEmpty())
         return;
     appendResultLine(m_bench, Texts::ReadLine + m_bench.controllerText() + u':' +
-                                  m_bench.specialFunctionText() + fixedWidthHex(address, 4) +
-                                  u' ' + value);
+                                  m_bench.specialFunctionText() + fixedWidthHex(address, 4) + u' ' +
+                                  value);
 }
 
 void RegisterOperations::GoWriteModule(QStringView txtCommand)
@@ -157,8 +156,8 @@ bool RegisterOperations::ValidateRegister(QStringView strWork)
 bool RegisterOperations::setContextBox(QStringView txtCommand,
                                        void (Workbench::*write)(const QString &),
                                        QString (Workbench::*read)() const,
-                                       bool (*allowed)(QStringView),
-                                       QLatin1String invalidCharacter, QLatin1String notAllowed)
+                                       bool (*allowed)(QStringView), QLatin1String invalidCharacter,
+                                       QLatin1String notAllowed)
 {
     const QString value = NormalizeHex(StripCommandLetter(txtCommand));
     if (value.isEmpty()) {

@@ -14,8 +14,7 @@
 #include "workbench.h"
 
 RegisterUtility::RegisterUtility(Workbench &bench, QObject *parent)
-    : QObject(parent), m_bench(bench),
-      m_context(std::make_unique<RegisterContext>(m_bench)),
+    : QObject(parent), m_bench(bench), m_context(std::make_unique<RegisterContext>(m_bench)),
       m_operations(std::make_unique<RegisterOperations>(m_bench, m_port, *m_context,
                                                         m_state.ValidationFailed)),
       m_interpreter(std::make_unique<ScriptInterpreter>(m_bench, *m_operations)),

@@ -78,8 +78,8 @@ void ScriptGenerators::readRegistersIntoScript()
             appendResultLine(m_bench, Texts::NoReply);
             continue;
         }
-        m_bench.appendCommandText(QLatin1String("W ") + addressText + QLatin1String(", ") +
-                                  value + Texts::LineEnd);
+        m_bench.appendCommandText(QLatin1String("W ") + addressText + QLatin1String(", ") + value +
+                                  Texts::LineEnd);
     }
 }
 

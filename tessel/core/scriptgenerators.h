@@ -10,8 +10,7 @@ class ScriptGenerators
 public:
     ScriptGenerators(Workbench &bench, SerialPort &port, RegisterContext &context)
         : m_bench(bench), m_port(port), m_context(context)
-    {
-    }
+    {}
 
     // Read Module Registers: the command box becomes a script of W lines that would
     // write the module's registers 0000 to 013B back (a snapshot of its settings).

@@ -13,8 +13,7 @@ class ScriptInterpreter
 public:
     ScriptInterpreter(Workbench &bench, RegisterOperations &operations)
         : m_bench(bench), m_operations(operations)
-    {
-    }
+    {}
 
     void ExecuteScript();
 

@@ -5,9 +5,9 @@
 
 // Cuts a script into lines the way the interpreter, the configuration writer and the
 // validation generator read it: each line runs up to and including a line feed, the
-// last one to the end of the text. The lines are views: the script is never copied. An empty script has no lines. The visitor returns false to stop.
-template <typename Visitor>
-void forEachScriptLine(QStringView script, Visitor &&visit)
+// last one to the end of the text. The lines are views: the script is never copied. An empty script
+// has no lines. The visitor returns false to stop.
+template <typename Visitor> void forEachScriptLine(QStringView script, Visitor &&visit)
 {
     qsizetype start = 0;
     while (start < script.size()) {

@@ -88,7 +88,9 @@ TEST_F(ConfigFiles, WriterLineByLine)
         {"B2", " W 1,2\r\na\rb\r\n#\r\nV 1,2", "* W 1,2\r\n*ab\r\n*#\r\n*V 1,2\r\n", {}},
         {"B2", "W 1 2\r\n", "*W 1 2\r\n", {" Missing Comma Between Register and Data"}},
         // After File > Close the controller box is empty.
-        {"", "~\r\nW 1,2\r\n", "800000000000\r\n*W 1,2\r\n",
+        {"",
+         "~\r\nW 1,2\r\n",
+         "800000000000\r\n*W 1,2\r\n",
          {" Invalid Character In Controller Address"}},
         {"B2", "* \u20ac 5\r\n$x\r\n", "*\r\n$x\r\n", {"Sorrel Error"}},
     };
@@ -159,8 +161,8 @@ TEST_F(ConfigFiles, FilesThatCannotBeReadOrWrittenAreNamedInAMessage)
     bench.command = "kept?";
     open("missing.cfg");
     ASSERT_EQ(bench.messages.size(), 1);
-    EXPECT_TRUE(bench.messages[0].startsWith("The file " + path("missing.cfg") +
-                                             " could not be opened: "));
+    EXPECT_TRUE(
+        bench.messages[0].startsWith("The file " + path("missing.cfg") + " could not be opened: "));
     EXPECT_TRUE(bench.command.isEmpty());
     EXPECT_EQ(utility.CurrentFile(), path("missing.cfg"));
 
@@ -175,17 +177,16 @@ TEST_F(ConfigFiles, FileMenuTemplatePresetsAndClose)
 {
     bench.result = "log\r\n";
     utility.fileNew();
-    EXPECT_EQ(bench.command,
-              "*     *    Comment\r\n"
-              "*      R   Read   R 01FF\r\n"
-              "*      W   Write  W 01FF, 000000\r\n"
-              "*      V   Validate  V 01FF, 000000\r\n"
-              "*      S   Special Function Register  S 00\r\n"
-              "*      C   Controller Location   C B4\r\n"
-              "*      #   Reset Module\r\n"
-              "*      ~   Save Settings in EEprom\r\n"
-              "*      $   SKU Number $HVTQL483906-0127AE\r\n"
-              "*          The SKU MUST be located as the first line of test\r\n");
+    EXPECT_EQ(bench.command, "*     *    Comment\r\n"
+                             "*      R   Read   R 01FF\r\n"
+                             "*      W   Write  W 01FF, 000000\r\n"
+                             "*      V   Validate  V 01FF, 000000\r\n"
+                             "*      S   Special Function Register  S 00\r\n"
+                             "*      C   Controller Location   C B4\r\n"
+                             "*      #   Reset Module\r\n"
+                             "*      ~   Save Settings in EEprom\r\n"
+                             "*      $   SKU Number $HVTQL483906-0127AE\r\n"
+                             "*          The SKU MUST be located as the first line of test\r\n");
     EXPECT_EQ(bench.result, "log\r\n");
 
     // The template comes back unchanged from its file.

@@ -13,14 +13,19 @@ TEST_F(Generators, ValidationLinesFollowTheWriteLinesAndCopyOnlyContextLines)
         QString controller, script, block;
         QStringList messages;
     } cases[] = {
-        {"B4", "C B4\r\nS 00\r\nW 0000, B40000\r\nW 013B, 00000F\r\n",
-         "C B4\r\nS 00\r\nV 0000,B40000\r\nV 013B,00000F\r\n", {}},
+        {"B4",
+         "C B4\r\nS 00\r\nW 0000, B40000\r\nW 013B, 00000F\r\n",
+         "C B4\r\nS 00\r\nV 0000,B40000\r\nV 013B,00000F\r\n",
+         {}},
         {"B2",
          "R 1\r\nw 1ff, abc\r\n* c\r\n#\r\n~\r\n$x\r\n W 1,2\r\nV 1,2\r\nW 1 2\r\ns 02\r\nc\tb4",
          "V 01FF,000ABC\r\n* W 1 2\r\ns 02\r\ncb4\r\n",
          {" Missing Comma Between Register and Data"}},
         // C and S lines are copied, not run: the boxes decide whether a W line passes.
-        {"B3", "C B4\r\nW 1,2\r\n", "C B4\r\n* W 1,2\r\n", {" Invalid Controller Address Selected"}},
+        {"B3",
+         "C B4\r\nW 1,2\r\n",
+         "C B4\r\n* W 1,2\r\n",
+         {" Invalid Controller Address Selected"}},
         {"B2", "* nothing to validate", "", {}},
     };
     for (const auto &c : cases) {
@@ -46,10 +51,9 @@ TEST_F(Generators, SkuLinesGoOnTop)
     EXPECT_EQ(bench.command, "$\r\n$HV-2\r\n$HV-TQL483906-0127AE\r\nW 1,2\r\n");
     ASSERT_EQ(bench.textInputs.size(), 3);
     EXPECT_EQ(bench.textInputs[0].title, "Holvar SKU");
-    EXPECT_EQ(bench.textInputs[0].prompt,
-              "Enter your 19 Character SKU Number." + QString(27, ' ') +
-                  "SKU Numbers have the following format" + QString(46, ' ') +
-                  "HV-TQL483906-0127AE ");
+    EXPECT_EQ(bench.textInputs[0].prompt, "Enter your 19 Character SKU Number." + QString(27, ' ') +
+                                              "SKU Numbers have the following format" +
+                                              QString(46, ' ') + "HV-TQL483906-0127AE ");
 }
 
 TEST_F(Generators, DumpKeepsTheHeaderLinesWhenItCannotRead)

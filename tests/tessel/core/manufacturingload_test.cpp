@@ -1,9 +1,9 @@
 #include "modulefixture.h"
 
 #include <QDir>
-#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 // The manufacturing test's load button against the simulated module.
 
@@ -62,8 +62,9 @@ TEST_F(ManufacturingLoad, PassesAMatchingModuleAndFailsAMismatch)
     expectBanner("OK");
     EXPECT_EQ(bench.bannerText, (Rgb{0, 192, 0}));
     EXPECT_TRUE(disabledDuringLoad);
-    EXPECT_EQ(bench.result, head() + " Configuration Read \r\n Reseting Module \r\n"
-                                     "Writing Configuration\r\n" +
+    EXPECT_EQ(bench.result, head() +
+                                " Configuration Read \r\n Reseting Module \r\n"
+                                "Writing Configuration\r\n" +
                                 ConfigurationLog + "\r\n Configuration Loaded \r\n");
     EXPECT_FALSE(bench.validationButton);
     EXPECT_TRUE(bench.messages.isEmpty());

@@ -30,7 +30,8 @@ TEST_F(Module, StartUpScanLossAndRecovery)
     EXPECT_TRUE(bench.command.isEmpty());
     bool workSettings = false;
     for (const auto &entry : modsim.readLog())
-        workSettings |= entry.dir == ModsimProcess::LogEntry::Line && entry.settings == "9600,n,8,2";
+        workSettings |=
+            entry.dir == ModsimProcess::LogEntry::Line && entry.settings == "9600,n,8,2";
     EXPECT_TRUE(workSettings);
 
     // S&can Port while connected: the script goes, the module is found and opened again.
