@@ -15,35 +15,19 @@ constexpr int ResetSteps = 40;
 constexpr double ResetStepSeconds = 0.1;
 constexpr int SaveSteps = 40;
 constexpr double SaveStepSeconds = 0.05;
-// The save's bar runs to half its maximum only: that is how operators know it.
+// The save's bar has twice the steps it fills, so it never shows more than half full.
 constexpr int SaveProgressMaximum = 80;
 
-// The save frame carries the controller box as one byte: hexadecimal digits (blanks
-// allowed) worth 00 to FF. Anything else would send some other controller's address.
+// The save frame carries the controller box as one byte: hexadecimal digits worth 00 to
+// FF. Anything else would send the save to some other controller's address.
 bool readsAsOneByte(QStringView text, quint8 &byte)
 {
-    uint value = 0;
-    int digits = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        int digit;
-        if (u == u' ')
-            continue;
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
-        else if (u >= u'a' && u <= u'f')
-            digit = u - u'a' + 10;
-        else
-            return false;
-        value = value * 16 + uint(digit);
-        if (value > 0xFF)
-            return false;
-        ++digits;
-    }
+    bool ok = false;
+    const qulonglong value = NormalizeHex(text).toULongLong(&ok, 16);
+    if (!ok || value > 0xFF)
+        return false;
     byte = quint8(value);
-    return digits > 0;
+    return true;
 }
 } // namespace
 
