@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Holvar"));
     QApplication::setApplicationName(GuiTexts::ApplicationTitle);
-    QApplication::setApplicationVersion(GuiTexts::versionText().mid(8));
+    QApplication::setApplicationVersion(GuiTexts::version());
 
     WidgetDialogs dialogs;
     MainWindow window(dialogs);

@@ -23,7 +23,9 @@
 
 namespace {
 
-// The form's client area below the menu bar, status bar included.
+// The form's 11640 by 6465 twips size the area below the menu bar, status bar included,
+// rather than the outer frame: the captions under the boxes reach down to 6135 twips
+// and would otherwise lie under the status bar, or below the window's edge.
 constexpr int FormWidthTwips = 11640;
 constexpr int FormHeightTwips = 6465;
 constexpr int StatusBarTwips = 270;

@@ -2,21 +2,32 @@
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 bool GetKeyValue(const QString &KeyRoot, const QString &KeyName, const QString &SubKeyRef,
                  QString &KeyVal)
 {
     KeyVal.clear();
 #ifdef Q_OS_WIN
-    // QSettings only reads here; nothing is ever written to these keys.
-    const QSettings key(KeyRoot + QLatin1Char('\\') + KeyName, QSettings::NativeFormat);
-    if (key.status() != QSettings::NoError || !key.contains(SubKeyRef))
+    // Opened for reading only: looking up a path must never create or change a key.
+    if (KeyRoot != QLatin1String(LocalMachineKey))
         return false;
-    const QVariant value = key.value(SubKeyRef);
-    if (value.typeId() != QMetaType::QString)
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t *>(KeyName.utf16()), 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
         return false;
-    QString text = value.toString();
+    wchar_t buffer[1024] = {};
+    DWORD type = 0;
+    DWORD bytes = sizeof(buffer);
+    const LONG read = RegQueryValueExW(key, reinterpret_cast<const wchar_t *>(SubKeyRef.utf16()),
+                                       nullptr, &type, reinterpret_cast<BYTE *>(buffer), &bytes);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS || type != REG_SZ)
+        return false;
+    QString text = QString::fromWCharArray(buffer, qsizetype(bytes / sizeof(wchar_t)));
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
         text.truncate(nul);
