@@ -11,13 +11,16 @@ inline constexpr int VersionMajor = 3;
 inline constexpr int VersionMinor = 1;
 inline constexpr int VersionRevision = 5;
 
+// "3.1.5"
+inline QString version()
+{
+    return QStringLiteral("%1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision);
+}
+
 // "Version 3.1.5"
 inline QString versionText()
 {
-    return QStringLiteral("Version %1.%2.%3")
-        .arg(VersionMajor)
-        .arg(VersionMinor)
-        .arg(VersionRevision);
+    return QStringLiteral("Version ") + version();
 }
 
 // Main window.
