@@ -9,10 +9,11 @@
 //  - dump: Read Module Registers (310 reads of 7 bytes out and 3 back) against the module
 //    paced at 9600 baud 8N2: no more than 1.05 times the line floor of 3.55 s; unpaced,
 //    under 0.5 s.
-// The machine is shared, so each script and file figure is the median of five runs; the
-// absolute goals are checked on elapsed time, the ratios on this thread's processor time,
-// with the allocator told to keep freed memory: otherwise the larger run pays the
-// kernel's first touch of fresh pages, which says nothing about the logic's own work.
+// The machine is shared, so each script and file figure comes from seven runs: the
+// absolute goals are checked on the median elapsed time, the ratios on the least
+// processor time of this thread, with the allocator told to keep freed memory: otherwise
+// the larger run pays the kernel's first touch of fresh pages, which says nothing about
+// the logic's own work.
 // Usage: tessel_bench [script] [files] [writes] [dump]   (all when none is named)
 #include "modsimprocess.h"
 #include "portmapfixture.h"
@@ -60,19 +61,18 @@ Timing measure(const std::function<void()> &work)
     return {clock.nsecsElapsed() / 1e9, threadSeconds() - processorBefore};
 }
 
-// Each part's median over the runs.
-Timing median(std::vector<Timing> runs)
+// Over the runs: the median elapsed time, and the least processor time, which is the
+// run least disturbed by the other work on the machine (caches, memory bandwidth).
+Timing summary(std::vector<Timing> runs)
 {
-    Timing middle;
-    const auto mid = runs.size() / 2;
     std::sort(runs.begin(), runs.end(), [](auto &a, auto &b) { return a.elapsed < b.elapsed; });
-    middle.elapsed = runs[mid].elapsed;
-    std::sort(runs.begin(), runs.end(), [](auto &a, auto &b) { return a.processor < b.processor; });
-    middle.processor = runs[mid].processor;
-    return middle;
+    Timing result{runs[runs.size() / 2].elapsed, runs.front().processor};
+    for (const Timing &run : runs)
+        result.processor = std::min(result.processor, run.processor);
+    return result;
 }
 
-constexpr int Runs = 5;
+constexpr int Runs = 7;
 
 // Lines that run without waiting on the module, in a fixed mix.
 QString scriptWithoutWaits(int lines)
@@ -137,7 +137,7 @@ void benchScript()
         std::vector<Timing> runs;
         for (int run = 0; run < Runs; ++run)
             runs.push_back(runScript(script));
-        sizes[size] = median(runs);
+        sizes[size] = summary(runs);
     }
     const double ratio = sizes[1].processor / sizes[0].processor;
     std::printf("script without waits: 10,000 lines %.3f s, 100,000 lines %.3f s; processor "
@@ -182,7 +182,7 @@ void benchFiles()
             saves.push_back(times.save);
             opens.push_back(times.open);
         }
-        sizes[size] = {median(saves), median(opens)};
+        sizes[size] = {summary(saves), summary(opens)};
     }
     const double saveRatio = sizes[1].save.processor / sizes[0].save.processor;
     const double openRatio = sizes[1].open.processor / sizes[0].open.processor;
