@@ -5,6 +5,7 @@
 //    the module simulator, unpaced and paced at 9600 baud 8N2, against the line floor
 //    of 10 characters of 11 bits: 11.46 ms.
 #include "answers.h"
+#include "cputime.h"
 #include "discovery.h"
 #include "frames.h"
 #include "modsimprocess.h"
@@ -16,18 +17,9 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -37,7 +29,7 @@ double median(std::vector<double> values)
 void benchWait()
 {
     std::vector<double> overshootMs;
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = processCpuSeconds();
     QElapsedTimer total;
     total.start();
     for (int i = 0; i < 10; ++i) {
@@ -46,7 +38,7 @@ void benchWait()
         WaitSeconds(1.0);
         overshootMs.push_back(clock.nsecsElapsed() / 1e6 - 1000.0);
     }
-    const double cpuShare = (cpuSeconds() - cpuBefore) / (total.nsecsElapsed() / 1e9);
+    const double cpuShare = (processCpuSeconds() - cpuBefore) / (total.nsecsElapsed() / 1e9);
     std::printf("WaitSeconds(1) overshoot: median %.3f ms, max %.3f ms (goal: median < 2 ms)\n",
                 median(overshootMs), *std::max_element(overshootMs.begin(), overshootMs.end()));
     std::printf("processor while waiting: %.2f%% of a core (goal: < 2%%)\n", cpuShare * 100);

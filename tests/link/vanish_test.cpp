@@ -2,23 +2,16 @@
 #include "serialport.h"
 #include "wait.h"
 
+#include "cputime.h"
 #include <QSignalSpy>
 #include <fcntl.h>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
-}
-
 // A bare pseudo-terminal whose far side the test can pull away like a USB cable.
 struct BarePty
 {
@@ -56,9 +49,9 @@ TEST(SerialPortFacade, DeviceThatVanishesClosesThePortOnceAndLeavesTheProcessorI
     pty.pull();
     // The reply window the program would be in when the cable is pulled.
     waitUntil(0.6, [&] { return port.InBufferCount() >= 3; });
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = processCpuSeconds();
     WaitSeconds(0.5);
-    const double cpu = cpuSeconds() - cpuBefore;
+    const double cpu = processCpuSeconds() - cpuBefore;
 
     EXPECT_EQ(lost.count(), 1);
     EXPECT_FALSE(port.PortOpen());

@@ -1,20 +1,11 @@
 #include "wait.h"
 
+#include "cputime.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <gtest/gtest.h>
-#include <sys/resource.h>
 
-namespace {
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
-}
-} // namespace
+#include <gtest/gtest.h>
 
 TEST(Wait, LastsItsDurationHandlesEventsAndLeavesTheProcessorIdle)
 {
@@ -24,14 +15,15 @@ TEST(Wait, LastsItsDurationHandlesEventsAndLeavesTheProcessorIdle)
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++timerEvents; });
     ticker.start(100);
     // A queued call stands in for a click handled while the wait runs.
-    QMetaObject::invokeMethod(qApp, [&] { ++clicks; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { ++clicks; }, Qt::QueuedConnection);
 
     QElapsedTimer clock;
     clock.start();
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = processCpuSeconds();
     WaitSeconds(1.0);
     const double elapsed = clock.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds() - cpuBefore;
+    const double cpu = processCpuSeconds() - cpuBefore;
 
     EXPECT_GE(elapsed, 1.0);
     EXPECT_LT(elapsed, 1.2);
