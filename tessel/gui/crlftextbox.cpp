@@ -46,7 +46,9 @@ void CrLfTextBox::takeTextFromWidget() const
     QString raw = document()->toRawText();
     raw.replace(QChar::ParagraphSeparator, CrLf);
     raw.replace(QChar::LineSeparator, CrLf);
-    m_text = raw + m_appended;
+    const QString waiting = m_text.mid(m_shown);
+    m_shown = raw.size();
+    m_text = raw + waiting;
     m_editedByOperator = false;
 }
 
@@ -54,7 +56,7 @@ void CrLfTextBox::setText(const QString &text)
 {
     ProgramWriting writing(m_programWriting);
     m_text = text;
-    m_appended.clear();
+    m_shown = text.size();
     m_editedByOperator = false;
     setPlainText(widgetText(text, 0));
 }
@@ -66,7 +68,7 @@ void CrLfTextBox::setLinesPerBlock(int lines)
 
 // What the widget shows: a CR LF pair is a line break and a lone CR is nothing. Line
 // breaks within a block are line separators.
-QString CrLfTextBox::widgetText(const QString &text, int linesInLastBlock) const
+QString CrLfTextBox::widgetText(QStringView text, int linesInLastBlock) const
 {
     QString shown;
     shown.reserve(text.size());
@@ -92,7 +94,6 @@ void CrLfTextBox::appendText(const QString &text)
     if (m_editedByOperator)
         takeTextFromWidget();
     m_text += text;
-    m_appended += text;
     if (!m_showPending) {
         m_showPending = true;
         QTimer::singleShot(0, this, &CrLfTextBox::showAppended);
@@ -103,8 +104,9 @@ void CrLfTextBox::showAppended()
 {
     m_showPending = false;
     const QTextBlock last = document()->lastBlock();
-    const QString shown = widgetText(m_appended, int(last.text().count(QChar::LineSeparator)));
-    m_appended.clear();
+    const QString shown =
+        widgetText(QStringView(m_text).mid(m_shown), int(last.text().count(QChar::LineSeparator)));
+    m_shown = m_text.size();
     if (shown.isEmpty())
         return;
     ProgramWriting writing(m_programWriting);

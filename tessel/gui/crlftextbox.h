@@ -36,12 +36,12 @@ public:
     void setLinesPerBlock(int lines);
 
 private:
-    QString widgetText(const QString &text, int linesInLastBlock) const;
+    QString widgetText(QStringView text, int linesInLastBlock) const;
     void showAppended();
     void takeTextFromWidget() const;
 
-    mutable QString m_text; // everything, as the program sees it
-    QString m_appended;     // the end of m_text that the widget does not show yet
+    mutable QString m_text;        // everything, as the program sees it
+    mutable qsizetype m_shown = 0; // how much of m_text the widget shows; the rest waits
     mutable bool m_editedByOperator = false;
     bool m_programWriting = false;
     bool m_showPending = false;
