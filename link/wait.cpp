@@ -50,11 +50,12 @@ bool waitUntil(double seconds, const std::function<bool()> &done)
         if (leftNs <= 0)
             return done ? done() : false;
         const qint64 leftMs = leftNs / 1000000;
-        if (leftMs >= 1) {
-            wake.start(int(leftMs));
+        if (leftMs >= 2) {
+            // Wake a millisecond early: timers resolve whole milliseconds and may be late.
+            wake.start(int(leftMs - 1));
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         } else {
-            // Less than a millisecond left: the timers cannot resolve it, so poll.
+            // The last millisecond or two: poll, so the wait ends on time.
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
     }
