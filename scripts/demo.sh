@@ -47,6 +47,6 @@ else
   }
   xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/demo-headless.sh" "$root/build/tessel/tessel" "$demo"
   echo "Picture of the window: $demo/tessel-demo.png"
-  echo "Result box as the operator sees it:"
-  cat "$demo/result.txt" 2>/dev/null || true
+  echo "Frames the module received (from the simulator's log, $demo/modsim.log):"
+  grep ' frame ' "$demo/modsim.log" | sed 's/^[0-9.]* frame /  /' || true
 fi
