@@ -1,7 +1,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-// The link waits process events, so the tests need an application object.
+// The tools wait by processing events, so their logic's tests run inside an
+// application object.
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-// The windows are real widgets: the tests run inside an application object on Qt's
+// The windows are real widgets: their tests run inside an application object on Qt's
 // offscreen platform, so they need no display.
 int main(int argc, char **argv)
 {
