@@ -9,31 +9,11 @@ cd "$(dirname "$0")/.."
 root=$PWD
 scripts/setup.sh >/dev/null
 
-demo=$root/build/demo
-rm -rf "$demo"
-mkdir -p "$demo/config/Holvar"
-# The demo keeps its settings (port map, window placement) apart from the user's own.
-export XDG_CONFIG_HOME=$demo/config
-{
-  echo "[Ports]"
-  for n in $(seq 1 16); do
-    case $n in
-      2) echo "COM2=$demo/COM2" ;;
-      3) echo "COM3=$demo/COM3" ;;
-      *) echo "COM$n=" ;;
-    esac
-  done
-} >"$demo/config/Holvar/ports.conf"
-
-"$root/build/modsim/modsim" --link "$demo/COM2" --silent \
-  --link "$demo/COM3" --eeprom "$demo/eeprom.dat" --log "$demo/modsim.log" \
-  >"$demo/modsim.out" 2>&1 &
-modsim_pid=$!
-trap 'kill $modsim_pid 2>/dev/null || true; wait $modsim_pid 2>/dev/null || true' EXIT
-for _ in $(seq 1 50); do
-  grep -q ready "$demo/modsim.out" 2>/dev/null && break
-  sleep 0.1
-done
+source scripts/simulated-module.sh
+prepare_demo_folder "$root/build/demo"
+write_port_map 2 3
+start_modsim --link "$demo/COM2" --silent \
+  --link "$demo/COM3" --eeprom "$demo/eeprom.dat" --log "$demo/modsim.log"
 echo "Module simulator serving COM3 ($demo/COM3); COM2 is a silent port."
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
