@@ -14,11 +14,17 @@ write_port_map 3
 cp "$root"/ostrel/demo/*.enc "$demo/"
 start_modsim --link "$demo/COM3" --log "$demo/modsim.log"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display here: ostrel is a window for an operator and needs one."
-  echo "The tests run whole updates headless: bash scripts/test.sh -R Update"
-  exit 0
-fi
-echo "Module simulator serving COM3. Press Update Module and pick $demo/km220_demo.enc."
 cd "$demo"
-"$root/build/ostrel/ostrel"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Module simulator serving COM3. Press Update Module and pick $demo/km220_demo.enc."
+  "$root/build/ostrel/ostrel"
+else
+  echo "No display here: running ostrel under Xvfb, pressing Update Module and picking km220_demo.enc."
+  dpkg-query -W -f='${Status}' imagemagick 2>/dev/null | grep -q "install ok installed" || {
+    sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends imagemagick >/dev/null
+  }
+  xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/demo-ostrel-headless.sh" "$root/build/ostrel/ostrel" "$demo"
+  echo "Picture of the window after the update: $demo/ostrel-demo.png"
+  echo "Frames the module received: $(grep -c ' frame ' "$demo/modsim.log") (log: $demo/modsim.log)"
+fi
