@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 scripts/setup.sh >/dev/null
 
-source scripts/simulated-module.sh
+source scripts/demo-common.sh
 prepare_demo_folder "$root/build/demo-ostrel"
 write_port_map 3
 # The demo images: a blanking image, a control image and an update image to pick.
@@ -15,16 +15,12 @@ cp "$root"/ostrel/demo/*.enc "$demo/"
 start_modsim --link "$demo/COM3" --log "$demo/modsim.log"
 
 cd "$demo"
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+if has_display; then
   echo "Module simulator serving COM3. Press Update Module and pick $demo/km220_demo.enc."
   "$root/build/ostrel/ostrel"
 else
   echo "No display here: running ostrel under Xvfb, pressing Update Module and picking km220_demo.enc."
-  dpkg-query -W -f='${Status}' imagemagick 2>/dev/null | grep -q "install ok installed" || {
-    sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends imagemagick >/dev/null
-  }
-  xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/demo-ostrel-headless.sh" "$root/build/ostrel/ostrel" "$demo"
+  run_headless "$root/scripts/demo-ostrel-headless.sh" "$root/build/ostrel/ostrel" "$demo"
   echo "Picture of the window after the update: $demo/ostrel-demo.png"
   echo "Frames the module received: $(grep -c ' frame ' "$demo/modsim.log") (log: $demo/modsim.log)"
 fi

@@ -9,23 +9,19 @@ cd "$(dirname "$0")/.."
 root=$PWD
 scripts/setup.sh >/dev/null
 
-source scripts/simulated-module.sh
+source scripts/demo-common.sh
 prepare_demo_folder "$root/build/demo"
 write_port_map 2 3
 start_modsim --link "$demo/COM2" --silent \
   --link "$demo/COM3" --eeprom "$demo/eeprom.dat" --log "$demo/modsim.log"
 echo "Module simulator serving COM3 ($demo/COM3); COM2 is a silent port."
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+if has_display; then
   echo "Starting tessel. Try the script: C B4, S 00, W 01FF, 000000, V 01FF, 000000, R 01FF, then EXECUTE."
   "$root/build/tessel/tessel"
 else
   echo "No display here: running tessel under Xvfb, typing a script into it and pressing EXECUTE."
-  dpkg-query -W -f='${Status}' imagemagick 2>/dev/null | grep -q "install ok installed" || {
-    sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends imagemagick >/dev/null
-  }
-  xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/demo-headless.sh" "$root/build/tessel/tessel" "$demo"
+  run_headless "$root/scripts/demo-headless.sh" "$root/build/tessel/tessel" "$demo"
   echo "Picture of the window: $demo/tessel-demo.png"
   echo "Frames the module received (from the simulator's log, $demo/modsim.log):"
   grep ' frame ' "$demo/modsim.log" | sed 's/^[0-9.]* frame /  /' || true

@@ -1,5 +1,6 @@
 # Sourced by the demo scripts: a demo folder with its own settings store, a port map
-# that names the simulator's devices, and the simulator running until the script ends.
+# that names the simulator's devices, the simulator running until the script ends, and
+# what a display-less machine needs to drive a window and take its picture.
 
 # prepare_demo_folder DIR: empties DIR and moves the settings store (port map, window
 # placement) into it, apart from the user's own.
@@ -34,4 +35,20 @@ start_modsim() {
   echo "The module simulator did not start:" >&2
   cat "$demo/modsim.out" >&2
   exit 1
+}
+
+# has_display: true when there is a screen to show the window on.
+has_display() {
+  [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]
+}
+
+# run_headless DRIVER ARGS...: runs DRIVER under Xvfb; ImageMagick, which takes the
+# window's picture there, is installed first when missing.
+run_headless() {
+  if ! dpkg-query -W -f='${Status}' imagemagick 2>/dev/null | grep -q "install ok installed"; then
+    local sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends imagemagick >/dev/null
+  fi
+  xvfb-run -a -s "-screen 0 1024x768x24" "$@"
 }
