@@ -24,10 +24,7 @@ QFrame *lineOf(QColor colour, QWidget *parent, QRect at)
 } // namespace
 
 AboutWindow::AboutWindow(Dialogs &dialogs, QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint),
-      m_dialogs(dialogs)
+    : QDialog(owner, Qt::Dialog | FixedFormFrame), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(GuiTexts::aboutCaption());

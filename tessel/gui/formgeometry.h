@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <Qt>
 
 // The windows are laid out in twips, 15 to a pixel at the usual screen density.
 inline constexpr int TwipsPerPixel = 15;
@@ -37,3 +38,9 @@ inline QFont arialFont(qreal points, bool bold, bool italic = false)
 {
     return formFont(QStringLiteral("Arial"), points, bold, italic);
 }
+
+// A fixed border with a title, a system menu and a close box, but no minimise or
+// maximise button: how the forms are framed. Add Qt::Window or Qt::Dialog.
+inline constexpr Qt::WindowFlags FixedFormFrame =
+    Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;

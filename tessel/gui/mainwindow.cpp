@@ -73,10 +73,7 @@ FaceButton *faceButton(const QString &name, const QString &text, QFont font, QWi
 } // namespace
 
 MainWindow::MainWindow(Dialogs &dialogs, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                              Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint),
-      m_dialogs(dialogs)
+    : QMainWindow(parent, Qt::Window | FixedFormFrame), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(GuiTexts::MainCaption);
