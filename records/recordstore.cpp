@@ -230,7 +230,6 @@ bool RecordStore::begin(Record *record)
     record->sequence = query.value(0).toLongLong();
     if (!query.exec(QStringLiteral("COMMIT")))
         return abandon(sqlError(query.lastError()));
-    record->outcome = Outcome::InProgress;
     m_runLocks.insert(record->id, lock);
     return true;
 }
@@ -241,6 +240,10 @@ bool RecordStore::finish(const Record &record)
     if (!m_open)
         return fail(QStringLiteral("cannot write to the records file"),
                     QStringLiteral("it is not open"));
+    if (!record.isFinished())
+        return fail(QStringLiteral("cannot write to the records file"),
+                    QStringLiteral("a record is finished with how the run ended, not \"in "
+                                   "progress\""));
     QSqlQuery query(database());
     auto abandon = [&](const QString &why) {
         query.exec(QStringLiteral("ROLLBACK"));
