@@ -41,10 +41,22 @@ const std::pair<Verdict, const char *> verdicts[] = {
     {Verdict::Pass, "pass"}, {Verdict::Fail, "fail"}, {Verdict::None, "none"}};
 } // namespace
 
-QString kindText(Kind kind) { return toTable(kind, kinds); }
-QString outcomeText(Outcome outcome) { return toTable(outcome, outcomes); }
-QString verdictText(Verdict verdict) { return toTable(verdict, verdicts); }
-bool kindFromText(const QString &text, Kind *kind) { return fromTable(text, kinds, kind); }
+QString kindText(Kind kind)
+{
+    return toTable(kind, kinds);
+}
+QString outcomeText(Outcome outcome)
+{
+    return toTable(outcome, outcomes);
+}
+QString verdictText(Verdict verdict)
+{
+    return toTable(verdict, verdicts);
+}
+bool kindFromText(const QString &text, Kind *kind)
+{
+    return fromTable(text, kinds, kind);
+}
 bool outcomeFromText(const QString &text, Outcome *outcome)
 {
     return fromTable(text, outcomes, outcome);
@@ -167,8 +179,7 @@ class JsonReader
 {
 public:
     JsonReader(const QJsonObject &object, const QString &where) : m_object(object), m_where(where)
-    {
-    }
+    {}
     QString text(const char *name)
     {
         const QJsonValue value = m_object.value(QLatin1String(name));
@@ -193,8 +204,8 @@ public:
     void fail(const char *name, const char *what)
     {
         if (m_why.isEmpty())
-            m_why = QStringLiteral("%1\"%2\" is not a %3").arg(m_where, QLatin1String(name),
-                                                               QLatin1String(what));
+            m_why = QStringLiteral("%1\"%2\" is not a %3")
+                        .arg(m_where, QLatin1String(name), QLatin1String(what));
     }
     void failWith(const QString &why)
     {

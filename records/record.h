@@ -30,10 +30,10 @@ bool verdictFromText(const QString &text, Verdict *verdict);
 // A file the run read: the configuration file of a test or run, the images of an update.
 struct InputFile
 {
-    QString role; // "configuration", "image", "blanking", "control"
-    QString name; // the path as the operator gave it
-    qint64 size = -1;    // -1: the file could not be read
-    QString sha256;      // lower-case hex; empty when the file could not be read
+    QString role;     // "configuration", "image", "blanking", "control"
+    QString name;     // the path as the operator gave it
+    qint64 size = -1; // -1: the file could not be read
+    QString sha256;   // lower-case hex; empty when the file could not be read
 
     // Reads the file to take its size and digest.
     static InputFile fromPath(const QString &role, const QString &path);
@@ -56,9 +56,9 @@ struct Check
 struct Phase
 {
     QString name;
-    QString outcome;          // "pass", "fail", "not reached" ...
-    int checks = 0;           // how often the boot loader was asked (blanking, ready check)
-    qint64 words = 0;         // module words sent or compared
+    QString outcome;             // "pass", "fail", "not reached" ...
+    int checks = 0;              // how often the boot loader was asked (blanking, ready check)
+    qint64 words = 0;            // module words sent or compared
     QString firstFailingAddress; // verify: the first word that differed, empty if none
     bool operator==(const Phase &) const = default;
 };

@@ -8,11 +8,9 @@ namespace Records {
 
 Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion)
     : Recorder(kind, tool, toolVersion, QString())
-{
-}
+{}
 
-Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion,
-                   const QString &path)
+Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion, const QString &path)
     : m_path(path)
 {
     const RecordSettings settings = RecordSettings::load();
@@ -58,8 +56,8 @@ StoreResult Recorder::finish(Outcome outcome, Verdict verdict, const QString &er
     StoreResult result;
     result.id = m_record.id;
     if (!m_begun) {
-        result.why = m_beginError.isEmpty() ? QStringLiteral("the record was never begun")
-                                            : m_beginError;
+        result.why =
+            m_beginError.isEmpty() ? QStringLiteral("the record was never begun") : m_beginError;
         return result;
     }
     result.stored = m_store.finish(m_record);

@@ -6,16 +6,34 @@ namespace Records {
 
 QStringList csvColumns()
 {
-    return {QStringLiteral("schema_version"), QStringLiteral("record_id"), QStringLiteral("kind"),
-            QStringLiteral("station"),        QStringLiteral("sequence"),  QStringLiteral("operator"),
-            QStringLiteral("tool"),           QStringLiteral("tool_version"),
-            QStringLiteral("retry_of"),       QStringLiteral("port"),      QStringLiteral("device"),
-            QStringLiteral("identification"), QStringLiteral("sku"),       QStringLiteral("serial"),
-            QStringLiteral("inputs"),         QStringLiteral("started"),   QStringLiteral("ended"),
-            QStringLiteral("utc_offset"),     QStringLiteral("duration_ms"),
-            QStringLiteral("outcome"),        QStringLiteral("verdict"),   QStringLiteral("error"),
-            QStringLiteral("check"),          QStringLiteral("command"),   QStringLiteral("context"),
-            QStringLiteral("address"),        QStringLiteral("expected"),  QStringLiteral("read"),
+    return {QStringLiteral("schema_version"),
+            QStringLiteral("record_id"),
+            QStringLiteral("kind"),
+            QStringLiteral("station"),
+            QStringLiteral("sequence"),
+            QStringLiteral("operator"),
+            QStringLiteral("tool"),
+            QStringLiteral("tool_version"),
+            QStringLiteral("retry_of"),
+            QStringLiteral("port"),
+            QStringLiteral("device"),
+            QStringLiteral("identification"),
+            QStringLiteral("sku"),
+            QStringLiteral("serial"),
+            QStringLiteral("inputs"),
+            QStringLiteral("started"),
+            QStringLiteral("ended"),
+            QStringLiteral("utc_offset"),
+            QStringLiteral("duration_ms"),
+            QStringLiteral("outcome"),
+            QStringLiteral("verdict"),
+            QStringLiteral("error"),
+            QStringLiteral("check"),
+            QStringLiteral("command"),
+            QStringLiteral("context"),
+            QStringLiteral("address"),
+            QStringLiteral("expected"),
+            QStringLiteral("read"),
             QStringLiteral("check_outcome")};
 }
 
@@ -77,8 +95,7 @@ void writeCsv(const QList<Record> &records, QTextStream &out)
         for (int i = 0; i < record.checks.size(); ++i) {
             const Check &check = record.checks[i];
             writeRow(head + QStringList{QString::number(i + 1), check.command, check.context,
-                                        check.address, check.expected, check.read,
-                                        check.outcome},
+                                        check.address, check.expected, check.read, check.outcome},
                      out);
         }
     }

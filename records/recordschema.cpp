@@ -9,8 +9,8 @@ namespace {
 // change to a record that is no longer "in progress" and to the rows that belong to one.
 QStringList protectChildTable(const QString &table)
 {
-    const QString finished =
-        QStringLiteral("(SELECT outcome FROM records WHERE id = %1.record_id) IS NOT 'in progress'");
+    const QString finished = QStringLiteral(
+        "(SELECT outcome FROM records WHERE id = %1.record_id) IS NOT 'in progress'");
     const QString refuse =
         QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'a finished record is never changed'); END");
     return {
@@ -76,14 +76,12 @@ QList<Migration> makeMigrations()
                        " first_failing_address TEXT NOT NULL,"
                        " PRIMARY KEY (record_id, position))"),
         QStringLiteral("CREATE INDEX records_started ON records (started_utc)"),
-        QStringLiteral(
-            "CREATE TRIGGER records_keep_finished_update BEFORE UPDATE ON records"
-            " WHEN OLD.outcome <> 'in progress'"
-            " BEGIN SELECT RAISE(ABORT, 'a finished record is never changed'); END"),
-        QStringLiteral(
-            "CREATE TRIGGER records_keep_finished_delete BEFORE DELETE ON records"
-            " WHEN OLD.outcome <> 'in progress'"
-            " BEGIN SELECT RAISE(ABORT, 'a finished record is never changed'); END"),
+        QStringLiteral("CREATE TRIGGER records_keep_finished_update BEFORE UPDATE ON records"
+                       " WHEN OLD.outcome <> 'in progress'"
+                       " BEGIN SELECT RAISE(ABORT, 'a finished record is never changed'); END"),
+        QStringLiteral("CREATE TRIGGER records_keep_finished_delete BEFORE DELETE ON records"
+                       " WHEN OLD.outcome <> 'in progress'"
+                       " BEGIN SELECT RAISE(ABORT, 'a finished record is never changed'); END"),
     };
     for (const char *table : {"inputs", "checks", "phases"})
         first += protectChildTable(QLatin1String(table));

@@ -30,7 +30,8 @@ void addFilterOptions(QCommandLineParser &parser)
     parser.addOptions({
         {QStringLiteral("kind"), QStringLiteral("Only records of this kind: test, update, run."),
          QStringLiteral("kind")},
-        {QStringLiteral("verdict"), QStringLiteral("Only records with this verdict: pass, fail, none."),
+        {QStringLiteral("verdict"),
+         QStringLiteral("Only records with this verdict: pass, fail, none."),
          QStringLiteral("verdict")},
         {QStringLiteral("station"), QStringLiteral("Only records of this station."),
          QStringLiteral("name")},
@@ -101,7 +102,8 @@ QString describeInputs(const QList<InputFile> &inputs)
     QStringList lines;
     for (const InputFile &input : inputs) {
         if (input.size < 0)
-            lines.append(QStringLiteral("  %1: %2 (could not be read)").arg(input.role, input.name));
+            lines.append(
+                QStringLiteral("  %1: %2 (could not be read)").arg(input.role, input.name));
         else
             lines.append(QStringLiteral("  %1: %2, %3 bytes, sha256 %4")
                              .arg(input.role, input.name)
@@ -150,8 +152,8 @@ void printRecord(const Record &record, QTextStream &out)
     field("Started", QStringLiteral("%1 (local offset %2)")
                          .arg(utcText(record.started), offsetText(record.utcOffsetSeconds)));
     field("Ended", utcText(record.ended));
-    field("Duration", record.durationMs < 0 ? QString()
-                                            : QStringLiteral("%1 ms").arg(record.durationMs));
+    field("Duration",
+          record.durationMs < 0 ? QString() : QStringLiteral("%1 ms").arg(record.durationMs));
     field("Outcome", outcomeText(record.outcome));
     field("Verdict", verdictText(record.verdict));
     field("Error", record.error);
@@ -163,8 +165,7 @@ void printRecord(const Record &record, QTextStream &out)
             out << QStringLiteral("  %1 %2 %3 expected %4 read %5: %6")
                        .arg(check.command, check.context, check.address,
                             check.expected.isEmpty() ? QStringLiteral("-") : check.expected,
-                            check.read.isEmpty() ? QStringLiteral("-") : check.read,
-                            check.outcome)
+                            check.read.isEmpty() ? QStringLiteral("-") : check.read, check.outcome)
                 << '\n';
     }
     if (!record.phases.isEmpty()) {
@@ -340,8 +341,8 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
     if (subcommand == QLatin1String("list") || subcommand == QLatin1String("show"))
         parser.addOption({QStringLiteral("json"), QStringLiteral("Print JSON.")});
     if (subcommand == QLatin1String("export")) {
-        parser.addOption({QStringLiteral("format"), QStringLiteral("csv or jsonl."),
-                          QStringLiteral("format")});
+        parser.addOption(
+            {QStringLiteral("format"), QStringLiteral("csv or jsonl."), QStringLiteral("format")});
         parser.addOption({QStringLiteral("output"),
                           QStringLiteral("Write to this file instead of standard output."),
                           QStringLiteral("file")});

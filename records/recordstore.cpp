@@ -48,6 +48,17 @@ Record recordFromRow(const QSqlQuery &row)
     return record;
 }
 
+// Binds the values in order; a null text is bound as an empty one, never as SQL NULL.
+void bindAll(QSqlQuery &query, std::initializer_list<QVariant> values)
+{
+    for (const QVariant &value : values) {
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
+            query.addBindValue(QStringLiteral(""));
+        else
+            query.addBindValue(value);
+    }
+}
+
 QString sqlError(const QSqlError &error)
 {
     QString text = error.driverText();
@@ -59,8 +70,7 @@ QString sqlError(const QSqlError &error)
 
 RecordStore::RecordStore()
     : m_connection(QStringLiteral("records-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-{
-}
+{}
 
 RecordStore::~RecordStore()
 {
@@ -72,7 +82,10 @@ RecordStore::~RecordStore()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-QSqlDatabase RecordStore::database() const { return QSqlDatabase::database(m_connection, false); }
+QSqlDatabase RecordStore::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
 
 bool RecordStore::fail(const QString &what, const QString &why)
 {
@@ -201,25 +214,23 @@ bool RecordStore::begin(Record *record)
         " utc_offset_s, outcome, verdict, writer_host, writer_pid)"
         " SELECT ?, ?, ?, ?, COALESCE(MAX(sequence), 0) + 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
         " 'in progress', 'none', ?, ? FROM records WHERE station = ?"));
-    for (const QVariant &value :
-         {QVariant(record->id), QVariant(record->schemaVersion), QVariant(kindText(record->kind)),
-          QVariant(record->station), QVariant(record->operatorName), QVariant(record->tool),
-          QVariant(record->toolVersion), QVariant(record->retryOf), QVariant(record->port),
-          QVariant(record->device), QVariant(record->identification), QVariant(record->sku),
-          QVariant(record->serial), QVariant(utcText(record->started)),
-          QVariant(record->utcOffsetSeconds), QVariant(QSysInfo::machineHostName()),
-          QVariant(QCoreApplication::applicationPid()), QVariant(record->station)})
-        query.addBindValue(value);
+    bindAll(query,
+            {QVariant(record->id), QVariant(record->schemaVersion),
+             QVariant(kindText(record->kind)), QVariant(record->station),
+             QVariant(record->operatorName), QVariant(record->tool), QVariant(record->toolVersion),
+             QVariant(record->retryOf), QVariant(record->port), QVariant(record->device),
+             QVariant(record->identification), QVariant(record->sku), QVariant(record->serial),
+             QVariant(utcText(record->started)), QVariant(record->utcOffsetSeconds),
+             QVariant(QSysInfo::machineHostName()), QVariant(QCoreApplication::applicationPid()),
+             QVariant(record->station)});
     if (!query.exec())
         return abandon(sqlError(query.lastError()));
     query.prepare(QStringLiteral("INSERT INTO inputs (record_id, position, role, name, size,"
                                  " sha256) VALUES (?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < record->inputs.size(); ++i) {
         const InputFile &input = record->inputs[i];
-        for (const QVariant &value : {QVariant(record->id), QVariant(i), QVariant(input.role),
-                                      QVariant(input.name), QVariant(input.size),
-                                      QVariant(input.sha256)})
-            query.addBindValue(value);
+        bindAll(query, {QVariant(record->id), QVariant(i), QVariant(input.role),
+                        QVariant(input.name), QVariant(input.size), QVariant(input.sha256)});
         if (!query.exec())
             return abandon(sqlError(query.lastError()));
     }
@@ -256,11 +267,9 @@ bool RecordStore::finish(const Record &record)
                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < record.checks.size(); ++i) {
         const Check &check = record.checks[i];
-        for (const QVariant &value :
-             {QVariant(record.id), QVariant(i), QVariant(check.command), QVariant(check.context),
-              QVariant(check.address), QVariant(check.expected), QVariant(check.read),
-              QVariant(check.outcome)})
-            query.addBindValue(value);
+        bindAll(query, {QVariant(record.id), QVariant(i), QVariant(check.command),
+                        QVariant(check.context), QVariant(check.address), QVariant(check.expected),
+                        QVariant(check.read), QVariant(check.outcome)});
         if (!query.exec())
             return abandon(sqlError(query.lastError()));
     }
@@ -268,10 +277,9 @@ bool RecordStore::finish(const Record &record)
                                  " words, first_failing_address) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < record.phases.size(); ++i) {
         const Phase &phase = record.phases[i];
-        for (const QVariant &value :
-             {QVariant(record.id), QVariant(i), QVariant(phase.name), QVariant(phase.outcome),
-              QVariant(phase.checks), QVariant(phase.words), QVariant(phase.firstFailingAddress)})
-            query.addBindValue(value);
+        bindAll(query, {QVariant(record.id), QVariant(i), QVariant(phase.name),
+                        QVariant(phase.outcome), QVariant(phase.checks), QVariant(phase.words),
+                        QVariant(phase.firstFailingAddress)});
         if (!query.exec())
             return abandon(sqlError(query.lastError()));
     }
@@ -279,13 +287,11 @@ bool RecordStore::finish(const Record &record)
         "UPDATE records SET sku = ?, serial = ?, port = ?, device = ?, identification = ?,"
         " ended_utc = ?, duration_ms = ?, outcome = ?, verdict = ?, error = ?, log = ?"
         " WHERE id = ? AND outcome = 'in progress'"));
-    for (const QVariant &value :
-         {QVariant(record.sku), QVariant(record.serial), QVariant(record.port),
-          QVariant(record.device), QVariant(record.identification),
-          QVariant(utcText(record.ended)), QVariant(record.durationMs),
-          QVariant(outcomeText(record.outcome)), QVariant(verdictText(record.verdict)),
-          QVariant(record.error), QVariant(record.log), QVariant(record.id)})
-        query.addBindValue(value);
+    bindAll(query, {QVariant(record.sku), QVariant(record.serial), QVariant(record.port),
+                    QVariant(record.device), QVariant(record.identification),
+                    QVariant(utcText(record.ended)), QVariant(record.durationMs),
+                    QVariant(outcomeText(record.outcome)), QVariant(verdictText(record.verdict)),
+                    QVariant(record.error), QVariant(record.log), QVariant(record.id)});
     if (!query.exec())
         return abandon(sqlError(query.lastError()));
     if (query.numRowsAffected() != 1)
@@ -320,9 +326,9 @@ int RecordStore::markInterrupted()
         lock.setStaleLockTime(0);
         if (!lock.tryLock(0))
             continue;
-        query.prepare(QStringLiteral(
-            "UPDATE records SET outcome = 'interrupted', verdict = 'none', error = ?"
-            " WHERE id = ? AND outcome = 'in progress'"));
+        query.prepare(
+            QStringLiteral("UPDATE records SET outcome = 'interrupted', verdict = 'none', error = ?"
+                           " WHERE id = ? AND outcome = 'in progress'"));
         query.addBindValue(QStringLiteral("the program writing this record stopped before the "
                                           "run ended"));
         query.addBindValue(id);
@@ -380,8 +386,8 @@ RecordStore::Lookup RecordStore::load(const QString &idOrPrefix, Record *record)
     // Ids are lower-case hex with dashes; a prefix of one is enough when it names one record.
     QString pattern = idOrPrefix.toLower();
     pattern.replace(u'%', QString()).replace(u'_', QString());
-    query.prepare(QStringLiteral("SELECT %1 FROM records WHERE id LIKE ? LIMIT 2")
-                      .arg(RecordColumns));
+    query.prepare(
+        QStringLiteral("SELECT %1 FROM records WHERE id LIKE ? LIMIT 2").arg(RecordColumns));
     query.addBindValue(pattern + u'%');
     if (!query.exec()) {
         fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
@@ -454,10 +460,11 @@ bool RecordStore::pending(int limit, QList<Record> *records)
     m_error.clear();
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM records r WHERE outcome <> 'in progress'"
-                                 " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)"
-                                 " ORDER BY started_utc, station, sequence LIMIT ?")
-                      .arg(RecordColumns));
+    query.prepare(
+        QStringLiteral("SELECT %1 FROM records r WHERE outcome <> 'in progress'"
+                       " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)"
+                       " ORDER BY started_utc, station, sequence LIMIT ?")
+            .arg(RecordColumns));
     query.addBindValue(limit);
     if (!query.exec())
         return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
@@ -475,9 +482,9 @@ bool RecordStore::pending(int limit, QList<Record> *records)
 int RecordStore::pendingCount()
 {
     QSqlQuery query(database());
-    if (!query.exec(QStringLiteral(
-            "SELECT COUNT(*) FROM records r WHERE outcome <> 'in progress'"
-            " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)")) ||
+    if (!query.exec(
+            QStringLiteral("SELECT COUNT(*) FROM records r WHERE outcome <> 'in progress'"
+                           " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)")) ||
         !query.next()) {
         fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
         return -1;

@@ -23,8 +23,7 @@ RecordUploader::RecordUploader(RecordStore &store, const ServerSettings &server)
     : m_store(store), m_server(server),
       m_connection(QStringLiteral("records-server-") +
                    QUuid::createUuid().toString(QUuid::WithoutBraces))
-{
-}
+{}
 
 RecordUploader::~RecordUploader()
 {
@@ -128,8 +127,7 @@ bool RecordUploader::ensureSchema(QString *why)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT to_regclass('records') IS NOT NULL")) ||
-        !query.next()) {
+    if (!query.exec(QStringLiteral("SELECT to_regclass('records') IS NOT NULL")) || !query.next()) {
         *why = QStringLiteral("cannot read the records server %1: %2")
                    .arg(m_server.describe(), sqlError(query.lastError()));
         return false;
@@ -196,13 +194,13 @@ QString RecordUploader::insertStatement(const Record &record, const QString &dig
     // One statement: the record, and its rows only when the record went in. The final
     // select sees the table as it was before the statement, so on a conflict it gives the
     // digest of the record the server already has.
-    QString sql = QStringLiteral(
-                      "WITH new AS (INSERT INTO records (id, digest, schema_version, kind, "
-                      "station, sequence, operator, tool, tool_version, retry_of, port, device, "
-                      "identification, sku, serial, started_utc, ended_utc, utc_offset_s, "
-                      "duration_ms, outcome, verdict, error, log) VALUES (%1) "
-                      "ON CONFLICT (id) DO NOTHING RETURNING id)")
-                      .arg(values.join(u','));
+    QString sql =
+        QStringLiteral("WITH new AS (INSERT INTO records (id, digest, schema_version, kind, "
+                       "station, sequence, operator, tool, tool_version, retry_of, port, device, "
+                       "identification, sku, serial, started_utc, ended_utc, utc_offset_s, "
+                       "duration_ms, outcome, verdict, error, log) VALUES (%1) "
+                       "ON CONFLICT (id) DO NOTHING RETURNING id)")
+            .arg(values.join(u','));
     QStringList rows;
     for (int i = 0; i < record.inputs.size(); ++i) {
         const InputFile &input = record.inputs[i];
@@ -214,18 +212,18 @@ QString RecordUploader::insertStatement(const Record &record, const QString &dig
                         .arg(literal(input.sha256)));
     }
     if (!rows.isEmpty())
-        sql += QStringLiteral(", i AS (INSERT INTO inputs (record_id, position, role, name, size,"
-                              " sha256) SELECT * FROM (VALUES %1) v WHERE EXISTS (SELECT 1 FROM new))")
-                   .arg(rows.join(u','));
+        sql +=
+            QStringLiteral(", i AS (INSERT INTO inputs (record_id, position, role, name, size,"
+                           " sha256) SELECT * FROM (VALUES %1) v WHERE EXISTS (SELECT 1 FROM new))")
+                .arg(rows.join(u','));
     rows.clear();
     for (int i = 0; i < record.checks.size(); ++i) {
         const Check &check = record.checks[i];
         rows.append(QStringLiteral("(%1::uuid,%2,%3,%4,%5,%6,%7,%8)")
                         .arg(id)
                         .arg(i)
-                        .arg(literal(check.command), literal(check.context),
-                             literal(check.address), literal(check.expected),
-                             literal(check.read), literal(check.outcome)));
+                        .arg(literal(check.command), literal(check.context), literal(check.address),
+                             literal(check.expected), literal(check.read), literal(check.outcome)));
     }
     if (!rows.isEmpty())
         sql += QStringLiteral(", c AS (INSERT INTO checks (record_id, position, command, context,"
@@ -308,9 +306,9 @@ SyncResult RecordUploader::sync()
         for (const Record &record : std::as_const(batch)) {
             const QString ours = digest(record);
             if (!query.exec(insertStatement(record, ours)) || !query.next()) {
-                result.error = QStringLiteral("the records server %1 did not take record %2: %3")
-                                   .arg(m_server.describe(), record.id,
-                                        sqlError(query.lastError()));
+                result.error =
+                    QStringLiteral("the records server %1 did not take record %2: %3")
+                        .arg(m_server.describe(), record.id, sqlError(query.lastError()));
                 flushMarks(&marks, &result);
                 return finish();
             }

@@ -10,11 +10,11 @@ namespace Records {
 
 struct SyncResult
 {
-    int sent = 0;         // records the server took now
-    int alreadyThere = 0; // records it had already (an answer lost before): marked sent
+    int sent = 0;          // records the server took now
+    int alreadyThere = 0;  // records it had already (an answer lost before): marked sent
     QStringList conflicts; // ids under which the server holds a different record
-    int pending = 0;      // records still waiting after this sync
-    QString error;        // why the sync stopped early; empty when it went through
+    int pending = 0;       // records still waiting after this sync
+    QString error;         // why the sync stopped early; empty when it went through
     bool ok() const { return error.isEmpty() && conflicts.isEmpty(); }
 };
 

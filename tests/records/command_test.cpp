@@ -76,13 +76,16 @@ protected:
             Verdict verdict;
             QString station;
         } rows[] = {
-            {Kind::Test, "SN1", Verdict::Pass, "bench-7"},  {Kind::Update, "SN1", Verdict::Pass, "bench-7"},
-            {Kind::Test, "SN2", Verdict::Fail, "bench-7"},  {Kind::Test, "SN2", Verdict::Pass, "bench-8"},
-            {Kind::Run, "", Verdict::None, "bench-8"},      {Kind::Update, "SN1", Verdict::Fail, "bench-8"},
+            {Kind::Test, "SN1", Verdict::Pass, "bench-7"},
+            {Kind::Update, "SN1", Verdict::Pass, "bench-7"},
+            {Kind::Test, "SN2", Verdict::Fail, "bench-7"},
+            {Kind::Test, "SN2", Verdict::Pass, "bench-8"},
+            {Kind::Run, "", Verdict::None, "bench-8"},
+            {Kind::Update, "SN1", Verdict::Fail, "bench-8"},
         };
         for (int i = 0; i < 6; ++i) {
-            Record record = RecordsFixture::sampleRecord(rows[i].kind, rows[i].serial,
-                                                         Noon.addSecs(3600 * i));
+            Record record =
+                RecordsFixture::sampleRecord(rows[i].kind, rows[i].serial, Noon.addSecs(3600 * i));
             record.verdict = rows[i].verdict;
             record.station = rows[i].station;
             if (i == 2)
@@ -140,7 +143,8 @@ TEST_F(RecordsCommand, ListFiltersNewestFirst)
     EXPECT_EQ(table.status, 0);
     const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith("STARTED (UTC)  STATION"));
+    EXPECT_TRUE(lines[0].simplified().startsWith("STARTED (UTC) STATION SEQ KIND OUTCOME VERDICT"))
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith("2026-12-01T15:00:00.000Z  bench-8"));
     EXPECT_TRUE(lines[1].endsWith(written[3].id));
     EXPECT_EQ(records({"list", "--serial", "nobody"}).out, "No records.\n");
@@ -158,7 +162,8 @@ TEST_F(RecordsCommand, ShowGivesTheWholeRecord)
           QString("  V B4/00 01FF expected 000000 read 000000: pass"),
           QString("  verify: fail, 8192 words, first failing address 0x0100"),
           QString("  blanking: pass, 8192 words, 3 checks"), "Log\n" + update.log})
-        EXPECT_TRUE(text.out.contains(part)) << part.toStdString() << "\n" << text.out.toStdString();
+        EXPECT_TRUE(text.out.contains(part)) << part.toStdString() << "\n"
+                                             << text.out.toStdString();
 
     const Result json = records({"show", update.id, "--json"});
     Record read;
@@ -234,7 +239,8 @@ TEST_F(RecordsCommand, UsageAndInputErrors)
         {{"list", "--format", "csv"}, 2, "Unknown option 'format'"},
         {{"export"}, 2, "records export needs --format csv or --format jsonl"},
         {{"export", "--format", "xml"}, 2, "records export needs --format csv or --format jsonl"},
-        {{"export", "--format", "csv", "--output", fixture.path("no/such/folder/x.csv")}, 3,
+        {{"export", "--format", "csv", "--output", fixture.path("no/such/folder/x.csv")},
+         3,
          "cannot write"},
         {{"show"}, 2, "records show takes one record id"},
         {{"sync"}, 2, "No records server is set"},

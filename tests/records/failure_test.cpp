@@ -39,9 +39,8 @@ TEST(StoreFailures, ReadOnlyRecordsFile)
     makeStore(path);
     // Root writes anywhere: the run then goes as an ordinary user.
     const bool root = ::geteuid() == 0;
-    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                          QFileDevice::ReadOther | QFileDevice::ExeOwner |
-                          QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                          QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     for (const QString &entry : {fixture.root(), folder})
         QFile::setPermissions(entry, readOnly);
     for (const QString &file : QDir(folder).entryList(QDir::Files))
@@ -53,10 +52,10 @@ TEST(StoreFailures, ReadOnlyRecordsFile)
     });
     ASSERT_NE(run.status, 99) << "could not run as an ordinary user";
     expectNotStored(run, path);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
-    QFile::setPermissions(fixture.root(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(fixture.root(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(StoreFailures, FullDiskWhileFinishingLeavesAnInterruptedRecord)

@@ -33,8 +33,8 @@ int write(const QStringList &arguments)
     Kind kind = Kind::Test;
     kindFromText(parser.value("kind"), &kind);
     Recorder recorder(kind, "records_driver", "1.0", parser.value("records"));
-    recorder.begin({"COM3", "/dev/ttyUSB0", "KM220 V2.1", parser.value("sku"),
-                    parser.value("serial")});
+    recorder.begin(
+        {"COM3", "/dev/ttyUSB0", "KM220 V2.1", parser.value("sku"), parser.value("serial")});
     std::printf("begun %s\n", qPrintable(recorder.record().id));
     std::fflush(stdout);
     if (parser.isSet("hold"))

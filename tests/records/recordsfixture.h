@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <ostream>
 
 // A station of its own for each test: the settings store and the user's data folder moved
 // into a temporary folder (XDG_CONFIG_HOME, XDG_DATA_HOME), so that the default records
@@ -45,3 +46,9 @@ private:
     QByteArray m_previousConfig;
     QByteArray m_previousData;
 };
+
+// Readable texts in the tests' failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}

@@ -93,21 +93,23 @@ TEST(RecordStore, FinishedRecordsCannotBeChanged)
 
     const QString id = record.id;
     QSqlQuery query(records.database());
-    for (const QString &sql :
-         {"UPDATE records SET verdict = 'pass' WHERE id = '%1'", "DELETE FROM records WHERE id = '%1'",
+    for (const char *sql :
+         {"UPDATE records SET verdict = 'pass' WHERE id = '%1'",
+          "DELETE FROM records WHERE id = '%1'",
           "UPDATE checks SET outcome = 'pass' WHERE record_id = '%1'",
           "DELETE FROM checks WHERE record_id = '%1'",
           "INSERT INTO checks VALUES ('%1', 99, 'V', 'B4/00', '0001', '000000', '000000', 'pass')",
           "UPDATE phases SET outcome = 'pass' WHERE record_id = '%1'",
           "DELETE FROM inputs WHERE record_id = '%1'"}) {
-        EXPECT_FALSE(query.exec(sql.arg(id))) << sql.toStdString();
+        EXPECT_FALSE(query.exec(QString::fromLatin1(sql).arg(id))) << sql;
         EXPECT_TRUE(query.lastError().text().contains("a finished record is never changed"))
             << query.lastError().text().toStdString();
     }
     // Finishing it again is refused too, with words.
     record.verdict = Verdict::Fail;
     EXPECT_FALSE(records.finish(record));
-    EXPECT_TRUE(records.error().contains("no longer in progress")) << records.error().toStdString();
+    EXPECT_TRUE(records.error().contains("a finished record is never changed"))
+        << records.error().toStdString();
     Record loaded;
     ASSERT_EQ(records.load(id, &loaded), RecordStore::Lookup::Found);
     EXPECT_EQ(loaded.verdict, Verdict::Pass);
@@ -189,7 +191,7 @@ TEST(RecordSettings, DefaultsAndOverrides)
     fixture.writeSettings({});
     RecordSettings settings = RecordSettings::load();
     EXPECT_EQ(settings.path, fixture.defaultRecordsPath());
-    EXPECT_FALSE(settings.station.isEmpty()); // the host name
+    EXPECT_FALSE(settings.station.isEmpty());      // the host name
     EXPECT_FALSE(settings.operatorName.isEmpty()); // the login name
     EXPECT_FALSE(settings.server.isConfigured());
     EXPECT_TRUE(settings.problem.isEmpty());

@@ -118,9 +118,10 @@ protected:
 TEST_F(RecordsSync, SendsFinishedRecordsOldestFirstWithTheirRows)
 {
     // Written newest first; a run still in progress stays on the station.
-    const QList<Record> sent = write({RecordsFixture::sampleRecord(Kind::Update, "SN1", Noon.addSecs(120)),
-                                      RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon),
-                                      RecordsFixture::sampleRecord(Kind::Run, "", Noon.addSecs(60))});
+    const QList<Record> sent =
+        write({RecordsFixture::sampleRecord(Kind::Update, "SN1", Noon.addSecs(120)),
+               RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon),
+               RecordsFixture::sampleRecord(Kind::Run, "", Noon.addSecs(60))});
     RecordStore store;
     ASSERT_TRUE(store.open(fixture.defaultRecordsPath()));
     Record running = RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(30));
@@ -136,7 +137,8 @@ TEST_F(RecordsSync, SendsFinishedRecordsOldestFirstWithTheirRows)
     EXPECT_EQ(count("SELECT count(*) FROM phases"), 4);
 
     QSqlQuery query(server());
-    ASSERT_TRUE(query.exec("SELECT id, kind, started_utc, outcome FROM records ORDER BY received_utc"));
+    ASSERT_TRUE(
+        query.exec("SELECT id, kind, started_utc, outcome FROM records ORDER BY received_utc"));
     QStringList order;
     while (query.next())
         order.append(query.value(0).toString());
