@@ -115,7 +115,11 @@ bool RecordUploader::connectServer(QString *why)
         return false;
     }
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SET standard_conforming_strings = on"))) {
+    // Each record's transaction commits without waiting for the server's disk; the
+    // records are marked sent only after a durable commit that follows them (see
+    // confirmDurable), so one disk flush covers a whole batch.
+    if (!query.exec(QStringLiteral("SET standard_conforming_strings = on")) ||
+        !query.exec(QStringLiteral("SET synchronous_commit = off"))) {
         *why = QStringLiteral("the records server %1 refused the session: %2")
                    .arg(m_server.describe(), sqlError(query.lastError()));
         return false;
@@ -252,10 +256,37 @@ QString RecordUploader::insertStatement(const Record &record, const QString &dig
     return sql;
 }
 
+bool RecordUploader::confirmDurable(QString *why)
+{
+    // The server's log is written in order: once a later transaction is on its disk, so
+    // are all the records committed before it. A transaction id makes this one write a
+    // commit record, and synchronous_commit = on makes the commit wait for the disk.
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    if (!db.transaction() || !query.exec(QStringLiteral("SET LOCAL synchronous_commit = on")) ||
+        !query.exec(QStringLiteral("SELECT txid_current()")) || !db.commit()) {
+        *why = QStringLiteral("the records server %1 did not confirm the records it took: %2")
+                   .arg(m_server.describe(),
+                        sqlError(query.lastError().isValid() ? query.lastError() : db.lastError()));
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
 bool RecordUploader::flushMarks(QStringList *marks, SyncResult *result)
 {
     if (marks->isEmpty())
         return true;
+    QString why;
+    if (!confirmDurable(&why)) {
+        // Not known to be on the server's disk: they stay pending and go again.
+        if (result->error.isEmpty())
+            result->error = why;
+        m_unconfirmedSent = m_unconfirmedAlready = 0;
+        marks->clear();
+        return false;
+    }
     // The server has these already; marking them together costs one local commit, and a
     // mark lost here only means a harmless resend.
     QSqlDatabase db = m_store.database();
@@ -272,6 +303,9 @@ bool RecordUploader::flushMarks(QStringList *marks, SyncResult *result)
                             .arg(m_store.path(), sqlError(db.lastError()));
         return false;
     }
+    result->sent += m_unconfirmedSent;
+    result->alreadyThere += m_unconfirmedAlready;
+    m_unconfirmedSent = m_unconfirmedAlready = 0;
     marks->clear();
     return true;
 }
@@ -316,9 +350,9 @@ SyncResult RecordUploader::sync()
             const QString theirs = query.value(1).toString();
             query.finish();
             if (inserted) {
-                ++result.sent;
+                ++m_unconfirmedSent;
             } else if (theirs == ours) {
-                ++result.alreadyThere;
+                ++m_unconfirmedAlready;
             } else {
                 result.conflicts.append(record.id);
                 ++skipped;

@@ -20,11 +20,11 @@ struct SyncResult
 
 // Sends the station's finished records to the line's PostgreSQL server, oldest first. Each
 // record goes with its inputs, checks and phases in one statement, and so in one
-// transaction, as "insert unless the id is there"; only after the server's commit is it
-// marked sent on the station. An answer lost on the way leaves the record pending, and the
-// next sync finds it there already: the same record (same digest) is then marked sent,
-// a different one is reported and left pending. A server that cannot be reached leaves
-// everything pending.
+// transaction, as "insert unless the id is there"; only once the server's commit is on its
+// disk is it marked sent on the station. An answer lost on the way leaves the record pending, and
+// the next sync finds it there already: the same record (same digest) is then marked sent, a
+// different one is reported and left pending. A server that cannot be reached leaves everything
+// pending.
 class RecordUploader
 {
 public:
@@ -45,11 +45,15 @@ private:
     bool ensureSchema(QString *why);
     QString literal(const QString &text) const;
     QString insertStatement(const Record &record, const QString &digest) const;
+    bool confirmDurable(QString *why);
     bool flushMarks(QStringList *marks, SyncResult *result);
 
     RecordStore &m_store;
     ServerSettings m_server;
     QString m_connection;
+    // Taken by the server, not yet known to be on its disk.
+    int m_unconfirmedSent = 0;
+    int m_unconfirmedAlready = 0;
 };
 
 } // namespace Records

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -57,25 +58,38 @@ double fsyncMs(const QString &folder)
 void benchWrite(const QString &folder)
 {
     const QString path = QDir(folder).filePath("write.sqlite");
-    std::vector<double> times;
+    // Beginning (opening the file, the "in progress" commit) and finishing (the one
+    // completing commit) are what a run waits for; closing the file happens after it.
+    std::vector<double> begins, finishes, closes, totals;
     for (int i = 0; i < 60; ++i) {
         QElapsedTimer clock;
         clock.start();
-        Recorder recorder(Kind::Test, "bench", "1.0", path);
-        recorder.begin({"COM3", "/dev/ttyUSB0", "KM220 V2.1", "KM220-A", "SN1"});
+        auto recorder = std::make_unique<Recorder>(Kind::Test, "bench", "1.0", path);
+        recorder->begin({"COM3", "/dev/ttyUSB0", "KM220 V2.1", "KM220-A", "SN1"});
+        const double begun = clock.nsecsElapsed() / 1e6;
         for (int c = 0; c < 20; ++c)
-            recorder.addCheck({"V", "B4/00", QString::number(c, 16), "000000", "000000", "pass"});
-        recorder.appendLog(QString(4096, QChar('x')));
-        if (!recorder.finish(Outcome::Complete, Verdict::Pass).stored)
+            recorder->addCheck({"V", "B4/00", QString::number(c, 16), "000000", "000000", "pass"});
+        recorder->appendLog(QString(4096, QChar('x')));
+        const double before = clock.nsecsElapsed() / 1e6;
+        if (!recorder->finish(Outcome::Complete, Verdict::Pass).stored)
             std::printf("  record %d was not stored\n", i);
-        times.push_back(clock.nsecsElapsed() / 1e6);
+        const double finished = clock.nsecsElapsed() / 1e6;
+        recorder.reset();
+        const double closed = clock.nsecsElapsed() / 1e6;
+        if (i == 0)
+            continue; // the first lays out the file
+        begins.push_back(begun);
+        finishes.push_back(finished - before);
+        closes.push_back(closed - finished);
+        totals.push_back(begun + finished - before);
     }
-    times.erase(times.begin()); // the first opens and lays out the file
     const double floor = 2 * fsyncMs(folder);
-    const double med = median(times);
-    std::printf("write a record: median %.2f ms, max %.2f ms; budget 5 ms (%.2f of it); "
-                "floor of two durable commits %.2f ms (x%.1f)\n",
-                med, *std::max_element(times.begin(), times.end()), med / 5.0, floor,
+    const double med = median(totals);
+    std::printf("write a record: the run waits median %.2f ms (begin %.2f, finish %.2f; max "
+                "%.2f), closing the file afterwards %.2f ms; budget 5 ms (%.2f of it); floor "
+                "of two durable commits on this disk %.2f ms (x%.1f)\n",
+                med, median(begins), median(finishes),
+                *std::max_element(totals.begin(), totals.end()), median(closes), med / 5.0, floor,
                 floor > 0 ? med / floor : 0.0);
 }
 
