@@ -361,7 +361,8 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
         return usage(c, QStringLiteral("records %1 takes no further arguments").arg(subcommand));
 
     const RecordSettings settings = RecordSettings::load();
-    if (!settings.problem.isEmpty()) {
+    // The server settings matter only to sync; the station's records stay readable.
+    if (subcommand == QLatin1String("sync") && !settings.problem.isEmpty()) {
         err << settings.problem << '\n';
         return ExitBadInput;
     }

@@ -251,4 +251,13 @@ TEST_F(RecordsCommand, UsageAndInputErrors)
         EXPECT_TRUE(result.err.contains(c.says)) << result.err.toStdString();
         EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
     }
+
+    // A password in the settings stops sync, never the station's own records, and is
+    // never repeated.
+    fixture.writeSettings({{"ServerHost", "db"}, {"ServerPassword", "s3cret"}});
+    EXPECT_EQ(records({"list"}).status, 0);
+    const Result sync = records({"sync"});
+    EXPECT_EQ(sync.status, 3);
+    EXPECT_TRUE(sync.err.contains("~/.pgpass")) << sync.err.toStdString();
+    EXPECT_FALSE(sync.err.contains("s3cret"));
 }
