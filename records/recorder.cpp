@@ -11,7 +11,7 @@ Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion)
 {}
 
 Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion, const QString &path)
-    : m_path(path)
+    : m_path(path), m_ownStore(std::make_unique<RecordStore>()), m_store(m_ownStore.get())
 {
     const RecordSettings settings = RecordSettings::load();
     if (m_path.isEmpty())
@@ -24,6 +24,14 @@ Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion, c
     m_record.toolVersion = toolVersion;
 }
 
+Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion,
+                   RecordStore &store)
+    : Recorder(kind, tool, toolVersion, store.path())
+{
+    m_ownStore.reset();
+    m_store = &store;
+}
+
 void Recorder::begin(const ModuleInfo &module, const QList<InputFile> &inputs)
 {
     m_clock.start();
@@ -32,9 +40,13 @@ void Recorder::begin(const ModuleInfo &module, const QList<InputFile> &inputs)
     m_record.utcOffsetSeconds = now.offsetFromUtc();
     setModule(module);
     m_record.inputs = inputs;
-    m_begun = m_store.open(m_path) && m_store.begin(&m_record);
+    if (m_ownStore)
+        m_ownStore->open(m_path);
+    m_begun = m_store->isOpen() && m_store->begin(&m_record);
     if (!m_begun)
-        m_beginError = m_store.error();
+        m_beginError = m_store->error().isEmpty()
+                           ? QStringLiteral("the records file %1 is not open").arg(m_path)
+                           : m_store->error();
 }
 
 void Recorder::setModule(const ModuleInfo &module)
@@ -60,9 +72,9 @@ StoreResult Recorder::finish(Outcome outcome, Verdict verdict, const QString &er
             m_beginError.isEmpty() ? QStringLiteral("the record was never begun") : m_beginError;
         return result;
     }
-    result.stored = m_store.finish(m_record);
+    result.stored = m_store->finish(m_record);
     if (!result.stored)
-        result.why = m_store.error();
+        result.why = m_store->error();
     return result;
 }
 

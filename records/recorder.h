@@ -40,6 +40,9 @@ public:
     Recorder(Kind kind, const QString &tool, const QString &toolVersion);
     // Uses the given records file (tests, benchmarks, a front end's --records option).
     Recorder(Kind kind, const QString &tool, const QString &toolVersion, const QString &path);
+    // Uses a store the front end keeps open across its runs (a window, a rack update),
+    // which spares each run the opening of the file. The store must outlive the recorder.
+    Recorder(Kind kind, const QString &tool, const QString &toolVersion, RecordStore &store);
 
     // Starts the record: opens the station's file and writes it "in progress".
     void begin(const ModuleInfo &module, const QList<InputFile> &inputs = {});
@@ -58,7 +61,8 @@ public:
 private:
     Record m_record;
     QString m_path;
-    RecordStore m_store;
+    std::unique_ptr<RecordStore> m_ownStore;
+    RecordStore *m_store = nullptr;
     QElapsedTimer m_clock;
     bool m_begun = false;
     QString m_beginError; // why the record could not be begun

@@ -85,6 +85,26 @@ void benchWrite(const QString &folder)
     }
     const double floor = 2 * fsyncMs(folder);
     const double med = median(totals);
+    std::vector<double> kept;
+    {
+        // A window keeps the file open across its runs.
+        RecordStore store;
+        store.open(path);
+        for (int i = 0; i < 60; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            Recorder recorder(Kind::Test, "bench", "1.0", store);
+            recorder.begin({"COM3", "/dev/ttyUSB0", "KM220 V2.1", "KM220-A", "SN1"});
+            const double begun = clock.nsecsElapsed() / 1e6;
+            for (int c = 0; c < 20; ++c)
+                recorder.addCheck(
+                    {"V", "B4/00", QString::number(c, 16), "000000", "000000", "pass"});
+            recorder.appendLog(QString(4096, QChar('x')));
+            const double before = clock.nsecsElapsed() / 1e6;
+            recorder.finish(Outcome::Complete, Verdict::Pass);
+            kept.push_back(begun + clock.nsecsElapsed() / 1e6 - before);
+        }
+    }
     std::printf("write a record: the run waits median %.2f ms (begin %.2f, finish %.2f; max "
                 "%.2f), closing the file afterwards %.2f ms; budget 5 ms (%.2f of it); floor "
                 "of two durable commits on this disk %.2f ms (x%.1f)\n",

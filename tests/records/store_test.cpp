@@ -1,9 +1,11 @@
+#include "recorder.h"
 #include "recordschema.h"
 #include "recordsettings.h"
 #include "recordsfixture.h"
 #include "recordstore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -220,4 +222,42 @@ TEST(RecordSettings, DefaultsAndOverrides)
     }
     fixture.writeSettings({{"ServerHost", "db"}, {"ServerPort", "fifty"}});
     EXPECT_TRUE(RecordSettings::load().problem.contains("\"fifty\""));
+}
+
+// A window keeps the records file open across its runs; each run still gets its record.
+TEST(Recorder, RunsShareAStoreTheFrontEndKeepsOpen)
+{
+    RecordsFixture fixture;
+    RecordStore store;
+    ASSERT_TRUE(store.open(fixture.path("records.sqlite")));
+    QStringList ids;
+    for (Verdict verdict : {Verdict::Pass, Verdict::Fail}) {
+        Recorder recorder(Kind::Update, "ostrel", "2.7", store);
+        recorder.begin({"COM4", "/dev/ttyUSB1", "KM220 V2.1", "", "SN5"},
+                       {InputFile::fromPath("image", RECORDS_TEST_DATA "/records-v1.sql")});
+        recorder.addPhase({"verify", verdict == Verdict::Pass ? "pass" : "fail", 0, 8192, ""});
+        recorder.appendLog("VERIFY PASSED\r\n");
+        const StoreResult result = recorder.finish(Outcome::Complete, verdict);
+        EXPECT_TRUE(result.stored) << result.why.toStdString();
+        ids.append(result.id);
+    }
+    Record second;
+    ASSERT_EQ(store.load(ids[1], &second), RecordStore::Lookup::Found);
+    EXPECT_EQ(second.sequence, 2);
+    EXPECT_EQ(second.station, "bench-7");
+    EXPECT_EQ(second.operatorName, "ann");
+    EXPECT_EQ(second.verdict, Verdict::Fail);
+    ASSERT_EQ(second.inputs.size(), 1);
+    EXPECT_EQ(second.inputs[0].size, QFileInfo(RECORDS_TEST_DATA "/records-v1.sql").size());
+    EXPECT_EQ(second.inputs[0].sha256.size(), 64);
+    EXPECT_GE(second.durationMs, 0);
+    EXPECT_LE(second.started, second.ended);
+
+    // A store that is not open gives the reason, and the run goes on.
+    RecordStore closed;
+    Recorder recorder(Kind::Test, "tessel", "1.0", closed);
+    recorder.begin({});
+    const StoreResult result = recorder.finish(Outcome::Complete, Verdict::Pass);
+    EXPECT_FALSE(result.stored);
+    EXPECT_TRUE(result.why.contains("is not open")) << result.why.toStdString();
 }
