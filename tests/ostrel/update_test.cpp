@@ -83,7 +83,7 @@ TEST_F(OstrelUpdateTest, FindsTheModuleAtStartUpAndPassesAnUpdate)
     // COM1 absent, COM2 silent, the module on COM3.
     const QString silent = ports.devicePath("silent");
     const QString module = ports.devicePath("module");
-    ASSERT_TRUE(modsim.start({{silent, {"--silent"}}, {module, {}}}));
+    ASSERT_TRUE(modsim.start({{silent, {"--silent"}}, {module, {"--paced"}}}));
     ports.map(2, silent);
     ports.map(3, module);
 

@@ -15,7 +15,9 @@ namespace {
 
 const QByteArray kReadyLine = "modsim ready:";
 
-bool parseLogLine(const QByteArray &line, ModsimProcess::LogEntry &entry)
+} // namespace
+
+bool ModsimProcess::parseLogLine(const QByteArray &line, LogEntry &entry)
 {
     const QList<QByteArray> fields = line.split(' ');
     if (fields.size() < 2)
@@ -37,10 +39,14 @@ bool parseLogLine(const QByteArray &line, ModsimProcess::LogEntry &entry)
         entry.frame = QByteArray::fromHex(rest);
         return !entry.frame.isEmpty() && entry.frame.size() * 2 == rest.size();
     }
-    if (what == "line" || what == "warning") {
-        entry.dir = what == "line" ? Entry::Line : Entry::Warning;
-        entry.settings = QString::fromUtf8(rest);
-        return true;
+    static const QList<QPair<QByteArray, Entry::Direction>> texts = {
+        {"line", Entry::Line}, {"warning", Entry::Warning}, {"error", Entry::Error}};
+    for (const auto &[name, direction] : texts) {
+        if (what == name) {
+            entry.dir = direction;
+            entry.settings = QString::fromUtf8(rest);
+            return !rest.isEmpty();
+        }
     }
     static const QList<QPair<QByteArray, Entry::Direction>> events = {
         {"open", Entry::Open}, {"close", Entry::Close}, {"hangup", Entry::Hangup}};
@@ -52,8 +58,6 @@ bool parseLogLine(const QByteArray &line, ModsimProcess::LogEntry &entry)
     }
     return false;
 }
-
-} // namespace
 
 ModsimProcess::~ModsimProcess()
 {
@@ -74,6 +78,9 @@ bool ModsimProcess::start(const QList<Link> &links, int timeoutMs)
         arguments << "--log" << QDir(m_folder.path()).filePath(QString("link%1.log").arg(i));
     }
     m_links = int(links.size());
+    m_paths.clear();
+    for (const Link &link : links)
+        m_paths.append(link.path);
     // stderr goes to a file: a pipe that nobody reads could fill and stall modsim.
     m_process.setStandardErrorFile(QDir(m_folder.path()).filePath("stderr.txt"));
 #ifdef Q_OS_LINUX
@@ -110,11 +117,12 @@ void ModsimProcess::stop()
         ADD_FAILURE() << "modsim did not end on SIGTERM";
         m_process.kill();
         m_process.waitForFinished();
-        return;
-    }
-    if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
+    } else if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0) {
         ADD_FAILURE() << "modsim ended badly (exit code " << m_process.exitCode()
                       << "): " << qPrintable(errorOutput());
+    }
+    // The logs are complete once modsim has ended.
+    failOnUnexpectedErrors();
 }
 
 QString ModsimProcess::logPath(int link) const
@@ -147,6 +155,29 @@ QList<ModsimProcess::LogEntry> ModsimProcess::readLog(int link) const
         entries.append(entry);
     }
     return entries;
+}
+
+QStringList ModsimProcess::errors(int link) const
+{
+    QStringList texts;
+    for (const LogEntry &entry : readLog(link)) {
+        if (entry.dir == LogEntry::Error)
+            texts.append(entry.settings);
+    }
+    return texts;
+}
+
+void ModsimProcess::failOnUnexpectedErrors() const
+{
+    if (m_errorsExpected)
+        return;
+    for (int link = 0; link < m_links; ++link) {
+        const QStringList texts = errors(link);
+        if (!texts.isEmpty())
+            ADD_FAILURE() << "the simulated module behind " << qPrintable(m_paths.value(link))
+                          << " received what a module refuses:\n  "
+                          << qPrintable(texts.join("\n  "));
+    }
 }
 
 QList<QByteArray> ModsimProcess::receivedFrames(int link) const
