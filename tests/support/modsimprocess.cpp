@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,25 @@ QList<QByteArray> ModsimProcess::receivedFrames(int link) const
             frames.append(entry.frame);
     }
     return frames;
+}
+
+bool ModsimProcess::waitUntilReleased(int link, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        int held = 0;
+        for (const LogEntry &entry : readLog(link)) {
+            if (entry.dir == LogEntry::Open)
+                ++held;
+            else if (entry.dir == LogEntry::Close || entry.dir == LogEntry::Hangup)
+                held = 0;
+        }
+        if (held == 0)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
 }
 
 QByteArray ModsimProcess::bytes(LogEntry::Direction direction, int link) const

@@ -75,6 +75,9 @@ public:
     QList<LogEntry> readLog(int link = 0) const;
     // The frames the module recognised, in the order received.
     QList<QByteArray> receivedFrames(int link = 0) const;
+    // Waits until the log shows the device no longer held (as many closes as opens):
+    // modsim notices a close a moment after the tool made it. False after timeoutMs.
+    bool waitUntilReleased(int link = 0, int timeoutMs = 2000) const;
     // All bytes in one direction (LogEntry::Rx or LogEntry::Tx), in order.
     QByteArray bytes(LogEntry::Direction direction, int link = 0) const;
 
