@@ -113,8 +113,8 @@ bool Module::takesFrame(const Bytes &frame, Grammar grammar, double time)
     // The tools probe with their port's first settings, one stop bit; they work at two.
     if (!m_options.anyLineSettings && m_frameHasOneStopBit && frame[1] != '?') {
         reportError(time, "frame " + hexText(frame) +
-                              " came with 1 stop bit: the module takes only the probe so and "
-                              "works at " +
+                              " came with 1 stop bit and was not taken: only the probe may, "
+                              "the module works at " +
                               kModuleLineFormat.text());
         return false;
     }
