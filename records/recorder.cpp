@@ -24,8 +24,7 @@ Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion, c
     m_record.toolVersion = toolVersion;
 }
 
-Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion,
-                   RecordStore &store)
+Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion, RecordStore &store)
     : Recorder(kind, tool, toolVersion, store.path())
 {
     m_ownStore.reset();
