@@ -111,6 +111,9 @@ void benchWrite(const QString &folder)
                 med, median(begins), median(finishes),
                 *std::max_element(totals.begin(), totals.end()), median(closes), med / 5.0, floor,
                 floor > 0 ? med / floor : 0.0);
+    std::printf("write a record with the file kept open by the front end: median %.2f ms "
+                "(%.2f of the budget, x%.1f the floor)\n",
+                median(kept), median(kept) / 5.0, floor > 0 ? median(kept) / floor : 0.0);
 }
 
 // Fills a records file with finished records quickly, in one transaction: the records
