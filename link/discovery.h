@@ -10,7 +10,7 @@ class SerialPort;
 // The text received is gathered over the whole scan, so an identification split over
 // two ports' answers counts on the later port. Ports that cannot be opened are passed
 // over without a wait. The port is closed when the scan ends; the caller opens the one
-// found. Returns the port number, or 0 when none answered.
+// found. Returns the port number, or 0 when none answered or the port's run was cancelled.
 int discoverModule(SerialPort &port, int highestPort, const std::function<void(int)> &portTried);
 
 // The register utility's scan of COM1 to COM16. It first sets text input, closes the port

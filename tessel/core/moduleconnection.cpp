@@ -1,5 +1,6 @@
 #include "moduleconnection.h"
 
+#include "cancellation.h"
 #include "discovery.h"
 #include "serialport.h"
 #include "texts.h"
@@ -29,7 +30,7 @@ void ModuleConnection::load()
     m_state.CurrentFile.clear();
     m_bench.setStatusText(Texts::ScanningAtStart);
     m_state.ComPort = findComPort();
-    if (waitAborted())
+    if (m_port.run().isCancelled())
         return;
     if (m_state.ComPort != 0) {
         reportFound();
@@ -48,7 +49,7 @@ void ModuleConnection::scanPort()
     m_port.setInputMode(SerialPort::comInputModeText);
     processPendingEvents();
     m_state.ComPort = findComPort();
-    if (waitAborted())
+    if (m_port.run().isCancelled())
         return;
     m_port.setInputMode(SerialPort::comInputModeBinary);
     processPendingEvents();

@@ -1,3 +1,4 @@
+#include "cancellation.h"
 #include "discovery.h"
 #include "modsimprocess.h"
 #include "portmapfixture.h"
@@ -32,13 +33,14 @@ TEST(Discovery, ModuleOnCom3BehindAnAbsentAndASilentPort)
 {
     PortMapFixture ports;
     ModsimProcess modsim;
-    ASSERT_TRUE(modsim.start({{ports.devicePath("COM2"), {"--silent"}},
-                              {ports.devicePath("COM3"), {}}}));
+    ASSERT_TRUE(
+        modsim.start({{ports.devicePath("COM2"), {"--silent"}}, {ports.devicePath("COM3"), {}}}));
     ports.map(1, ports.devicePath("COM1")); // mapped, but nothing is there
     ports.map(2, ports.devicePath("COM2"));
     ports.map(3, ports.devicePath("COM3"));
 
-    SerialPort port;
+    const Cancellation run;
+    SerialPort port(run);
     const Scan scan = runFindComPort(port);
     EXPECT_EQ(scan.found, 3);
     EXPECT_EQ(scan.asterisks, 3);
@@ -87,10 +89,11 @@ TEST(Discovery, IdentificationRulesAcrossPorts)
     for (int com = 1; com <= 4; ++com)
         ports.map(com, ports.devicePath(QString("COM%1").arg(com)));
 
-    SerialPort port;
+    const Cancellation run;
+    SerialPort port(run);
     EXPECT_EQ(runFindComPort(port).found, 3);
 
-    SerialPort holder;
+    SerialPort holder(run);
     holder.setCommPort(3);
     ASSERT_TRUE(holder.setPortOpen(true));
     ports.map(2, "");
@@ -100,7 +103,8 @@ TEST(Discovery, IdentificationRulesAcrossPorts)
 TEST(Discovery, NoModuleTriesAllSixteenPortsAndReturnsZero)
 {
     PortMapFixture ports; // every COM number mapped to nothing
-    SerialPort port;
+    const Cancellation run;
+    SerialPort port(run);
     const Scan scan = runFindComPort(port);
     EXPECT_EQ(scan.found, 0);
     EXPECT_EQ(scan.asterisks, 16);

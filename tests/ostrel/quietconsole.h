@@ -3,7 +3,7 @@
 #include "upgradeconsole.h"
 
 // The upgrade tool without a window: the log is kept as text and the file dialog always
-// answers with the same image.
+// answers with the same image. It lives in the thread that uses it.
 class QuietConsole : public UpgradeConsole
 {
 public:
