@@ -33,28 +33,6 @@ int discoverModule(SerialPort &port, int highestPort, const std::function<void(i
     return 0;
 }
 
-int FindComPort(SerialPort &port, const std::function<void()> &clearCommandBox,
-                const std::function<void()> &appendAsterisk)
-{
-    port.setInputMode(SerialPort::comInputModeText);
-    if (port.PortOpen() || port.connectionWasLost())
-        port.setPortOpen(false);
-    if (clearCommandBox)
-        clearCommandBox();
-    return discoverModule(port, 16, [&appendAsterisk](int) {
-        if (appendAsterisk)
-            appendAsterisk();
-    });
-}
-
-int FindUsbPort(SerialPort &port, const std::function<void(const QString &)> &setSelectorText)
-{
-    const int found = discoverModule(port, 8, nullptr);
-    if (found != 0 && setSelectorText)
-        setSelectorText(QStringLiteral("USB on port COM%1").arg(found));
-    return found;
-}
-
 bool OpenComPort(SerialPort &port, int ComPortNumber)
 {
     port.setPortOpen(false);

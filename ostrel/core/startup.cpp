@@ -1,7 +1,7 @@
 #include "startup.h"
 
 #include "cancellation.h"
-#include "discovery.h"
+#include "findusbport.h"
 #include "ostreltexts.h"
 #include "serialport.h"
 #include "toolstate.h"
@@ -19,7 +19,7 @@ void StartUp::formLoad()
     using namespace OstrelText;
     m_console.setCaption(Caption);
     m_console.setPictureVisible(UpgradeConsole::Picture::Pass, false);
-    for (int n = 1; n <= 8; ++n)
+    for (int n = 1; n <= HighestUsbPort; ++n)
         m_console.addSelectorItem(PortItemPrefix + QString::number(n));
     m_console.setSelectorText(QString());
     m_state.UsbPort = 0;
@@ -43,8 +43,7 @@ bool StartUp::Main()
     m_console.showWindow();
     m_console.setUpdateButtonEnabled(false);
 
-    m_state.UsbPort = qint16(
-        FindUsbPort(m_port, [this](const QString &text) { m_console.setSelectorText(text); }));
+    m_state.UsbPort = qint16(FindUsbPort(m_port, m_console));
     if (m_port.run().isCancelled())
         return false;
 

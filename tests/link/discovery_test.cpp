@@ -8,22 +8,23 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+// The link's discovery, which both tools' scans are built on (each tool's own scan is
+// tested with its tool).
+
 namespace {
 struct Scan
 {
     int found = 0;
-    int asterisks = 0;
-    int cleared = 0;
+    int tried = 0;
     double seconds = 0;
 };
 
-Scan runFindComPort(SerialPort &port)
+Scan runDiscovery(SerialPort &port)
 {
     Scan scan;
     QElapsedTimer clock;
     clock.start();
-    scan.found = FindComPort(
-        port, [&] { ++scan.cleared; }, [&] { ++scan.asterisks; });
+    scan.found = discoverModule(port, 16, [&](int) { ++scan.tried; });
     scan.seconds = clock.nsecsElapsed() / 1e9;
     return scan;
 }
@@ -41,24 +42,16 @@ TEST(Discovery, ModuleOnCom3BehindAnAbsentAndASilentPort)
 
     const Cancellation run;
     SerialPort port(run);
-    const Scan scan = runFindComPort(port);
+    const Scan scan = runDiscovery(port);
     EXPECT_EQ(scan.found, 3);
-    EXPECT_EQ(scan.asterisks, 3);
-    EXPECT_EQ(scan.cleared, 1);
+    EXPECT_EQ(scan.tried, 3);
     EXPECT_FALSE(port.PortOpen());
-    EXPECT_EQ(port.InputMode(), SerialPort::comInputModeText);
     // COM1 costs nothing, COM2 its full second, COM3 answers at once.
     EXPECT_GE(scan.seconds, 1.0);
     EXPECT_LT(scan.seconds, 1.8);
     // The probe went out with the facade's settings of the moment: 1 stop bit at start.
     EXPECT_EQ(modsim.receivedFrames(1).value(0), QByteArray("*?"));
     EXPECT_EQ(modsim.receivedFrames(0).value(0), QByteArray("*?"));
-
-    // The upgrade tool's scan names the port in the selector.
-    QString selector;
-    EXPECT_EQ(FindUsbPort(port, [&](const QString &text) { selector = text; }), 3);
-    EXPECT_EQ(selector, "USB on port COM3");
-    EXPECT_FALSE(port.PortOpen());
 
     // Opening for work applies 9600,n,8,2, which the module side can see.
     ASSERT_TRUE(OpenComPort(port, 3));
@@ -69,11 +62,6 @@ TEST(Discovery, ModuleOnCom3BehindAnAbsentAndASilentPort)
         if (entry.dir == ModsimProcess::LogEntry::Line && entry.settings == "9600,n,8,2")
             sawWorkSettings = true;
     EXPECT_TRUE(sawWorkSettings);
-
-    // A scan while connected closes the port first and finds the module again.
-    const Scan again = runFindComPort(port);
-    EXPECT_EQ(again.found, 3);
-    EXPECT_FALSE(port.PortOpen());
 }
 
 TEST(Discovery, IdentificationRulesAcrossPorts)
@@ -91,13 +79,13 @@ TEST(Discovery, IdentificationRulesAcrossPorts)
 
     const Cancellation run;
     SerialPort port(run);
-    EXPECT_EQ(runFindComPort(port).found, 3);
+    EXPECT_EQ(runDiscovery(port).found, 3);
 
     SerialPort holder(run);
     holder.setCommPort(3);
     ASSERT_TRUE(holder.setPortOpen(true));
     ports.map(2, "");
-    EXPECT_EQ(runFindComPort(port).found, 4) << "COM3 is held, COM4 answers";
+    EXPECT_EQ(runDiscovery(port).found, 4) << "COM3 is held, COM4 answers";
 }
 
 TEST(Discovery, NoModuleTriesAllSixteenPortsAndReturnsZero)
@@ -105,12 +93,8 @@ TEST(Discovery, NoModuleTriesAllSixteenPortsAndReturnsZero)
     PortMapFixture ports; // every COM number mapped to nothing
     const Cancellation run;
     SerialPort port(run);
-    const Scan scan = runFindComPort(port);
+    const Scan scan = runDiscovery(port);
     EXPECT_EQ(scan.found, 0);
-    EXPECT_EQ(scan.asterisks, 16);
+    EXPECT_EQ(scan.tried, 16);
     EXPECT_LT(scan.seconds, 0.5) << "ports that do not exist are skipped without a wait";
-
-    QString selector = "untouched";
-    EXPECT_EQ(FindUsbPort(port, [&](const QString &text) { selector = text; }), 0);
-    EXPECT_EQ(selector, "untouched");
 }

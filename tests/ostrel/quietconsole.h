@@ -19,8 +19,8 @@ public:
     void setMessageTextColour(int, int, int) override {}
     void repaintMessage() override {}
     void addSelectorItem(const QString &) override {}
-    QString selectorText() const override { return {}; }
-    void setSelectorText(const QString &) override {}
+    QString selectorText() const override { return m_selector; }
+    void setSelectorText(const QString &text) override { m_selector = text; }
     void repaintSelector() override {}
     void setUpdateButtonEnabled(bool) override {}
     void focusUpdateButton() override {}
@@ -30,4 +30,5 @@ public:
 
 private:
     QString m_text;
+    QString m_selector;
 };
