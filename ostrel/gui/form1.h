@@ -3,10 +3,10 @@
 #include "upgradeconsole.h"
 
 #include <QWidget>
-#include <functional>
 
+class Dialogs;
 class MainSub;
-class QComboBox;
+class PickComboBox;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -14,21 +14,17 @@ class QTextEdit;
 // The upgrade tool's one window. It owns the widgets, forwards the operator's actions to
 // the tool's code module and shows what the logic tells it through UpgradeConsole.
 // Widgets keep the tool's control names as their object names (Combo1, Text1, Command1,
-// Command2, Picture1, Picture2).
+// Command2, Picture1, Picture2). The image file dialog goes through Dialogs, so tests can
+// answer it.
 class Form1 : public QWidget, public UpgradeConsole
 {
     Q_OBJECT
 
 public:
-    explicit Form1(QWidget *parent = nullptr);
+    explicit Form1(Dialogs &dialogs, QWidget *parent = nullptr);
 
     // Forwards the window's events to the code module from now on.
     void attach(MainSub &mainSub);
-
-    // Replaces the image file dialog, for tests: gets the filter and the entry selected
-    // at first, returns the chosen path or an empty text for a cancel.
-    using FileChooser = std::function<QString(const QString &filter, int filterIndex)>;
-    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
 
     void showWindow() override;
     void setCaption(const QString &caption) override;
@@ -59,11 +55,10 @@ protected:
 
 private:
     QLabel *pictureLabel(Picture picture) const;
-    QString chooseWithDialog(const QString &filter, int filterIndex);
 
+    Dialogs &m_dialogs;
     MainSub *m_mainSub = nullptr;
-    FileChooser m_fileChooser;
-    QComboBox *m_combo1;
+    PickComboBox *m_combo1;
     QTextEdit *m_text1;
     QPushButton *m_command1;
     QPushButton *m_command2;
