@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     WidgetDialogs dialogs;
     Form1 form(dialogs);
-    MainSub mainSub(form);
+    MainSub mainSub(form, form.run());
     form.attach(mainSub);
     if (!mainSub.startUp().Main())
         return 0; // the window was closed before a port was known

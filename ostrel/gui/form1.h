@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cancellation.h"
 #include "upgradeconsole.h"
 
 #include <QWidget>
@@ -14,14 +15,18 @@ class QTextEdit;
 // The upgrade tool's one window. It owns the widgets, forwards the operator's actions to
 // the tool's code module and shows what the logic tells it through UpgradeConsole.
 // Widgets keep the tool's control names as their object names (Combo1, Text1, Command1,
-// Command2, Picture1, Picture2). The image file dialog goes through Dialogs, so tests can
-// answer it.
+// Command2, Picture1, Picture2). The window owns the program's run: Exit and the close box
+// end it, at once, even inside a wait or an update. The image file dialog goes through
+// Dialogs, so tests can answer it.
 class Form1 : public QWidget, public UpgradeConsole
 {
     Q_OBJECT
 
 public:
     explicit Form1(Dialogs &dialogs, QWidget *parent = nullptr);
+
+    // The run the code module works in; it ends when the window closes.
+    const Cancellation &run() const { return m_run; }
 
     // Forwards the window's events to the code module from now on.
     void attach(MainSub &mainSub);
@@ -57,6 +62,7 @@ private:
     QLabel *pictureLabel(Picture picture) const;
 
     Dialogs &m_dialogs;
+    Cancellation m_run;
     MainSub *m_mainSub = nullptr;
     PickComboBox *m_combo1;
     QTextEdit *m_text1;

@@ -50,7 +50,7 @@ protected:
     QTemporaryDir startFolder;
     ScriptedDialogs dialogs;
     Form1 form{dialogs};
-    MainSub mainSub{form};
+    MainSub mainSub{form, form.run()};
 
     QString &chosenImage = dialogs.fileName;
     struct DialogCall
