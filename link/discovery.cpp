@@ -9,8 +9,11 @@
 
 Q_LOGGING_CATEGORY(lcDiscovery, "holvar.link.discovery", QtWarningMsg)
 
-int discoverModule(SerialPort &port, int highestPort, const std::function<void(int)> &portTried)
+int discoverModule(SerialPort &port, int highestPort, const std::function<void(int)> &portTried,
+                   QString *answer)
 {
+    if (answer)
+        answer->clear();
     QByteArray received; // lives for the whole scan
     for (int n = 1; n <= highestPort; ++n) {
         if (port.run().isCancelled())
@@ -27,8 +30,11 @@ int discoverModule(SerialPort &port, int highestPort, const std::function<void(i
             return received.contains(ModuleIdentification);
         });
         port.setPortOpen(false);
-        if (found)
+        if (found) {
+            if (answer)
+                *answer = QString::fromLatin1(received).trimmed();
             return n;
+        }
     }
     return 0;
 }

@@ -11,8 +11,10 @@ class SerialPort;
 // ports' answers counts on the later port. Ports that cannot be opened are passed over without a
 // wait; portTried (may be empty) hears of every port before it is tried, including ports that fail
 // to open. The port is closed when the scan ends; the caller opens the one found. Returns the port
-// number, or 0 when none answered or the port's run was cancelled.
-int discoverModule(SerialPort &port, int highestPort, const std::function<void(int)> &portTried);
+// number, or 0 when none answered or the port's run was cancelled. When answer is given, it
+// receives the text the module answered the probe with (empty when none answered).
+int discoverModule(SerialPort &port, int highestPort, const std::function<void(int)> &portTried,
+                   QString *answer = nullptr);
 
 // Opens the found port for work: "9600,n,8,2", then a one-second settling wait.
 // Returns false (with the port's errorString()) when it cannot be opened.

@@ -10,12 +10,13 @@ namespace {
 constexpr int HighestScannedPort = 16;
 } // namespace
 
-int FindComPort(SerialPort &port, Workbench &bench)
+int FindComPort(SerialPort &port, Workbench &bench, QString *identification)
 {
     port.setInputMode(SerialPort::comInputModeText);
     if (port.PortOpen() || port.connectionWasLost())
         port.setPortOpen(false);
     bench.setCommandText(QString());
-    return discoverModule(port, HighestScannedPort,
-                          [&bench](int) { bench.appendCommandText(Texts::PortTried); });
+    return discoverModule(
+        port, HighestScannedPort, [&bench](int) { bench.appendCommandText(Texts::PortTried); },
+        identification);
 }

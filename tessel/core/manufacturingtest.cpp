@@ -2,10 +2,13 @@
 
 #include "cancellation.h"
 #include "configreader.h"
+#include "loadobserver.h"
 #include "moduleconnection.h"
+#include "recordstexts.h"
 #include "registeroperations.h"
 #include "resultlog.h"
 #include "scriptinterpreter.h"
+#include "scriptlines.h"
 #include "texts.h"
 #include "windowstate.h"
 #include "workbench.h"
@@ -37,6 +40,7 @@ void ManufacturingTest::EnterTestMode(const QString &path)
 void ManufacturingTest::ErrorBlock(BannerState state)
 {
     m_bench.setLoadButtonEnabled(true);
+    m_banner = state;
     switch (state) {
     case BannerState::Ready:
         m_bench.setBanner(Texts::BannerReady, {0, 0, 255}, {0, 255, 255});
@@ -61,6 +65,40 @@ void ManufacturingTest::appendLine(const QString &line)
 }
 
 void ManufacturingTest::loadModule()
+{
+    m_scriptRan = false;
+    m_observer.loadStarted(m_state.TestConfigFile);
+    loadAndJudge();
+    reportLoadEnd();
+}
+
+void ManufacturingTest::reportLoadEnd()
+{
+    using Records::Outcome;
+    using Records::Verdict;
+    const QString log = m_bench.resultText();
+    if (m_run.isCancelled()) {
+        m_observer.loadEnded(Outcome::Aborted, Verdict::None, QString(), log);
+        return;
+    }
+    const Verdict verdict = m_banner == BannerState::Ok     ? Verdict::Pass
+                            : m_banner == BannerState::Fail ? Verdict::Fail
+                                                            : Verdict::None;
+    // A load that stopped before its script ran ended in an error; its last log line says
+    // which.
+    QString error;
+    if (!m_scriptRan) {
+        const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
+        for (auto line = lines.crbegin(); line != lines.crend() && error.isEmpty(); ++line)
+            error = line->trimmed();
+    }
+    const QString why =
+        m_observer.loadEnded(m_scriptRan ? Outcome::Complete : Outcome::Error, verdict, error, log);
+    if (!why.isEmpty())
+        m_bench.showMessage(RecordsTexts::NotStored.arg(why));
+}
+
+void ManufacturingTest::loadAndJudge()
 {
     m_state.ValidationFailed = false;
     m_bench.setValidationButtonVisible(false);
@@ -88,6 +126,8 @@ bool ManufacturingTest::runLoad()
         return false;
     }
     // The number as a signed decimal with a blank in the sign position.
+    m_observer.moduleFound(m_state.ComPort, m_connection.deviceName(),
+                           m_state.ModuleIdentification);
     appendLine(Texts::PortLocatedAt + u' ' + QString::number(m_state.ComPort));
     appendLine(Texts::ReadingConfiguration);
 
@@ -102,6 +142,7 @@ bool ManufacturingTest::runLoad()
         appendLine(Texts::BadConfiguration);
         return false;
     }
+    reportSku();
     appendLine(Texts::ConfigurationRead);
     appendLine(Texts::ResetingModule);
     m_operations.GoResetModule();
@@ -111,7 +152,18 @@ bool ManufacturingTest::runLoad()
     m_interpreter.ExecuteScript();
     if (m_run.isCancelled())
         return false;
+    m_scriptRan = true;
     m_bench.appendResultText(Texts::LineEnd);
     appendLine(Texts::ConfigurationLoaded);
     return true;
+}
+
+void ManufacturingTest::reportSku()
+{
+    forEachScriptLine(m_bench.commandText(), [this](QStringView line) {
+        if (scriptCommand(line) != ScriptCommand::Sku)
+            return true;
+        m_observer.skuRead(line.mid(1).trimmed().toString());
+        return false;
+    });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "loadobserver.h"
+
 #include <QString>
 
 class Cancellation;
@@ -19,9 +21,10 @@ class ManufacturingTest
 public:
     ManufacturingTest(Workbench &bench, WindowState &state, ModuleConnection &connection,
                       ConfigReader &reader, RegisterOperations &operations,
-                      ScriptInterpreter &interpreter, const Cancellation &run)
+                      ScriptInterpreter &interpreter, const Cancellation &run,
+                      LoadObserver &observer = LoadObserver::none())
         : m_bench(bench), m_state(state), m_connection(connection), m_reader(reader),
-          m_operations(operations), m_interpreter(interpreter), m_run(run)
+          m_operations(operations), m_interpreter(interpreter), m_run(run), m_observer(observer)
     {}
 
     // The status banner's states, with the codes they have always had.
@@ -37,7 +40,13 @@ public:
     void loadModule();
 
 private:
+    // The load as the operator sees it: banner, log and verdict.
+    void loadAndJudge();
+    // Tells the observer how the load ended; says so when its account could not be kept.
+    void reportLoadEnd();
     void appendLine(const QString &line);
+    // Tells the observer the SKU of the configuration's "$" line, if it has one.
+    void reportSku();
     // Scan, read, reset, run; false when the run ended before its verdict.
     bool runLoad();
 
@@ -48,4 +57,7 @@ private:
     RegisterOperations &m_operations;
     ScriptInterpreter &m_interpreter;
     const Cancellation &m_run;
+    LoadObserver &m_observer;
+    BannerState m_banner = BannerState::Test; // the banner's last state
+    bool m_scriptRan = false;                 // the load reached the end of its script
 };

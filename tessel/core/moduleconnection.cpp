@@ -22,7 +22,7 @@ void ModuleConnection::load()
 {
     m_state.CurrentFile.clear();
     m_bench.setStatusText(Texts::ScanningAtStart);
-    m_state.ComPort = FindComPort(m_port, m_bench);
+    m_state.ComPort = FindComPort(m_port, m_bench, &m_state.ModuleIdentification);
     if (m_port.run().isCancelled())
         return;
     if (m_state.ComPort != 0) {
@@ -41,7 +41,7 @@ void ModuleConnection::scanPort()
     m_bench.setStatusText(Texts::ScanningFromMenu);
     m_port.setInputMode(SerialPort::comInputModeText);
     processPendingEvents();
-    m_state.ComPort = FindComPort(m_port, m_bench);
+    m_state.ComPort = FindComPort(m_port, m_bench, &m_state.ModuleIdentification);
     if (m_port.run().isCancelled())
         return;
     m_port.setInputMode(SerialPort::comInputModeBinary);
@@ -54,4 +54,9 @@ void ModuleConnection::scanPort()
     m_bench.setResultText(Texts::FailedOnScan + Texts::LineEnd);
     m_bench.appendResultText(Texts::CheckPower + Texts::LineEnd);
     m_bench.setStatusText(Texts::NotConnected);
+}
+
+QString ModuleConnection::deviceName() const
+{
+    return m_port.deviceName();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class SerialPort;
 class Workbench;
 struct WindowState;
@@ -20,6 +22,9 @@ public:
     // S&can Port: closes the port, scans again, and opens the module's port or says in
     // the result box that none answered. The command box loses its script either way.
     void scanPort();
+
+    // The device of the module's port, as the port map names it.
+    QString deviceName() const;
 
 private:
     void reportFound();

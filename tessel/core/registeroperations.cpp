@@ -4,6 +4,7 @@
 #include "cancellation.h"
 #include "frames.h"
 #include "hexfields.h"
+#include "loadobserver.h"
 #include "registercontext.h"
 #include "resultlog.h"
 #include "serialport.h"
@@ -34,8 +35,18 @@ bool readsAsOneByte(QStringView text, quint8 &byte)
 
 RegisterOperations::RegisterOperations(Workbench &bench, SerialPort &port, RegisterContext &context,
                                        bool &validationFailed)
-    : m_bench(bench), m_port(port), m_context(context), m_validationFailed(validationFailed)
+    : m_bench(bench), m_port(port), m_context(context), m_validationFailed(validationFailed),
+      m_observer(&LoadObserver::none())
 {}
+
+void RegisterOperations::reportCheck(QLatin1String command, const QString &address,
+                                     const QString &expected, const QString &read,
+                                     QLatin1String outcome)
+{
+    m_observer->registerChecked({command,
+                                 m_bench.controllerText() + u'/' + m_bench.specialFunctionText(),
+                                 address, expected, read, outcome});
+}
 
 bool RegisterOperations::portOpenOrLogged()
 {
@@ -84,6 +95,8 @@ void RegisterOperations::GoReadModule(QStringView txtCommand)
 {
     const QString address = NormalizeHex(StripCommandLetter(txtCommand));
     const QString value = ReadRegister(address);
+    reportCheck(QLatin1String("R"), fixedWidthHex(address, 4), QString(), value,
+                value.isEmpty() ? QLatin1String("no reply") : QLatin1String("read"));
     if (value.isEmpty())
         return;
     appendResultLine(m_bench, Texts::ReadLine + m_bench.controllerText() + u':' +
@@ -94,12 +107,17 @@ void RegisterOperations::GoReadModule(QStringView txtCommand)
 void RegisterOperations::GoWriteModule(QStringView txtCommand)
 {
     const RegisterOperand operand = m_context.SplitField(txtCommand);
-    if (!operand.valid || !portOpenOrLogged())
+    if (!operand.valid || !portOpenOrLogged()) {
+        reportCheck(QLatin1String("W"), operand.address, operand.data, QString(),
+                    QLatin1String("error"));
         return;
+    }
     discardPendingInput();
     m_port.Output(WriteCommand(m_context.controllerByte(), m_context.specialFunctionByte(),
                                quint16(hexTextValue(operand.address)), hexTextValue(operand.data)));
     WaitSeconds(WriteSettleSeconds, m_port.run());
+    reportCheck(QLatin1String("W"), operand.address, operand.data, QString(),
+                QLatin1String("written"));
     appendResultLine(m_bench, Texts::WriteLine + m_bench.controllerText() + u':' +
                                   m_bench.specialFunctionText() + operand.address + u' ' +
                                   operand.data);
@@ -111,12 +129,14 @@ bool RegisterOperations::ValidateRegister(QStringView strWork)
     const QString &address = operand.address;
     const QString &data = operand.data;
     if (!operand.valid) {
+        reportCheck(QLatin1String("V"), address, data, QString(), QLatin1String("error"));
         m_bench.setValidationButtonVisible(true);
         m_validationFailed = true;
         return false;
     }
     const QString value = ReadRegister(address);
     if (value.isEmpty()) {
+        reportCheck(QLatin1String("V"), address, data, QString(), QLatin1String("no reply"));
         // A module that never answers has not shown it holds the data: that is a
         // failed validation too, or a test would pass a silent module.
         m_bench.setValidationButtonVisible(true);
@@ -124,6 +144,8 @@ bool RegisterOperations::ValidateRegister(QStringView strWork)
         return false;
     }
     const bool equal = value == data;
+    reportCheck(QLatin1String("V"), address, data, value,
+                equal ? QLatin1String("pass") : QLatin1String("fail"));
     if (!equal) {
         m_bench.setValidationButtonVisible(true);
         m_validationFailed = true;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+class LoadObserver;
 class RegisterContext;
 struct ContextBox;
 class SerialPort;
@@ -30,6 +31,9 @@ public:
     void GoResetModule();
     void GoSaveSettings();
 
+    // Who hears of each W, V and R line as it ran; nobody until set.
+    void setObserver(LoadObserver &observer) { m_observer = &observer; }
+
     // The wait after a write frame, and the single read's reply window, in seconds.
     static constexpr double WriteSettleSeconds = 0.04;
     static constexpr double ReplyWindowSeconds = 0.6;
@@ -44,9 +48,12 @@ private:
     void discardPendingInput();
     // Shows and fills the progress bar step by step while the module works.
     void stepProgress(int steps, double stepSeconds);
+    void reportCheck(QLatin1String command, const QString &address, const QString &expected,
+                     const QString &read, QLatin1String outcome);
 
     Workbench &m_bench;
     SerialPort &m_port;
     RegisterContext &m_context;
     bool &m_validationFailed;
+    LoadObserver *m_observer;
 };

@@ -3,6 +3,7 @@
 #include "configreader.h"
 #include "configwriter.h"
 #include "filemenu.h"
+#include "loadrecorder.h"
 #include "manufacturingtest.h"
 #include "moduleconnection.h"
 #include "registercontext.h"
@@ -12,8 +13,12 @@
 #include "texts.h"
 #include "workbench.h"
 
+#include <QCoreApplication>
+
 RegisterUtility::RegisterUtility(Workbench &bench, const Cancellation &run, QObject *parent)
     : QObject(parent), m_run(run), m_bench(bench, run), m_port(run),
+      m_loadRecorder(std::make_unique<LoadRecorder>(QStringLiteral("tessel"),
+                                                    QCoreApplication::applicationVersion())),
       m_context(std::make_unique<RegisterContext>(m_bench)),
       m_operations(std::make_unique<RegisterOperations>(m_bench, m_port, *m_context,
                                                         m_state.ValidationFailed)),
@@ -22,10 +27,12 @@ RegisterUtility::RegisterUtility(Workbench &bench, const Cancellation &run, QObj
       m_reader(std::make_unique<ConfigReader>(m_bench)),
       m_fileMenu(std::make_unique<FileMenu>(m_bench, m_state, *m_writer, *m_reader)),
       m_connection(std::make_unique<ModuleConnection>(m_bench, m_port, m_state)),
-      m_manufacturingTest(std::make_unique<ManufacturingTest>(
-          m_bench, m_state, *m_connection, *m_reader, *m_operations, *m_interpreter, run)),
+      m_manufacturingTest(
+          std::make_unique<ManufacturingTest>(m_bench, m_state, *m_connection, *m_reader,
+                                              *m_operations, *m_interpreter, run, *m_loadRecorder)),
       m_generators(std::make_unique<ScriptGenerators>(m_bench, m_port, *m_context))
 {
+    m_operations->setObserver(*m_loadRecorder);
     connect(&m_port, &SerialPort::connectionLost, this, &RegisterUtility::onConnectionLost);
 }
 

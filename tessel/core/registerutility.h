@@ -12,6 +12,7 @@
 class ConfigReader;
 class ConfigWriter;
 class FileMenu;
+class LoadRecorder;
 class ManufacturingTest;
 class ModuleConnection;
 class RegisterContext;
@@ -95,6 +96,8 @@ private:
     WindowState m_state;
     bool m_busy = false;
 
+    // Keeps a station record of each manufacturing test load.
+    std::unique_ptr<LoadRecorder> m_loadRecorder;
     std::unique_ptr<RegisterContext> m_context;
     std::unique_ptr<RegisterOperations> m_operations;
     std::unique_ptr<ScriptInterpreter> m_interpreter;

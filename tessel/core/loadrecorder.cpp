@@ -1,0 +1,57 @@
+#include "loadrecorder.h"
+
+#include "recordsettings.h"
+
+LoadRecorder::LoadRecorder(const QString &tool, const QString &toolVersion)
+    : m_tool(tool), m_toolVersion(toolVersion)
+{}
+
+LoadRecorder::~LoadRecorder() = default;
+
+void LoadRecorder::loadStarted(const QString &configPath)
+{
+    // A file that could not be opened may be usable at the next load (a disk mounted, a
+    // permission mended), so each load tries again until it opens.
+    if (!m_store.isOpen())
+        m_store.open(Records::RecordSettings::load().path);
+    m_recorder =
+        std::make_unique<Records::Recorder>(Records::Kind::Test, m_tool, m_toolVersion, m_store);
+    m_module = {};
+    m_recorder->begin(m_module,
+                      {Records::InputFile::fromPath(QStringLiteral("configuration"), configPath)});
+}
+
+void LoadRecorder::moduleFound(int comPort, const QString &device, const QString &identification)
+{
+    if (!m_recorder)
+        return;
+    m_module.port = QStringLiteral("COM%1").arg(comPort);
+    m_module.device = device;
+    m_module.identification = identification;
+    m_recorder->setModule(m_module);
+}
+
+void LoadRecorder::skuRead(const QString &sku)
+{
+    if (!m_recorder)
+        return;
+    m_module.sku = sku;
+    m_recorder->setModule(m_module);
+}
+
+void LoadRecorder::registerChecked(const Records::Check &check)
+{
+    if (m_recorder)
+        m_recorder->addCheck(check);
+}
+
+QString LoadRecorder::loadEnded(Records::Outcome outcome, Records::Verdict verdict,
+                                const QString &error, const QString &log)
+{
+    if (!m_recorder)
+        return {};
+    m_recorder->appendLog(log);
+    const Records::StoreResult result = m_recorder->finish(outcome, verdict, error);
+    m_recorder.reset();
+    return result.stored ? QString() : result.why;
+}
