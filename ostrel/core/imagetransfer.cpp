@@ -45,6 +45,7 @@ bool ImageTransfer::LoadImageFile(const QString &path, const QString &label)
                                 OstrelText::CrLf);
     m_console.repaintMessage();
 
+    m_lastWords = 0;
     const ImageFile image = ImageFile::read(path);
     if (!image.isUsable()) {
         m_console.appendMessageText(unusableImageLine(label, path, image.problem()) +
@@ -58,6 +59,7 @@ bool ImageTransfer::LoadImageFile(const QString &path, const QString &label)
     for (const qint32 item : image.items()) {
         if (!m_port.Output(LoadWordCommand(item)))
             break; // the device went away; the sequence reports it
+        ++m_lastWords;
     }
     // A driver can hold seconds of the image at 9600 baud: let it reach the module before
     // the short wait, or the end frame and the ready check would be early.
@@ -86,6 +88,8 @@ qint32 ImageTransfer::ReadImageWord()
 
 bool ImageTransfer::VerifyImage()
 {
+    m_lastWords = 0;
+    m_firstMismatch.clear();
     const ImageFile image = ImageFile::read(m_state.UpdateImagePath);
     if (!image.isUsable()) {
         m_console.appendMessageText(
@@ -98,8 +102,10 @@ bool ImageTransfer::VerifyImage()
         const qint32 readBack = ReadImageWord();
         if (m_port.run().isCancelled())
             return false; // the run is ending: nothing more to show
+        ++m_lastWords;
         if (readBack != NoWord && readBack == items[index])
             continue;
+        m_firstMismatch = lastHexDigits(quint32(index), 4);
         m_console.appendMessageText(mismatchLine(index, readBack, items[index]) + OstrelText::CrLf);
         m_console.setMessageTextColour(255, 0, 0);
         m_console.repaintMessage();

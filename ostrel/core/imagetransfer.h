@@ -32,6 +32,12 @@ public:
     // first mismatch and turns the message box red.
     bool VerifyImage();
 
+    // The words the last load sent, or the last verify compared (the failing one included).
+    qint64 lastWords() const { return m_lastWords; }
+    // The address of the first word the last verify found different, 4 hexadecimal
+    // digits; empty when none differed.
+    const QString &firstMismatch() const { return m_firstMismatch; }
+
     // "Address 0005 = 00ABCD   expected 12ABCD": the index in 4 hexadecimal digits, the
     // words in 6, each the last digits of its 32-bit two's-complement value.
     static QString mismatchLine(qint64 index, qint32 readBack, qint32 expected);
@@ -44,4 +50,6 @@ private:
     SerialPort &m_port;
     UpgradeConsole &m_console;
     ToolState &m_state;
+    qint64 m_lastWords = 0;
+    QString m_firstMismatch;
 };

@@ -4,6 +4,7 @@
 #include "serialport.h"
 #include "startup.h"
 #include "toolstate.h"
+#include "updaterecorder.h"
 #include "updatesequence.h"
 
 class Cancellation;
@@ -28,6 +29,8 @@ public:
 private:
     ToolState m_state;
     SerialPort m_port;
+    // Keeps a station record of each Update Module run.
+    UpdateRecorder m_recorder;
     ImageTransfer m_transfer;
     StartUp m_startUp;
     UpdateSequence m_update;

@@ -6,6 +6,8 @@
 #include "imagefile.h"
 #include "imagetransfer.h"
 #include "ostreltexts.h"
+#include "portmap.h"
+#include "recordstexts.h"
 #include "serialport.h"
 #include "toolstate.h"
 #include "upgradeconsole.h"
@@ -34,7 +36,13 @@ void UpdateSequence::UpdateModule()
     const QString chosen = m_console.askOpenFileName(ImageFilter, ImageFilterIndex);
     if (!chosen.isEmpty() && !m_port.run().isCancelled()) {
         m_console.setUpdateButtonEnabled(false);
+        m_observer->updateStarted(QStringLiteral("COM%1").arg(m_state.UsbPort),
+                                  PortMap::deviceFor(m_state.UsbPort),
+                                  {{QStringLiteral("blanking"), m_state.ZeroImagePath},
+                                   {QStringLiteral("control"), m_state.BurnImagePath},
+                                   {QStringLiteral("image"), chosen}});
         run(chosen);
+        reportEnd();
         if (!m_port.run().isCancelled())
             m_console.setUpdateButtonEnabled(true);
     }
@@ -46,14 +54,20 @@ void UpdateSequence::run(const QString &chosenPath)
     m_console.setMessageText(QString());
     m_console.setMessageAlignment(UpgradeConsole::Alignment::Right);
     m_lossReported = false;
+    m_blankingChecks = 0;
+    m_ranThrough = false;
+    m_passShown = false;
+    m_failShown = false;
 
     if (!imagesUsable(chosenPath)) {
         m_console.appendMessageText(NothingSent + CrLf);
         showPicture(Picture::Fail);
         return;
     }
-    if (OpenUsbPort() && blankLoadAndVerify(chosenPath) == Ending::Reset)
+    if (OpenUsbPort() && blankLoadAndVerify(chosenPath) == Ending::Reset) {
+        m_ranThrough = true;
         ResetModule();
+    }
     m_port.setPortOpen(false);
 }
 
@@ -103,11 +117,15 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
     const bool blankingLoaded = m_transfer.LoadImageFile(m_state.ZeroImagePath, BlankingLabel);
     if (interrupted())
         return Ending::Abandon;
+    const qint64 blankingWords = m_transfer.lastWords();
     if (!blankingLoaded) {
+        reportPhase(QLatin1String("blanking"), false, 0, blankingWords);
         ShowVerifyFailed();
         return Ending::Reset;
     }
-    if (!blankingConfirmed())
+    const bool blanked = blankingConfirmed();
+    reportPhase(QLatin1String("blanking"), blanked, m_blankingChecks, blankingWords);
+    if (!blanked)
         return interrupted() ? Ending::Abandon : Ending::Reset;
 
     m_console.appendMessageText(CrLf + EepromZeroed + CrLf);
@@ -115,8 +133,14 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
     if (interrupted())
         return Ending::Abandon;
 
-    const bool loaded = m_transfer.LoadImageFile(m_state.BurnImagePath, ControlLabel) &&
-                        !interrupted() && m_transfer.LoadImageFile(chosenPath, UpdateLabel);
+    qint64 loadedWords = 0;
+    bool loaded = m_transfer.LoadImageFile(m_state.BurnImagePath, ControlLabel);
+    loadedWords += m_transfer.lastWords();
+    if (loaded && !interrupted()) {
+        loaded = m_transfer.LoadImageFile(chosenPath, UpdateLabel);
+        loadedWords += m_transfer.lastWords();
+    }
+    reportPhase(QLatin1String("load"), loaded && !interrupted(), 0, loadedWords);
     if (interrupted())
         return Ending::Abandon;
     if (!loaded) {
@@ -126,6 +150,7 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
     m_state.UpdateImagePath = chosenPath;
 
     const bool ready = m_transfer.WaitForGo();
+    reportPhase(QLatin1String("ready check"), ready, 1, 0);
     if (interrupted())
         return Ending::Abandon;
     if (!ready) {
@@ -137,6 +162,8 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
     m_console.appendMessageText(VerifyingEeprom + CrLf);
     m_console.repaintMessage();
     const bool verified = m_transfer.VerifyImage();
+    reportPhase(QLatin1String("verify"), verified, 0, m_transfer.lastWords(),
+                m_transfer.firstMismatch());
     if (interrupted())
         return Ending::Abandon;
     if (verified) {
@@ -155,6 +182,7 @@ bool UpdateSequence::blankingConfirmed()
 {
     for (int retries = 0;; ++retries) {
         WaitSeconds(1, m_port.run());
+        ++m_blankingChecks;
         if (m_transfer.WaitForGo())
             return true;
         if (interrupted())
@@ -213,6 +241,7 @@ void UpdateSequence::ShowVerifyFailed()
 
 void UpdateSequence::showPicture(UpgradeConsole::Picture picture)
 {
+    (picture == Picture::Pass ? m_passShown : m_failShown) = true;
     m_console.setPictureVisible(picture, true);
     m_console.setPictureBackground(picture, 255, 255, 255);
 }
@@ -229,4 +258,39 @@ bool UpdateSequence::interrupted()
         showPicture(Picture::Fail);
     }
     return true;
+}
+
+void UpdateSequence::reportPhase(QLatin1String name, bool passed, int checks, qint64 words,
+                                 const QString &firstFailingAddress)
+{
+    m_observer->phaseEnded({name, passed ? QStringLiteral("pass") : QStringLiteral("fail"), checks,
+                            words, firstFailingAddress});
+}
+
+void UpdateSequence::reportEnd()
+{
+    using Records::Outcome;
+    using Records::Verdict;
+    const QString log = m_console.messageText();
+    if (m_port.run().isCancelled()) {
+        m_observer->updateEnded(Outcome::Aborted, Verdict::None, QString(), log);
+        return;
+    }
+    // The pictures are the verdict: a later fail picture (a device lost after the pass)
+    // outweighs the pass.
+    const Verdict verdict = m_failShown   ? Verdict::Fail
+                            : m_passShown ? Verdict::Pass
+                                          : Verdict::None;
+    // A run that stopped before it could finish its course ended in an error; its last log
+    // line says which.
+    QString error;
+    if (!m_ranThrough) {
+        const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
+        for (auto line = lines.crbegin(); line != lines.crend() && error.isEmpty(); ++line)
+            error = line->trimmed();
+    }
+    const QString why = m_observer->updateEnded(m_ranThrough ? Outcome::Complete : Outcome::Error,
+                                                verdict, error, log);
+    if (!why.isEmpty())
+        m_console.showMessage(RecordsTexts::NotStored.arg(why));
 }

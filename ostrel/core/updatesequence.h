@@ -1,5 +1,6 @@
 #pragma once
 
+#include "updateobserver.h"
 #include "upgradeconsole.h"
 
 #include <QString>
@@ -21,6 +22,9 @@ public:
     // A press while a run is in progress does nothing.
     void UpdateModule();
 
+    // Who hears of each run's images, phases and end; nobody until set.
+    void setObserver(UpdateObserver &observer) { m_observer = &observer; }
+
 private:
     // How a run that opened the port ends.
     enum class Ending {
@@ -29,6 +33,10 @@ private:
     };
 
     void run(const QString &chosenPath);
+    // Tells the observer how the run ended; says so when its account could not be kept.
+    void reportEnd();
+    void reportPhase(QLatin1String name, bool passed, int checks, qint64 words,
+                     const QString &firstFailingAddress = {});
     bool imagesUsable(const QString &chosenPath);
     bool OpenUsbPort();
     Ending blankLoadAndVerify(const QString &chosenPath);
@@ -52,4 +60,10 @@ private:
     ImageTransfer &m_transfer;
     bool m_running = false;
     bool m_lossReported = false;
+    UpdateObserver *m_observer = &UpdateObserver::none();
+    // The run's course as its account tells it.
+    int m_blankingChecks = 0;
+    bool m_ranThrough = false; // the run got past opening the port and lost no device
+    bool m_passShown = false;
+    bool m_failShown = false;
 };

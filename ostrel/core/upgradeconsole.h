@@ -46,4 +46,7 @@ public:
     // "description|pattern" pairs joined by "|"; the entry selected at first counts from 1.
     // Returns the chosen path, or an empty text when the operator cancelled.
     virtual QString askOpenFileName(const QString &filter, int filterIndex) = 0;
+
+    // A message box with an OK button, shown after a run (its record could not be stored).
+    virtual void showMessage(const QString &text) = 0;
 };

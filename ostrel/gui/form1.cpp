@@ -210,3 +210,8 @@ QString Form1::askOpenFileName(const QString &filter, int filterIndex)
 {
     return m_dialogs.openFileName(this, QString(), filter, filterIndex);
 }
+
+void Form1::showMessage(const QString &text)
+{
+    m_dialogs.message(this, windowTitle(), text);
+}

@@ -54,6 +54,7 @@ public:
     void setPictureBackground(Picture picture, int red, int green, int blue) override;
 
     QString askOpenFileName(const QString &filter, int filterIndex) override;
+    void showMessage(const QString &text) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -27,6 +27,9 @@ public:
     void setPictureVisible(Picture, bool) override {}
     void setPictureBackground(Picture, int, int, int) override {}
     QString askOpenFileName(const QString &, int) override { return chosenImage; }
+    void showMessage(const QString &text) override { messages.append(text); }
+
+    QStringList messages;
 
 private:
     QString m_text;
