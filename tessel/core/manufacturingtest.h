@@ -6,6 +6,7 @@ class ConfigReader;
 class ModuleConnection;
 class RegisterOperations;
 class ScriptInterpreter;
+struct ScriptRun;
 class Workbench;
 struct WindowState;
 
@@ -36,7 +37,7 @@ public:
 private:
     void appendLine(const QString &line);
     // Scan, read, reset, run; false when the run ended before its verdict.
-    bool runLoad();
+    bool runLoad(ScriptRun &run);
 
     Workbench &m_bench;
     WindowState &m_state;

@@ -90,20 +90,27 @@ void RegisterOperations::GoReadModule(QStringView txtCommand)
                                   value);
 }
 
-void RegisterOperations::GoWriteModule(QStringView txtCommand)
+RegisterOperations::WriteOutcome RegisterOperations::GoWriteModule(QStringView txtCommand)
 {
     bool valid = false;
     QString address;
     QString data;
     m_context.SplitField(valid, txtCommand, address, data);
-    if (!valid || !portOpenOrLogged())
-        return;
+    if (!valid)
+        return WriteOutcome::Refused;
+    if (!portOpenOrLogged())
+        return WriteOutcome::NotSent;
     discardPendingInput();
-    m_port.Output(WriteCommand(m_context.controllerByte(), m_context.specialFunctionByte(),
-                               quint16(hexTextValue(address)), hexTextValue(data)));
+    if (!m_port.Output(WriteCommand(m_context.controllerByte(), m_context.specialFunctionByte(),
+                                    quint16(hexTextValue(address)), hexTextValue(data)))) {
+        // The device went away under the frame: the log must not claim the write.
+        appendResultLine(m_bench, Texts::WriteNotSent);
+        return WriteOutcome::NotSent;
+    }
     WaitSeconds(WriteSettleSeconds);
     appendResultLine(m_bench, Texts::WriteLine + m_bench.controllerText() + u':' +
                                   m_bench.specialFunctionText() + address + u' ' + data);
+    return WriteOutcome::Written;
 }
 
 bool RegisterOperations::ValidateRegister(QStringView strWork)
