@@ -145,7 +145,7 @@ TEST_F(WindowTest, ALongLineComesBackWholeThroughEdits)
     const QString longLine(2500, 'x');
     window.setCommandText("C B4\r\n" + longLine + "\r\nR 1");
     EXPECT_EQ(window.commandText(), "C B4\r\n" + longLine + "\r\nR 1");
-    EXPECT_GT(command->document()->blockCount(), 3);
+    EXPECT_EQ(command->document()->blockCount(), 3); // three pieces
 
     // Enter in the middle of the second piece: one line end, where the operator put it.
     QTextCursor cursor(command->document());
