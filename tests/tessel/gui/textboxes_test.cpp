@@ -1,6 +1,7 @@
 #include "crlftextbox.h"
 #include "windowfixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -168,4 +169,33 @@ TEST_F(WindowTest, ALongLineComesBackWholeThroughEdits)
     result->moveCursor(QTextCursor::End);
     QTest::keyClicks(result, "ok");
     EXPECT_EQ(window.resultText(), QString(2100, 'y') + "\r\nok");
+}
+
+// Any characters pasted into the command box reach the logic as they were, with every
+// line end as CR LF, and EXECUTE runs them line by line.
+TEST_F(WindowTest, AnyCharactersPastedRunLineByLine)
+{
+    auto *command = element<CrLfTextBox>("Text1");
+    window.show();
+    QString pasted;
+    QString expected;
+    for (char16_t code = 0; code < 0x300; ++code) {
+        const QChar c(code);
+        pasted += c;
+        expected += c == u'\r' || c == u'\n' ? QString("\r\n") : QString(c);
+        if (code % 16 == 15) {
+            pasted += "\n";
+            expected += "\r\n";
+        }
+    }
+    window.setCommandText(QString());
+    command->setFocus();
+    QApplication::clipboard()->setText(pasted);
+    command->paste();
+    EXPECT_EQ(window.commandText(), expected);
+
+    element<QAbstractButton>("Command2")->click();
+    // 48 lines of 16 characters; each one that begins with none of the command characters
+    // is marked, and the run reaches the last line.
+    EXPECT_TRUE(window.resultText().endsWith(QString(QChar(0x2FF)) + "\r <--- ??? \r\n"));
 }
