@@ -1,6 +1,7 @@
 #include "registeroperations.h"
 
 #include "answers.h"
+#include "cancellation.h"
 #include "frames.h"
 #include "hexfields.h"
 #include "registercontext.h"
@@ -107,7 +108,7 @@ RegisterOperations::WriteOutcome RegisterOperations::GoWriteModule(QStringView t
         appendResultLine(m_bench, Texts::WriteNotSent);
         return WriteOutcome::NotSent;
     }
-    WaitSeconds(WriteSettleSeconds);
+    WaitSeconds(WriteSettleSeconds, m_port.run());
     appendResultLine(m_bench, Texts::WriteLine + m_bench.controllerText() + u':' +
                                   m_bench.specialFunctionText() + address + u' ' + data);
     return WriteOutcome::Written;
@@ -183,8 +184,8 @@ void RegisterOperations::GoSetSFR(QStringView txtCommand)
 void RegisterOperations::stepProgress(int steps, double stepSeconds)
 {
     for (int step = 1; step <= steps; ++step) {
-        WaitSeconds(stepSeconds);
-        if (waitAborted())
+        WaitSeconds(stepSeconds, m_port.run());
+        if (m_port.run().isCancelled())
             return;
         m_bench.setProgressValue(step);
     }

@@ -1,10 +1,10 @@
 #include "scriptinterpreter.h"
 
+#include "cancellation.h"
 #include "registeroperations.h"
 #include "resultlog.h"
 #include "scriptlines.h"
 #include "texts.h"
-#include "wait.h"
 #include "workbench.h"
 
 ScriptRun ScriptInterpreter::ExecuteScript()
@@ -23,7 +23,7 @@ ScriptRun ScriptInterpreter::ExecuteScript()
         if (line.back() == u'\n')
             advanceProgress();
         runLine(line, maximum, run);
-        return !waitAborted();
+        return !m_run.isCancelled();
     });
     m_bench.setProgressVisible(false);
     return run;

@@ -2,6 +2,7 @@
 
 #include <QStringView>
 
+class Cancellation;
 class RegisterOperations;
 class Workbench;
 
@@ -15,12 +16,12 @@ struct ScriptRun
 
 // Runs the script in the command box line by line, each line by its first character,
 // with the progress bar counting the lines. A failing line reports itself and the run
-// goes on; only the end of the program (waitAborted) stops it early.
+// goes on; only the end of the run stops it early.
 class ScriptInterpreter
 {
 public:
-    ScriptInterpreter(Workbench &bench, RegisterOperations &operations)
-        : m_bench(bench), m_operations(operations)
+    ScriptInterpreter(Workbench &bench, RegisterOperations &operations, const Cancellation &run)
+        : m_bench(bench), m_operations(operations), m_run(run)
     {}
 
     ScriptRun ExecuteScript();
@@ -32,4 +33,5 @@ private:
 
     Workbench &m_bench;
     RegisterOperations &m_operations;
+    const Cancellation &m_run;
 };
