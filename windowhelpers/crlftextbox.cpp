@@ -1,5 +1,7 @@
 #include "crlftextbox.h"
 
+#include "crlftext.h"
+
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -7,15 +9,6 @@
 #include <QTimer>
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
-
-// A line longer than this is shown in pieces, each a text block of its own: laying out a
-// block costs more than its length, so one long line (a binary file opened by mistake)
-// would hold the window for minutes. A piece ends with an invisible word joiner, which
-// tells its break from a line end of the text; it never reaches the program.
-constexpr int LongestShownPiece = 1000;
-constexpr QChar PieceJoiner(0x2060);
 
 // Marks the program's own changes, so that only the operator's count as edits.
 class ProgramWriting
@@ -48,13 +41,8 @@ QString CrLfTextBox::text() const
 
 void CrLfTextBox::takeTextFromWidget() const
 {
-    // Blocks are separated by paragraph separators; Shift+Enter gives a line separator.
-    // Both are line ends for the program. Text appended but not shown yet stays at the end.
-    QString raw = document()->toRawText();
-    raw.replace(QString(PieceJoiner) + QChar(QChar::ParagraphSeparator), QString());
-    raw.remove(PieceJoiner);
-    raw.replace(QChar::ParagraphSeparator, CrLf);
-    raw.replace(QChar::LineSeparator, CrLf);
+    // Text appended but not shown yet stays at the end.
+    const QString raw = CrLfText::fromDocument(*document());
     const QString waiting = m_text.mid(m_shown);
     m_shown = raw.size();
     m_text = raw + waiting;
@@ -67,41 +55,12 @@ void CrLfTextBox::setText(const QString &text)
     m_text = text;
     m_shown = text.size();
     m_editedByOperator = false;
-    setPlainText(widgetText(text, 0, 0));
+    setPlainText(CrLfText::toWidget(text, m_linesPerBlock));
 }
 
 void CrLfTextBox::setLinesPerBlock(int lines)
 {
     m_linesPerBlock = qMax(1, lines);
-}
-
-// What the widget shows: a CR LF pair is a line break and a lone CR is nothing. Line
-// breaks within a block are line separators; a long line is cut into pieces.
-QString CrLfTextBox::widgetText(QStringView text, int linesInLastBlock, int lastLineLength) const
-{
-    QString shown;
-    shown.reserve(text.size());
-    int lines = linesInLastBlock;
-    int length = lastLineLength;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\r'))
-            continue;
-        if (c == QLatin1Char('\n')) {
-            length = 0;
-            if (++lines < m_linesPerBlock) {
-                shown += QChar(QChar::LineSeparator);
-                continue;
-            }
-            lines = 0;
-        } else if (++length > LongestShownPiece) {
-            shown += PieceJoiner;
-            shown += QLatin1Char('\n');
-            length = 1;
-            lines = 0;
-        }
-        shown += c;
-    }
-    return shown;
 }
 
 void CrLfTextBox::appendText(const QString &text)
@@ -123,8 +82,8 @@ void CrLfTextBox::showAppended()
     const QString last = document()->lastBlock().text();
     const qsizetype lastLineStart = last.lastIndexOf(QChar::LineSeparator) + 1;
     const QString shown =
-        widgetText(QStringView(m_text).mid(m_shown), int(last.count(QChar::LineSeparator)),
-                   int(last.size() - lastLineStart));
+        CrLfText::toWidget(QStringView(m_text).mid(m_shown), m_linesPerBlock,
+                           int(last.count(QChar::LineSeparator)), int(last.size() - lastLineStart));
     m_shown = m_text.size();
     if (shown.isEmpty())
         return;
