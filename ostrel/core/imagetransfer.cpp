@@ -83,7 +83,7 @@ qint32 ImageTransfer::ReadImageWord()
 
 bool ImageTransfer::VerifyImage()
 {
-    const ImageFile image = ImageFile::read(m_state.UpdateImagePath);
+    const ImageFile image = ImageFile::read(m_state.UpdateImagePath, ImageFile::Use::Verified);
     if (!image.isUsable()) {
         m_console.appendMessageText(
             unusableImageLine(OstrelText::UpdateLabel, m_state.UpdateImagePath, image.problem()) +
@@ -93,8 +93,10 @@ bool ImageTransfer::VerifyImage()
     const QList<qint32> &items = image.items();
     for (qsizetype index = 0; index < items.size(); ++index) {
         const qint32 readBack = ReadImageWord();
-        if (waitAborted())
-            return false; // the program is ending: nothing more to show
+        // The program is ending, or the device went away: the word did not come from the
+        // module, so it is no mismatch. The sequence says what happened.
+        if (waitAborted() || m_port.connectionWasLost())
+            return false;
         if (readBack != NoWord && readBack == items[index])
             continue;
         m_console.appendMessageText(mismatchLine(index, readBack, items[index]) + OstrelText::CrLf);
