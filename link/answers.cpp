@@ -69,8 +69,13 @@ bool readReadyAnswer(SerialPort &port, double windowSeconds)
                 break;
             ready = afterFirst && character[0] == BootLoaderReady[1];
             afterFirst = character[0] == BootLoaderReady[0];
-            if (++taken % CharactersBetweenEvents == 0)
-                processPendingEvents(); // the window stays live through a long chatter
+            if (++taken % CharactersBetweenEvents == 0) {
+                // The window stays live through a long chatter; the read limit is only
+                // ever 1 for the reads here.
+                port.setInputLen(0);
+                processPendingEvents();
+                port.setInputLen(1);
+            }
         }
         port.setInputLen(0);
         return ready || !port.PortOpen();
