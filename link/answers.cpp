@@ -1,5 +1,6 @@
 #include "answers.h"
 
+#include "cancellation.h"
 #include "frames.h"
 #include "serialport.h"
 #include "wait.h"
@@ -18,7 +19,7 @@ QString readRegisterAnswer(SerialPort &port, double windowSeconds)
 {
     port.setInputMode(SerialPort::comInputModeBinary);
     processPendingEvents();
-    if (!waitUntil(windowSeconds, [&port] { return port.InBufferCount() >= 3; }))
+    if (!waitUntil(windowSeconds, port.run(), [&port] { return port.InBufferCount() >= 3; }))
         return {};
     port.setInputLen(3);
     const QByteArray value = port.Input();
@@ -30,8 +31,9 @@ QString readRegisterAnswer(SerialPort &port, double windowSeconds)
 qint32 readWordAnswer(SerialPort &port, double windowSeconds)
 {
     // A port whose device went away can bring no word: no need to sit out the window.
-    waitUntil(windowSeconds, [&port] { return port.InBufferCount() >= 3 || !port.PortOpen(); });
-    if (port.InBufferCount() < 3)
+    waitUntil(windowSeconds, port.run(),
+              [&port] { return port.InBufferCount() >= 3 || !port.PortOpen(); });
+    if (port.run().isCancelled() || port.InBufferCount() < 3)
         return -1;
     port.setInputLen(1);
     qint32 word = 0;
@@ -59,11 +61,12 @@ bool readReadyAnswer(SerialPort &port, double windowSeconds)
     const qint64 windowNs = qint64(windowSeconds * 1e9);
     bool afterFirst = false;
     bool ready = false;
-    waitUntil(windowSeconds, [&] {
+    waitUntil(windowSeconds, port.run(), [&] {
         int taken = 0;
         // One character at a time, so that whatever follows the "go" stays pending.
         port.setInputLen(1);
-        while (!ready && port.InBufferCount() > 0 && clock.nsecsElapsed() < windowNs) {
+        while (!ready && port.InBufferCount() > 0 && clock.nsecsElapsed() < windowNs &&
+               !port.run().isCancelled()) {
             const QByteArray character = port.Input();
             if (character.size() != 1)
                 break;

@@ -6,6 +6,7 @@
 //    of 10 characters of 11 bits: 11.46 ms;
 //  - the ready check reading through 100 KB of chatter before "go", against its line time.
 #include "answers.h"
+#include "cancellation.h"
 #include "cputime.h"
 #include "discovery.h"
 #include "frames.h"
@@ -29,6 +30,7 @@ double median(std::vector<double> values)
 
 void benchWait()
 {
+    const Cancellation run;
     std::vector<double> overshootMs;
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer total;
@@ -36,7 +38,7 @@ void benchWait()
     for (int i = 0; i < 10; ++i) {
         QElapsedTimer clock;
         clock.start();
-        WaitSeconds(1.0);
+        WaitSeconds(1.0, run);
         overshootMs.push_back(clock.nsecsElapsed() / 1e6 - 1000.0);
     }
     const double cpuShare = (processCpuSeconds() - cpuBefore) / (total.nsecsElapsed() / 1e9);
@@ -54,7 +56,8 @@ void benchRoundTrip(const char *label, const QStringList &options)
         return;
     }
     ports.map(1, ports.devicePath("COM1"));
-    SerialPort port;
+    const Cancellation run;
+    SerialPort port(run);
     port.setSettings(QString::fromLatin1(WorkSettings));
     if (!port.setPortOpen(true)) {
         std::printf("%s: %s\n", label, qPrintable(port.errorString()));
@@ -92,19 +95,20 @@ void benchReadyThroughChatter()
         return;
     }
     ports.map(1, ports.devicePath("COM1"));
-    SerialPort port;
+    const Cancellation run;
+    SerialPort port(run);
     port.setSettings(QString::fromLatin1(WorkSettings));
     if (!port.setPortOpen(true)) {
         std::printf("ready check: %s\n", qPrintable(port.errorString()));
         return;
     }
     port.Output(BootModeCommand());
-    WaitSeconds(0.05);
+    WaitSeconds(0.05, run);
     port.Output(ResetCommand());
-    WaitSeconds(2);
+    WaitSeconds(2, run);
     port.Output(LoadBeginCommand());
     port.Output(LoadEndCommand());
-    WaitSeconds(1);
+    WaitSeconds(1, run);
     QElapsedTimer clock;
     clock.start();
     port.Output(BootReadCommand());

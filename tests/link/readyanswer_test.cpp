@@ -3,6 +3,7 @@
 // the check past that window.
 
 #include "answers.h"
+#include "cancellation.h"
 #include "discovery.h"
 #include "frames.h"
 #include "modsimprocess.h"
@@ -37,21 +38,22 @@ TEST(ReadyAnswer, GoBehindAHundredKilobytesOfChatterIsFoundAndWhatFollowsStays)
     ASSERT_TRUE(modsim.start(
         device, {"--program-time", "0", "--chatter-before-go", "100000", "--extra-bytes", "2"}));
     ports.map(1, device);
-    SerialPort port;
+    const Cancellation run;
+    SerialPort port(run);
     ASSERT_TRUE(openForWork(port, 1)) << port.errorString().toStdString();
 
     // Into the boot loader and through an empty load, with an update's waits.
     port.Output(BootModeCommand());
-    WaitSeconds(0.05);
+    WaitSeconds(0.05, run);
     port.Output(ResetCommand());
-    WaitSeconds(2);
+    WaitSeconds(2, run);
     port.Output(LoadBeginCommand());
     port.Output(LoadEndCommand());
-    WaitSeconds(1);
+    WaitSeconds(1, run);
 
     port.Output(BootReadCommand());
     EXPECT_TRUE(readReadyAnswer(port));
-    EXPECT_TRUE(waitUntil(1, [&] { return port.InBufferCount() >= 2; }));
+    EXPECT_TRUE(waitUntil(1, run, [&] { return port.InBufferCount() >= 2; }));
     EXPECT_EQ(port.Input(), QByteArray("\xEE\xEE"));
 }
 
@@ -109,13 +111,14 @@ TEST(ReadyAnswer, MoreChatterThanASecondCanReadEndsTheCheckWhenItsWindowHasPasse
     PortMapFixture ports;
     ChatterSource source;
     ports.map(1, source.device);
-    SerialPort port;
+    const Cancellation run;
+    SerialPort port(run);
     ASSERT_TRUE(openForWork(port, 1)) << port.errorString().toStdString();
 
     // The chatter piles up while the tool waits for something else.
     constexpr qint64 Pile = 16 * 1024 * 1024;
     source.pour(Pile);
-    ASSERT_TRUE(waitUntil(30, [&] { return port.InBufferCount() >= Pile; }));
+    ASSERT_TRUE(waitUntil(30, run, [&] { return port.InBufferCount() >= Pile; }));
 
     QElapsedTimer clock;
     clock.start();
