@@ -58,11 +58,19 @@ void ProgressLine::erase()
     m_drawn = 0;
 }
 
+void ProgressLine::drawNowAndThen()
+{
+    constexpr qint64 RedrawNs = 100'000'000;
+    if (m_drawnAtNs < 0 || m_clock.nsecsElapsed() - m_drawnAtNs >= RedrawNs)
+        draw();
+}
+
 void ProgressLine::draw()
 {
     if (!m_active)
         return;
     erase();
+    m_drawnAtNs = m_clock.nsecsElapsed();
     QStringList shown;
     for (const Figures &figures : std::as_const(m_lines)) {
         if (figures.phase.isEmpty())

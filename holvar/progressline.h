@@ -24,6 +24,8 @@ public:
     void erase();
     // Draws the block (again).
     void draw();
+    // Draws it unless it was drawn less than a tenth of a second ago.
+    void drawNowAndThen();
 
     // The rate, on the line at 9600 baud 8N2, of a word that takes this many characters.
     static double wordsPerSecondFor(int charactersPerWord);
@@ -48,4 +50,5 @@ private:
     QElapsedTimer m_clock;
     bool m_active;
     int m_drawn = 0; // lines on the screen now
+    qint64 m_drawnAtNs = -1;
 };

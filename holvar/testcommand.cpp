@@ -25,18 +25,20 @@ ExitStatus testCommand(const QStringList &arguments)
         return *ended;
     const QString file = line.positional().first();
 
+    TesselSession session(line.json() ? TesselSession::LogTo::RecordOnly
+                                      : TesselSession::LogTo::Output);
     // The station would show FAIL for a file it cannot read; the line wants to know why.
     QFile probe(file);
     if (QFileInfo(file).isDir() || !probe.open(QIODevice::ReadOnly)) {
         TextOutput::errLine(QString(HolvarText::CannotRead)
                                 .arg(file, QFileInfo(file).isDir() ? QStringLiteral("is a folder")
                                                                    : probe.errorString()));
+        if (line.json())
+            JsonOutput::print(session.record(QStringLiteral("test"), ExitStatus::BadInput));
         return ExitStatus::BadInput;
     }
     probe.close();
 
-    TesselSession session(line.json() ? TesselSession::LogTo::RecordOnly
-                                      : TesselSession::LogTo::Output);
     HeadlessWorkbench &bench = session.bench();
     bench.openFileAnswer = file;
     session.utility().manufacturingTest();
