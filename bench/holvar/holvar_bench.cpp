@@ -3,7 +3,8 @@
 //  - three modules updated at once against one module's update in the same run (goal
 //    <= 1.1): the updates must not wait for each other;
 //  - `holvar run` of a 1,000-line W script against the line time of its frames plus the
-//    specified waits: one second after opening, 0.04 s after each write (goal <= 1.05);
+//    specified waits: one second after opening, 0.04 s after each write (goal <= 1.05),
+//    and against the tighter floor where each frame's line time hides in its wait;
 //  - `holvar --version`, start to end (goal < 50 ms, the best of twenty).
 #include "modsimprocess.h"
 #include "portmapfixture.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
