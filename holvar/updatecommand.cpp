@@ -14,6 +14,7 @@
 #include "serialport.h"
 #include "textoutput.h"
 #include "updaterun.h"
+#include "wait.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -128,6 +129,8 @@ ExitStatus updateCommand(const QStringList &arguments)
                 printLog(run, lines, false);
             if (!line.json() && !single && ended && !printed[i])
                 printLog(run, run.log(), true);
+            else if (!line.json() && !single && printed[i] && !lines.isEmpty())
+                printLog(run, lines, true); // the final reset after Ctrl+C
             printed[i] = printed[i] || ended;
             const UpdateRun::Progress now = run.progress();
             progress.set(int(i), run.port().label(), ended ? QString() : now.phase, now.done,
@@ -152,6 +155,12 @@ ExitStatus updateCommand(const QStringList &arguments)
     loop.exec();
     for (auto &run : runs)
         run->wait();
+    if (Interruption::requested()) {
+        // Every run has unwound; the waits may wait again for the final resets.
+        resetWaitAbort();
+        for (auto &run : runs)
+            run->finalReset();
+    }
     refresh();
     progress.erase();
 

@@ -7,6 +7,7 @@
 #include "mainsub.h"
 #include "ostreltexts.h"
 #include "serialport.h"
+#include "wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,8 @@ namespace {
 // On the line: a load word is "*y" and three bytes; a read-back is six out, three back.
 constexpr int LoadCharactersPerWord = 5;
 constexpr int VerifyCharactersPerWord = 9;
+// Time for the module to take a frame after its last character arrived.
+constexpr double SettleSeconds = 0.05;
 
 bool logged(const QStringList &log, const QString &text)
 {
@@ -84,8 +87,6 @@ void UpdateRun::run()
         passShown = console.passShown();
     }
     m_status = verdict(passShown);
-    if (m_status == ExitStatus::Interrupted)
-        finalReset();
     m_seconds = clock.nsecsElapsed() / 1e9;
 }
 
@@ -106,7 +107,7 @@ ExitStatus UpdateRun::verdict(bool passShown) const
 void UpdateRun::finalReset()
 {
     // Only a run that reached the module; a lost device gets nothing more.
-    if (!logged(m_log, OstrelText::SettingBootMode))
+    if (m_status != ExitStatus::Interrupted || !logged(m_log, OstrelText::SettingBootMode))
         return;
     SerialPort port;
     port.setCommPort(m_port.com);
@@ -115,6 +116,9 @@ void UpdateRun::finalReset()
         return;
     addLine(OstrelText::ResetingModule);
     port.Output(ResetCommand());
+    // Closing gives the device its old line settings back: first let the frame leave the
+    // line and the module take it.
     port.drain();
+    WaitSeconds(SettleSeconds);
     port.setPortOpen(false);
 }

@@ -38,15 +38,17 @@ public:
     qint64 wordsLoaded() const { return m_wordsLoaded; }
     qint64 wordsVerified() const { return m_wordsVerified; }
 
+    // A run that Ctrl+C ended after it reached the module, whose boot loader may still
+    // be active: the reset the sequence ends with, where the port still opens. Called
+    // once every run has ended and the waits wait again, from the calling thread.
+    void finalReset();
+
 protected:
     void run() override;
 
 private:
     void addLine(const QString &line);
     ExitStatus verdict(bool passShown) const;
-    // A run that Ctrl+C ended with the boot loader possibly active: the reset the
-    // sequence ends with, where the port still opens.
-    void finalReset();
 
     ChosenPort m_port;
     QString m_image;

@@ -42,13 +42,22 @@ QString SerialPort::Settings() const
 {
     QChar parity = u'n';
     switch (m_parity) {
-    case QSerialPort::EvenParity: parity = u'e'; break;
-    case QSerialPort::OddParity: parity = u'o'; break;
-    case QSerialPort::MarkParity: parity = u'm'; break;
-    case QSerialPort::SpaceParity: parity = u's'; break;
-    default: break;
+    case QSerialPort::EvenParity:
+        parity = u'e';
+        break;
+    case QSerialPort::OddParity:
+        parity = u'o';
+        break;
+    case QSerialPort::MarkParity:
+        parity = u'm';
+        break;
+    case QSerialPort::SpaceParity:
+        parity = u's';
+        break;
+    default:
+        break;
     }
-    const QString stop = m_stopBits == QSerialPort::TwoStop         ? QStringLiteral("2")
+    const QString stop = m_stopBits == QSerialPort::TwoStop          ? QStringLiteral("2")
                          : m_stopBits == QSerialPort::OneAndHalfStop ? QStringLiteral("1.5")
                                                                      : QStringLiteral("1");
     return QStringLiteral("%1,%2,%3,%4").arg(m_baud).arg(parity).arg(int(m_dataBits)).arg(stop);
@@ -165,7 +174,9 @@ double SerialPort::characterSeconds() const
 
 bool SerialPort::Output(const QByteArray &bytes)
 {
-    if (!PortOpen())
+    // Once the program is ending the running procedure unwinds: no further frame goes
+    // out, least of all one the closing port would cut off half-sent.
+    if (!PortOpen() || waitAborted())
         return false;
     if (bytes.isEmpty())
         return true;
@@ -286,6 +297,11 @@ void SerialPort::loseConnection(const QString &reason)
     // After a hang-up the port raises read errors in a storm; close it at the first one.
     // The close is queued because this runs inside the port's own notification.
     QMetaObject::invokeMethod(
-        this, [this] { if (m_lost && m_port->isOpen()) m_port->close(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (m_lost && m_port->isOpen())
+                m_port->close();
+        },
+        Qt::QueuedConnection);
     emit connectionLost(m_error);
 }

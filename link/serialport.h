@@ -40,7 +40,8 @@ public:
     bool setPortOpen(bool open);
 
     // Writes the bytes (a text goes out one byte per character, codes 0 to 255).
-    // Returns false when the port is closed or the device failed during the write.
+    // Returns false, sending nothing, when the port is closed or the program is ending
+    // (waitAborted), and false when the device failed during the write.
     bool Output(const QByteArray &bytes);
     bool Output(char byte) { return Output(QByteArray(1, byte)); }
 
