@@ -1,18 +1,33 @@
 #include "interruption.h"
 
-#include "wait.h"
+#include "cancellation.h"
 
+#include <array>
 #include <atomic>
 #include <csignal>
 
 namespace {
+// Far more runs than the COM numbers a rack can have at once.
+constexpr int MostRuns = 64;
+
 std::atomic<bool> s_requested{false};
+// Slots of the runs watched; a signal handler may read lock-free atomic pointers.
+std::array<std::atomic<Cancellation *>, MostRuns> s_runs{};
+
+static_assert(std::atomic<Cancellation *>::is_always_lock_free);
+
+void cancelAll()
+{
+    for (auto &slot : s_runs) {
+        if (Cancellation *run = slot.load())
+            run->cancel();
+    }
+}
 
 extern "C" void onSignal(int)
 {
-    // Only what a signal handler may do: set flags that the runs read.
     s_requested.store(true);
-    abortWaits();
+    cancelAll();
 }
 } // namespace
 
@@ -27,6 +42,26 @@ void install()
 bool requested()
 {
     return s_requested.load();
+}
+
+void watch(Cancellation &run)
+{
+    for (auto &slot : s_runs) {
+        Cancellation *empty = nullptr;
+        if (slot.compare_exchange_strong(empty, &run))
+            break;
+    }
+    if (requested())
+        run.cancel();
+}
+
+void unwatch(Cancellation &run)
+{
+    for (auto &slot : s_runs) {
+        Cancellation *watched = &run;
+        if (slot.compare_exchange_strong(watched, nullptr))
+            break;
+    }
 }
 
 } // namespace Interruption

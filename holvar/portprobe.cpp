@@ -22,7 +22,7 @@ QString printable(const QByteArray &bytes)
 }
 } // namespace
 
-PortProbe PortProbe::look(int com, bool probe)
+PortProbe PortProbe::look(int com, bool probe, const Cancellation &run)
 {
     PortProbe result;
     result.com = com;
@@ -40,7 +40,7 @@ PortProbe PortProbe::look(int com, bool probe)
         }
     }
 
-    SerialPort port;
+    SerialPort port(run);
     port.setCommPort(com);
     if (!port.setPortOpen(true)) {
         result.state = State::Held;
@@ -53,13 +53,13 @@ PortProbe PortProbe::look(int com, bool probe)
         result.probed = true;
         QByteArray received;
         port.Output(ProbeCommand());
-        result.answered = waitUntil(ProbeReplySeconds, [&] {
+        result.answered = waitUntil(ProbeReplySeconds, run, [&] {
             received += port.Input();
             return received.contains(ModuleIdentification);
         });
         // Let the rest of the identification line come in.
         if (result.answered)
-            waitUntil(0.05, [&] {
+            waitUntil(0.05, run, [&] {
                 received += port.Input();
                 return received.endsWith('\n');
             });

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class Cancellation;
+
 // What one COM number leads to: its device, whether that can be opened, and, when
 // asked, what a module there answers to the probe.
 struct PortProbe
@@ -17,7 +19,7 @@ struct PortProbe
     QString identification; // the answer's printable text
 
     // Looks at COMn, sending the probe (one second for the answer) when probe is true.
-    static PortProbe look(int com, bool probe);
+    static PortProbe look(int com, bool probe, const Cancellation &run);
 
     QString stateText() const;
 };

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "cancellation.h"
 #include "commandline.h"
 #include "holvartexts.h"
 #include "interruption.h"
@@ -20,8 +21,10 @@ ExitStatus portsCommand(const QStringList &arguments)
     QJsonArray entries;
     QStringList notPermitted;
     bool anyAnswered = false;
+    Cancellation scan;
+    const Interruption::Watch watch(scan);
     for (int com = 1; com <= PortMap::HighestPort && !Interruption::requested(); ++com) {
-        const PortProbe port = PortProbe::look(com, probe);
+        const PortProbe port = PortProbe::look(com, probe, scan);
         anyAnswered = anyAnswered || port.answered;
         if (port.state == PortProbe::State::NotPermitted)
             notPermitted.append(port.device);

@@ -8,7 +8,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
-TesselSession::TesselSession(LogTo logTo) : m_utility(m_bench), m_logTo(logTo)
+TesselSession::TesselSession(LogTo logTo) : m_utility(m_bench, m_run), m_logTo(logTo)
 {
     m_bench.onResult = [this](const QString &text) { takeResultText(text); };
     m_bench.onMessage = [this](const QString &text) { takeMessage(text); };

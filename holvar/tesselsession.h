@@ -1,7 +1,9 @@
 #pragma once
 
+#include "cancellation.h"
 #include "exitstatus.h"
 #include "headlessworkbench.h"
+#include "interruption.h"
 #include "progressline.h"
 #include "registerutility.h"
 
@@ -62,6 +64,9 @@ private:
     void takeLine(const QString &line);
     void takeMessage(const QString &text);
 
+    // The run's end, which Ctrl+C brings; made before the logic that it is handed to.
+    Cancellation m_run;
+    Interruption::Watch m_watch{m_run};
     HeadlessWorkbench m_bench;
     RegisterUtility m_utility;
     LogTo m_logTo;

@@ -1,7 +1,9 @@
 #include "commands.h"
 
+#include "cancellation.h"
 #include "commandline.h"
-#include "discovery.h"
+#include "findusbport.h"
+#include "headlessconsole.h"
 #include "holvartexts.h"
 #include "interruption.h"
 #include "jsonoutput.h"
@@ -14,7 +16,6 @@
 #include "serialport.h"
 #include "textoutput.h"
 #include "updaterun.h"
-#include "wait.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -39,14 +40,19 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
     }
     QList<ChosenPort> found;
     if (line.parser().isSet(QStringLiteral("all"))) {
+        Cancellation scan;
+        const Interruption::Watch watch(scan);
         for (int com = 1; com <= PortMap::HighestPort && !Interruption::requested(); ++com) {
-            const PortProbe probe = PortProbe::look(com, true);
+            const PortProbe probe = PortProbe::look(com, true, scan);
             if (probe.answered)
                 found.append({com, probe.device});
         }
     } else {
-        SerialPort port;
-        const int com = FindUsbPort(port, nullptr);
+        Cancellation search;
+        const Interruption::Watch watch(search);
+        SerialPort port(search);
+        HeadlessConsole console{QString()};
+        const int com = FindUsbPort(port, console);
         if (com != 0)
             found.append(PortChoice::port(com));
     }
@@ -155,12 +161,8 @@ ExitStatus updateCommand(const QStringList &arguments)
     loop.exec();
     for (auto &run : runs)
         run->wait();
-    if (Interruption::requested()) {
-        // Every run has unwound; the waits may wait again for the final resets.
-        resetWaitAbort();
-        for (auto &run : runs)
-            run->finalReset();
-    }
+    for (auto &run : runs)
+        run->finalReset();
     refresh();
     progress.erase();
 

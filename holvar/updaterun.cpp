@@ -76,7 +76,7 @@ void UpdateRun::run()
 
         // The code module, with the state its start-up would have set: the port found
         // (or named) and the two fixed images from the images folder.
-        MainSub mainSub(console);
+        MainSub mainSub(console, m_run);
         ToolState &state = mainSub.state();
         state.UsbPort = qint16(m_port.com);
         const QDir folder(m_imagesFolder);
@@ -109,7 +109,9 @@ void UpdateRun::finalReset()
     // Only a run that reached the module; a lost device gets nothing more.
     if (m_status != ExitStatus::Interrupted || !logged(m_log, OstrelText::SettingBootMode))
         return;
-    SerialPort port;
+    // The run's own end has come; the reset belongs to an ending of its own.
+    const Cancellation ending;
+    SerialPort port(ending);
     port.setCommPort(m_port.com);
     port.setSettings(QString::fromLatin1(WorkSettings));
     if (!port.setPortOpen(true))
@@ -119,6 +121,6 @@ void UpdateRun::finalReset()
     // Closing gives the device its old line settings back: first let the frame leave the
     // line and the module take it.
     port.drain();
-    WaitSeconds(SettleSeconds);
+    WaitSeconds(SettleSeconds, ending);
     port.setPortOpen(false);
 }

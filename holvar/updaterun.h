@@ -1,6 +1,8 @@
 #pragma once
 
+#include "cancellation.h"
 #include "exitstatus.h"
+#include "interruption.h"
 #include "portchoice.h"
 
 #include <QMutex>
@@ -40,7 +42,7 @@ public:
 
     // A run that Ctrl+C ended after it reached the module, whose boot loader may still
     // be active: the reset the sequence ends with, where the port still opens. Called
-    // once every run has ended and the waits wait again, from the calling thread.
+    // from the calling thread once the run's thread has ended.
     void finalReset();
 
 protected:
@@ -51,6 +53,9 @@ private:
     ExitStatus verdict(bool passShown) const;
 
     ChosenPort m_port;
+    // This module's end alone: Ctrl+C cancels every run, nothing else touches another's.
+    Cancellation m_run;
+    Interruption::Watch m_watch{m_run};
     QString m_image;
     QString m_imagesFolder;
 

@@ -1,5 +1,6 @@
 #include "serialport.h"
 
+#include "cancellation.h"
 #include "portmap.h"
 #include "wait.h"
 
@@ -18,7 +19,8 @@ namespace {
 constexpr int StalledWriteMs = 10000;
 } // namespace
 
-SerialPort::SerialPort(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
+SerialPort::SerialPort(const Cancellation &run, QObject *parent)
+    : QObject(parent), m_run(run), m_port(new QSerialPort(this))
 {
     m_clock.start();
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialPort::onError);
@@ -174,9 +176,7 @@ double SerialPort::characterSeconds() const
 
 bool SerialPort::Output(const QByteArray &bytes)
 {
-    // Once the program is ending the running procedure unwinds: no further frame goes
-    // out, least of all one the closing port would cut off half-sent.
-    if (!PortOpen() || waitAborted())
+    if (!PortOpen() || m_run.isCancelled())
         return false;
     if (bytes.isEmpty())
         return true;
@@ -266,12 +266,12 @@ bool SerialPort::drain()
     // every millisecond, allowing the driver a generous margin before giving up.
     const double lineSeconds = (m_lineFreeAtNs - m_clock.nsecsElapsed()) / 1e9;
     if (lineSeconds > 0)
-        WaitSeconds(lineSeconds);
+        WaitSeconds(lineSeconds, m_run);
     QElapsedTimer margin;
     margin.start();
-    while (PortOpen() && driverQueueBytes() > 0 && margin.elapsed() < 5000 && !waitAborted())
-        WaitSeconds(0.001);
-    return PortOpen();
+    while (PortOpen() && driverQueueBytes() > 0 && margin.elapsed() < 5000 && !m_run.isCancelled())
+        WaitSeconds(0.001, m_run);
+    return PortOpen() && !m_run.isCancelled();
 }
 
 void SerialPort::onError(QSerialPort::SerialPortError error)
