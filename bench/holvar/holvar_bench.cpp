@@ -112,11 +112,16 @@ int main(int argc, char *argv[])
         if (modsim.start(device, {"--paced"})) {
             ports.map(1, device);
             const double measured = timedRun(folder, {"run", "writes.txt", "--port", "COM1"});
-            const double floor =
-                WaitAfterOpen +
-                ScriptLines * (WriteFrameCharacters * CharacterSeconds + WaitAfterWrite);
-            if (measured > 0)
-                report("holvar run, 1,000 W lines", measured, floor, 1.05);
+            // The write frame leaves while its 0.04 s wait runs (the port does not hold the
+            // program until the bytes are on the line), so the tight floor takes the longer
+            // of the two a line; the sum of both is the figure the goal names.
+            const double lineTime = WriteFrameCharacters * CharacterSeconds;
+            const double sum = WaitAfterOpen + ScriptLines * (lineTime + WaitAfterWrite);
+            const double tight = WaitAfterOpen + ScriptLines * std::max(lineTime, WaitAfterWrite);
+            if (measured > 0) {
+                report("holvar run, 1,000 W lines (line + waits)", measured, sum, 1.05);
+                report("holvar run, 1,000 W lines (overlapped)", measured, tight, 1.05);
+            }
         }
     }
 
