@@ -20,8 +20,8 @@ set(command_line_program "")
 if(TARGET holvar)
   set(command_line_program " - holvar, the command-line program: the tools' jobs in scripts;")
 endif()
+# CPack puts the summary on the first line; this is the long description below it.
 string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
   "Desktop tools for bench engineers and production operators working with the"
   "Holvar K series Class D amplifier modules, which a PC sees as a serial port:"
   " - tessel, the register utility: scripts against the module's registers,"

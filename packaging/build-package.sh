@@ -11,6 +11,8 @@ for tool in cmake ninja g++ help2man dpkg-shlibdeps file; do
     exit 1
   }
 done
+# Debian's build flags, hardening included, as a package built by Debian's own tools gets.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-package -j"$(nproc)"
 (cd build-package && cpack -G DEB >/dev/null)

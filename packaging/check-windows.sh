@@ -24,11 +24,13 @@ while IFS= read -r line; do
   case $line in
     define=?*) flags+=("-D${line#define=}") ;;
     # The project's own folders warn like the project; Qt's headers are the system's.
+    # Other folders that Qt's targets bring (/usr/include itself, for instance) hold this
+    # Linux machine's C library, which the cross compiler has its own of.
     include=?*)
       folder=${line#include=}
       case $folder in
         "$source_root"/* | "$build_root"/*) flags+=(-I "$folder") ;;
-        *) flags+=(-isystem "$folder") ;;
+        */qt6 | */qt6/*) flags+=(-isystem "$folder") ;;
       esac
       ;;
   esac
