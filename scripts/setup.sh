@@ -8,6 +8,8 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev lib
           fonts-liberation xvfb xauth xdotool
           help2man dpkg-dev file lintian desktop-file-utils g++-mingw-w64-x86-64-posix)
 missing=()
+# ImageMagick takes the pictures of the windows in the headless demos.
+packages+=(imagemagick)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
