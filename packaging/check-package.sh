@@ -64,7 +64,8 @@ for entry in "${entries[@]}"; do
 done
 
 step "modsim --help"
-"$root/usr/bin/modsim" --help | head -n 3
+"$root/usr/bin/modsim" --help >"$work/modsim-help.txt" || fail "modsim --help failed"
+head -n 3 "$work/modsim-help.txt"
 if [ -x "$root/usr/bin/holvar" ]; then
   step "holvar --version"
   "$root/usr/bin/holvar" --version
