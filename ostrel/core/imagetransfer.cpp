@@ -56,10 +56,13 @@ bool ImageTransfer::LoadImageFile(const QString &path, const QString &label)
     m_port.Output(LoadBeginCommand());
     m_port.Input(); // whatever the module said before the load is of no interest
     // The words go back to back; the line sets the pace. No window events meanwhile.
+    const qint64 total = image.items().size();
+    qint64 sent = 0;
     for (const qint32 item : image.items()) {
         if (!m_port.Output(LoadWordCommand(item)))
             break; // the device went away; the sequence reports it
         ++m_lastWords;
+        m_console.showTransferProgress(UpgradeConsole::Transfer::Loading, ++sent, total);
     }
     // A driver can hold seconds of the image at 9600 baud: let it reach the module before
     // the short wait, or the end frame and the ready check would be early.
@@ -90,7 +93,7 @@ bool ImageTransfer::VerifyImage()
 {
     m_lastWords = 0;
     m_firstMismatch.clear();
-    const ImageFile image = ImageFile::read(m_state.UpdateImagePath);
+    const ImageFile image = ImageFile::read(m_state.UpdateImagePath, ImageFile::Use::Verified);
     if (!image.isUsable()) {
         m_console.appendMessageText(
             unusableImageLine(OstrelText::UpdateLabel, m_state.UpdateImagePath, image.problem()) +
@@ -100,11 +103,16 @@ bool ImageTransfer::VerifyImage()
     const QList<qint32> &items = image.items();
     for (qsizetype index = 0; index < items.size(); ++index) {
         const qint32 readBack = ReadImageWord();
-        if (m_port.run().isCancelled())
-            return false; // the run is ending: nothing more to show
+        // The run is ending, or the device went away: the word did not come from the
+        // module, so it is no mismatch. The sequence says what happened.
+        if (m_port.run().isCancelled() || m_port.connectionWasLost())
+            return false;
         ++m_lastWords;
-        if (readBack != NoWord && readBack == items[index])
+        if (readBack != NoWord && readBack == items[index]) {
+            m_console.showTransferProgress(UpgradeConsole::Transfer::Verifying, index + 1,
+                                           items.size());
             continue;
+        }
         m_firstMismatch = lastHexDigits(quint32(index), 4);
         m_console.appendMessageText(mismatchLine(index, readBack, items[index]) + OstrelText::CrLf);
         m_console.setMessageTextColour(255, 0, 0);

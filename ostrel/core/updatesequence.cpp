@@ -58,30 +58,39 @@ void UpdateSequence::run(const QString &chosenPath)
     m_ranThrough = false;
     m_passShown = false;
     m_failShown = false;
+    m_verified = false;
 
     if (!imagesUsable(chosenPath)) {
         m_console.appendMessageText(NothingSent + CrLf);
         showPicture(Picture::Fail);
         return;
     }
-    if (OpenUsbPort() && blankLoadAndVerify(chosenPath) == Ending::Reset) {
-        m_ranThrough = true;
-        ResetModule();
+    if (OpenUsbPort()) {
+        if (blankLoadAndVerify(chosenPath) == Ending::Reset) {
+            ResetModule();
+            interrupted(); // a reset that could not go out is reported like any loss
+        }
+        // The pass was true when it was shown; what came after it must be said as well.
+        if (m_verified && m_lossReported)
+            m_console.appendMessageText(VerifiedButLost + CrLf);
+        m_ranThrough = !m_lossReported;
     }
     m_port.setPortOpen(false);
 }
 
 bool UpdateSequence::imagesUsable(const QString &chosenPath)
 {
+    // The update image is read back too, so it is held to the stricter reading.
     const struct
     {
         QLatin1String label;
         QString path;
-    } images[] = {{BlankingLabel, m_state.ZeroImagePath},
-                  {ControlLabel, m_state.BurnImagePath},
-                  {UpdateLabel, chosenPath}};
+        ImageFile::Use use;
+    } images[] = {{BlankingLabel, m_state.ZeroImagePath, ImageFile::Use::Streamed},
+                  {ControlLabel, m_state.BurnImagePath, ImageFile::Use::Streamed},
+                  {UpdateLabel, chosenPath, ImageFile::Use::Verified}};
     for (const auto &image : images) {
-        const ImageFile file = ImageFile::read(image.path);
+        const ImageFile file = ImageFile::read(image.path, image.use);
         if (!file.isUsable()) {
             m_console.appendMessageText(
                 ImageTransfer::unusableImageLine(image.label, image.path, file.problem()) + CrLf);
@@ -167,6 +176,7 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
     if (interrupted())
         return Ending::Abandon;
     if (verified) {
+        m_verified = true;
         ShowVerifyPassed();
         LeaveBootMode();
         if (interrupted())
@@ -255,6 +265,7 @@ bool UpdateSequence::interrupted()
     if (!m_lossReported) {
         m_lossReported = true;
         m_console.appendMessageText(CrLf + PortLost + m_port.errorString() + CrLf);
+        m_console.setPictureVisible(Picture::Pass, false); // a run that lost its port never passes
         showPicture(Picture::Fail);
     }
     return true;

@@ -66,4 +66,6 @@ private:
     bool m_ranThrough = false; // the run got past opening the port and lost no device
     bool m_passShown = false;
     bool m_failShown = false;
+    // The update image was read back and matched in this run.
+    bool m_verified = false;
 };

@@ -9,6 +9,7 @@ class ConfigReader;
 class ModuleConnection;
 class RegisterOperations;
 class ScriptInterpreter;
+struct ScriptRun;
 class Workbench;
 struct WindowState;
 
@@ -48,7 +49,7 @@ private:
     // Tells the observer the SKU of the configuration's "$" line, if it has one.
     void reportSku();
     // Scan, read, reset, run; false when the run ended before its verdict.
-    bool runLoad();
+    bool runLoad(ScriptRun &run);
 
     Workbench &m_bench;
     WindowState &m_state;
