@@ -1,0 +1,123 @@
+#include "cancellation.h"
+#include "mainsub.h"
+#include "modsimprocess.h"
+#include "portmapfixture.h"
+#include "quietconsole.h"
+#include "recordstore.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Each Update Module run leaves one station record, in the SQLite file the settings name,
+// against the simulated module.
+
+namespace {
+
+using namespace Records;
+
+class UpdateRecord : public ::testing::Test
+{
+protected:
+    UpdateRecord() { useRecordsFile(m_dir.filePath("records.sqlite")); }
+    ~UpdateRecord() override { useRecordsFile(QString()); }
+
+    static void useRecordsFile(const QString &path)
+    {
+        QSettings settings(QSettings::UserScope, "Holvar", "records");
+        if (path.isEmpty())
+            settings.remove("Records/Path");
+        else
+            settings.setValue("Records/Path", path);
+    }
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    // One Update Module run with the given update image.
+    void update(const QString &image)
+    {
+        ports.map(1, ports.devicePath("module"));
+        ASSERT_TRUE(modsim.start(ports.devicePath("module")));
+        console.chosenImage = image;
+        MainSub mainSub(console, cancellation);
+        mainSub.state().UsbPort = 1;
+        mainSub.state().ZeroImagePath = writeFile("usb_zero.enc", "0\r\n0\r\n0\r\n0\r\n");
+        mainSub.state().BurnImagePath = writeFile("usb_burn.enc", "10,20,30\r\n");
+        mainSub.updateSequence().UpdateModule();
+    }
+
+    QList<Record> records()
+    {
+        RecordStore store;
+        EXPECT_TRUE(store.open(m_dir.filePath("records.sqlite"))) << store.error().toStdString();
+        QList<Record> all;
+        EXPECT_TRUE(store.list({}, &all, true)) << store.error().toStdString();
+        return all;
+    }
+
+    QTemporaryDir m_dir;
+    PortMapFixture ports;
+    ModsimProcess modsim;
+    Cancellation cancellation;
+    QuietConsole console;
+};
+
+const QByteArray Image = "1193046, 0\r\n291\r\n16777215,7\r\n1223629\r\n42\r\n";
+
+TEST_F(UpdateRecord, APassedUpdateKeepsItsImagesAndPhases)
+{
+    const QString image = writeFile("k220.enc", Image);
+    update(image);
+    ASSERT_TRUE(console.messageText().contains("VERIFY PASSED"))
+        << console.messageText().toStdString();
+    EXPECT_TRUE(console.messages.isEmpty());
+
+    const QList<Record> all = records();
+    ASSERT_EQ(all.size(), 1);
+    const Record &record = all[0];
+    EXPECT_EQ(record.kind, Kind::Update);
+    EXPECT_EQ(record.tool, "ostrel");
+    EXPECT_EQ(record.outcome, Outcome::Complete);
+    EXPECT_EQ(record.verdict, Verdict::Pass);
+    EXPECT_EQ(record.port, "COM1");
+    EXPECT_EQ(record.device, ports.devicePath("module"));
+    ASSERT_EQ(record.inputs.size(), 3);
+    EXPECT_EQ(record.inputs[0].role, "blanking");
+    EXPECT_EQ(record.inputs[1].role, "control");
+    EXPECT_EQ(record.inputs[2].role, "image");
+    EXPECT_EQ(record.inputs[2].name, image);
+    EXPECT_EQ(record.inputs[2].size, Image.size());
+    EXPECT_EQ(record.inputs[2].sha256,
+              QCryptographicHash::hash(Image, QCryptographicHash::Sha256).toHex());
+    ASSERT_EQ(record.phases.size(), 4);
+    EXPECT_EQ(record.phases[0].name, "blanking");
+    EXPECT_EQ(record.phases[0].outcome, "pass");
+    EXPECT_GE(record.phases[0].checks, 1);
+    EXPECT_EQ(record.phases[0].words, 4);
+    EXPECT_EQ(record.phases[1], (Phase{"load", "pass", 0, 3 + 7, {}}));
+    EXPECT_EQ(record.phases[2], (Phase{"ready check", "pass", 1, 0, {}}));
+    EXPECT_EQ(record.phases[3], (Phase{"verify", "pass", 0, 7, {}}));
+    EXPECT_EQ(record.log, console.messageText());
+}
+
+TEST_F(UpdateRecord, ARecordThatCannotBeStoredIsSaidAfterTheRun)
+{
+    // A records file whose folder is a plain file can be neither made nor opened, even by
+    // root.
+    useRecordsFile(writeFile("not-a-folder", "x") + "/records.sqlite");
+    update(writeFile("k220.enc", Image));
+    EXPECT_TRUE(console.messageText().contains("VERIFY PASSED"));
+    ASSERT_EQ(console.messages.size(), 1);
+    EXPECT_TRUE(console.messages[0].startsWith("The record of this run could not be stored: "))
+        << console.messages[0].toStdString();
+}
+
+} // namespace
