@@ -1,10 +1,12 @@
 #include "commands.h"
 #include "holvartexts.h"
 #include "interruption.h"
+#include "recordscommand.h"
 #include "textoutput.h"
 
 #include <QCoreApplication>
 #include <QMap>
+#include <QTextStream>
 
 namespace {
 using Command = ExitStatus (*)(const QStringList &);
@@ -32,6 +34,13 @@ int main(int argc, char *argv[])
     if (first == u"--help" || first == u"-h" || first == u"help") {
         showHelp();
         return 0;
+    }
+
+    if (first == u"records") {
+        // The station's records: list, show, export, sync.
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return Records::runRecordsCommand(arguments.mid(2), out, err);
     }
 
     static const QMap<QString, Command> commands{
