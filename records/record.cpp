@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -69,6 +70,10 @@ bool verdictFromText(const QString &text, Verdict *verdict)
 InputFile InputFile::fromPath(const QString &role, const QString &path)
 {
     InputFile input{role, path, -1, {}};
+    // Only a regular file is read: opening a pipe or a device would wait for a writer or
+    // read without end, and the run must never hang on its record.
+    if (!QFileInfo(path).isFile())
+        return input;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return input;
