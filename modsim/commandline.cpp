@@ -1,6 +1,9 @@
 #include "commandline.h"
 
+#include "linelog.h"
+
 #include <charconv>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -118,9 +121,19 @@ struct Option
 {
     const char *name;
     const char *value;
-    const char *help;
+    std::string help;
     std::function<bool(LinkOptions &, const std::string &)> apply;
 };
+
+const char *const kLinkHelp = "serve a module behind the device link PATH";
+
+// A default time in milliseconds, from the options a module starts with.
+std::string defaultMilliseconds(double ModuleOptions::*time)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", ModuleOptions().*time * 1000);
+    return std::string("; default ") + text;
+}
 
 const std::vector<Option> &options()
 {
@@ -163,10 +176,37 @@ const std::vector<Option> &options()
          [](LinkOptions &o, const std::string &v) {
              return parseOptionalCount(v, 1, o.hangupAfterFrames);
          }},
-        {"--program-time", "MS", "the boot loader's programming time after a load end; default 500",
+        {"--program-time", "MS",
+         "the boot loader's programming time after a load end: a ready check before it has "
+         "passed hears no \"go\"" +
+             defaultMilliseconds(&ModuleOptions::programmingSeconds),
          [](LinkOptions &o, const std::string &v) {
              return parseMilliseconds(v, o.module.programmingSeconds);
          }},
+        {"--reset-time", "MS",
+         "the time a reset takes: bytes that arrive meanwhile are lost and logged as errors" +
+             defaultMilliseconds(&ModuleOptions::resetSeconds),
+         [](LinkOptions &o, const std::string &v) {
+             return parseMilliseconds(v, o.module.resetSeconds);
+         }},
+        {"--save-time", "MS",
+         "the time saving the registers takes: bytes that arrive meanwhile are lost and logged "
+         "as errors" +
+             defaultMilliseconds(&ModuleOptions::saveSeconds),
+         [](LinkOptions &o, const std::string &v) {
+             return parseMilliseconds(v, o.module.saveSeconds);
+         }},
+        {"--lenient-frames", "",
+         "drop bytes outside a frame and take frames with wrong fixed bytes without logging "
+         "errors",
+         [](LinkOptions &o, const std::string &) {
+             o.module.reportFrameErrors = false;
+             return true;
+         }},
+        {"--any-line-settings", "",
+         "read every byte as sent whatever the line settings (by default the module reads "
+         "them as a receiver at 9600,n,8,2 would, and takes only the probe with 1 stop bit)",
+         [](LinkOptions &o, const std::string &) { return o.module.anyLineSettings = true; }},
         {"--go-from-check", "N", "say \"go\" only from the Nth ready check after a load on",
          [](LinkOptions &o, const std::string &v) {
              return parseCount(v, 1, o.module.goFromCheck);
@@ -249,6 +289,10 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
             line.help = true;
             continue;
         }
+        if (name == "--markdown") {
+            line.markdown = true;
+            continue;
+        }
         const Option *option = findOption(name);
         if (name != "--link" && !option) {
             line.error = "unknown option " + name + " (see modsim --help)";
@@ -276,7 +320,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
             return line;
         }
     }
-    if (line.help)
+    if (line.help || line.markdown)
         return line;
     if (line.links.empty())
         line.error = "give at least one --link PATH (see modsim --help)";
@@ -300,13 +344,16 @@ std::string helpText()
             "Options before the first --link apply to every link; options after a --link\n"
             "apply to that link only. Each link is a module of its own.\n"
             "\n"
-            "  --link PATH              serve a module behind the device link PATH\n";
+            "  --link PATH              "
+         << kLinkHelp << "\n";
     for (const Option &option : options()) {
         std::string usage = std::string(option.name) + (*option.value ? " " : "") + option.value;
         usage.resize(std::max<std::size_t>(usage.size() + 1, 25), ' ');
         text << "  " << usage << wrapped(option.help, 27) << "\n";
     }
     text << "  --help                   show this text\n"
+            "  --markdown               print the option table and the log format as Markdown\n"
+            "                           (modsim/README.md holds them)\n"
             "\n"
             "The module: the register firmware answers the probe \"*?\" with its identification\n"
             "text, register reads in the context B2..C4 (even) / 00, 02, 04 with 3 bytes, and\n"
@@ -315,16 +362,41 @@ std::string helpText()
             "starts the boot loader, \"*B\" then \"*#\" the firmware again. After a load end the\n"
             "boot loader answers a ready check with \"go\" once its programming time has\n"
             "passed, then every further boot read with the next word of the last image.\n"
+            "It is strict: what a module would refuse is logged as an error (see below).\n"
             "\n"
-            "Log format (--log), one line per event, seconds on CLOCK_MONOTONIC:\n"
-            "  12.345678 rx 2A            a byte received (at its modelled arrival)\n"
-            "  12.345678 tx 48            a byte sent\n"
-            "  12.345678 frame 2A3F       a frame the module recognised\n"
-            "  12.345678 line 9600,n,8,2  line settings at open and whenever they change\n"
-            "  12.345678 open             a tool opened the device (close: closed it;\n"
-            "                             a reopen within 5 ms may pass unnoticed)\n"
-            "  12.345678 hangup           the device was closed by --hangup-after\n"
-            "  12.345678 warning TEXT     something the simulator could not do\n";
+            "Log format (--log), one line per event, seconds on CLOCK_MONOTONIC:\n";
+    for (const LogLineKind &kind : logLineKinds()) {
+        std::string example =
+            std::string("12.345678 ") + kind.name + (*kind.example ? " " : "") + kind.example;
+        example.resize(std::max<std::size_t>(example.size() + 1, 27), ' ');
+        text << "  " << example << wrapped(kind.meaning, 29) << "\n";
+    }
+    return text.str();
+}
+
+std::string optionTableMarkdown()
+{
+    std::ostringstream text;
+    text << "| Option | Effect |\n"
+            "|---|---|\n"
+            "| `--link PATH` | "
+         << kLinkHelp << " |\n";
+    for (const Option &option : options()) {
+        text << "| `" << option.name << (*option.value ? " " : "") << option.value << "` | "
+             << option.help << " |\n";
+    }
+    return text.str();
+}
+
+std::string logFormatMarkdown()
+{
+    std::ostringstream text;
+    text << "| Log line | What |\n"
+            "|---|---|\n";
+    for (const LogLineKind &kind : logLineKinds()) {
+        text << "| `12.345678 " << kind.name << (*kind.example ? " " : "") << kind.example << "` | "
+             << kind.meaning << " |\n";
+    }
     return text.str();
 }
 

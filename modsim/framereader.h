@@ -3,6 +3,7 @@
 #include "bytes.h"
 
 #include <optional>
+#include <string>
 
 namespace modsim {
 
@@ -17,11 +18,29 @@ enum class Grammar { RegisterFirmware, BootLoader };
 class FrameReader
 {
 public:
-    // Takes the next received byte; returns the frame it completes, if it completes one.
-    std::optional<Bytes> take(std::uint8_t byte, Grammar grammar);
+    struct Taken
+    {
+        // The frame this byte completed.
+        std::optional<Bytes> frame;
+        // Bytes that turned out not to belong to any frame.
+        Bytes dropped;
+    };
+
+    // Takes the next received byte.
+    Taken take(std::uint8_t byte, Grammar grammar);
+
+    // True while a frame has begun and not ended.
+    bool inFrame() const { return !m_partial.empty(); }
+    // Forgets a frame begun (the module restarts).
+    void clear() { m_partial.clear(); }
 
     // Length of the frame that starts with "*" and this command; 0 for no such frame.
     static int frameLength(std::uint8_t command, Grammar grammar);
+
+    // Why a complete frame's fixed bytes are not what the module expects (the read
+    // frame's last 00, the save frame's five 00, the boot loader's 88 00 ...); empty
+    // when they are right.
+    static std::string wrongFixedBytes(const Bytes &frame, Grammar grammar);
 
 private:
     Bytes m_partial;

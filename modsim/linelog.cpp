@@ -5,6 +5,27 @@
 
 namespace modsim {
 
+const std::vector<LogLineKind> &logLineKinds()
+{
+    static const std::vector<LogLineKind> kinds = {
+        {"rx", "2A", "a byte the module received, at its modelled arrival"},
+        {"tx", "48", "a byte the module sent, when it was written"},
+        {"frame", "2A3F", "a frame the module recognised, all its bytes"},
+        {"line", "9600,n,8,2",
+         "the device's line settings, at every open and whenever they change"},
+        {"open", "",
+         "a tool opened the device (a close and reopen within about 5 ms may pass "
+         "unnoticed)"},
+        {"close", "", "the tool closed the device"},
+        {"hangup", "", "the simulator closed the device (--hangup-after)"},
+        {"warning", "TEXT", "something the simulator could not do (write the EEPROM file)"},
+        {"error", "TEXT",
+         "something a module would refuse: a byte outside a frame, a frame with wrong fixed "
+         "bytes, a byte during a reset or a save, a character sent with other line settings"},
+    };
+    return kinds;
+}
+
 LineLog::~LineLog()
 {
     if (m_file)

@@ -3,19 +3,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace modsim {
 
-// The record of one link, one line per event, for tests to read while it runs:
-//   <seconds> rx <HH>          a byte the module received
-//   <seconds> tx <HH>          a byte the module sent
-//   <seconds> frame <HH...>    a frame the module recognised, all its bytes
-//   <seconds> line <settings>  the device's line settings, "9600,n,8,2"
-//   <seconds> open | close     the tool opened or closed the device
-//   <seconds> hangup           the simulator closed the device (--hangup-after)
-//   <seconds> warning <text>   something the simulator could not do
-// Seconds are CLOCK_MONOTONIC with six decimals. Lines reach the file at the end of
-// each pass of the server loop.
+// One kind of line in a link's log: "<seconds> <name> <argument>".
+struct LogLineKind
+{
+    const char *name;
+    // An example of what follows the name; empty for a line without one.
+    const char *example;
+    const char *meaning;
+};
+
+// Every kind of line the log holds, in the order the help text and the README give
+// them. Seconds are CLOCK_MONOTONIC with six decimals.
+const std::vector<LogLineKind> &logLineKinds();
+
+// The record of one link, one line per event (logLineKinds), for tests to read while it
+// runs. Lines reach the file at the end of each pass of the server loop.
 class LineLog
 {
 public:
@@ -27,6 +33,7 @@ public:
     // Creates (or empties) the file; without a call nothing is recorded.
     bool open(const std::string &path, std::string &error);
 
+    // `direction` and `what` are names of logLineKinds().
     void byte(double time, const char *direction, std::uint8_t byte);
     void event(double time, const char *what, const std::string &detail = {});
     void flush();

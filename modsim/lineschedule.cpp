@@ -4,11 +4,12 @@
 
 namespace modsim {
 
-void LineSchedule::push(const Bytes &bytes, double handedOver, double gapAfterEach)
+void LineSchedule::push(const Bytes &bytes, double handedOver, double gapAfterEach,
+                        const LineFormat &format)
 {
     for (std::uint8_t byte : bytes) {
         const double arrival = std::max(handedOver, m_lineFreeAt) + m_characterSeconds;
-        m_queue.push_back({byte, arrival});
+        m_queue.push_back({byte, arrival, format});
         m_lineFreeAt = arrival + gapAfterEach;
     }
 }

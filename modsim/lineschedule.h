@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bytes.h"
+#include "lineformat.h"
 
 #include <deque>
 #include <limits>
@@ -20,13 +21,16 @@ public:
     {
         std::uint8_t byte;
         double time;
+        // The line settings of the sender when it handed the byte over.
+        LineFormat format;
     };
 
     explicit LineSchedule(double characterSeconds) : m_characterSeconds(characterSeconds) {}
 
     // Queues bytes handed over at `handedOver`, leaving `gapAfterEach` of idle line
     // behind every byte.
-    void push(const Bytes &bytes, double handedOver, double gapAfterEach = 0);
+    void push(const Bytes &bytes, double handedOver, double gapAfterEach = 0,
+              const LineFormat &format = kModuleLineFormat);
 
     // The bytes that have crossed by `now`, oldest first; they stay queued until dropped.
     std::vector<TimedByte> arrived(double now) const;

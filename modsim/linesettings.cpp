@@ -22,7 +22,7 @@ long baudOf(speed_t speed)
         if (rate.code == speed)
             return rate.baud;
     }
-    return -1;
+    return 0;
 }
 
 char parityOf(const termios &settings)
@@ -52,11 +52,10 @@ int dataBitsOf(const termios &settings)
 
 } // namespace
 
-std::string describeLineSettings(const termios &settings)
+LineFormat lineFormatOf(const termios &settings)
 {
-    const long baud = baudOf(cfgetospeed(&settings));
-    return (baud < 0 ? std::string("?") : std::to_string(baud)) + ',' + parityOf(settings) + ',' +
-           std::to_string(dataBitsOf(settings)) + ',' + ((settings.c_cflag & CSTOPB) ? '2' : '1');
+    return {baudOf(cfgetospeed(&settings)), parityOf(settings), dataBitsOf(settings),
+            (settings.c_cflag & CSTOPB) ? 2 : 1};
 }
 
 } // namespace modsim

@@ -37,6 +37,11 @@ int main(int argc, char **argv)
         std::fputs(modsim::helpText().c_str(), stdout);
         return 0;
     }
+    if (line.markdown) {
+        std::printf("%s\n%s", modsim::optionTableMarkdown().c_str(),
+                    modsim::logFormatMarkdown().c_str());
+        return 0;
+    }
     if (!line.error.empty()) {
         std::fprintf(stderr, "modsim: %s\n", line.error.c_str());
         return 2;

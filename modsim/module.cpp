@@ -1,7 +1,10 @@
 #include "module.h"
 
 #include "eepromfile.h"
+#include "hextext.h"
+#include "receiver.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace modsim {
@@ -21,6 +24,26 @@ std::uint32_t word(std::uint8_t high, std::uint8_t middle, std::uint8_t low)
     return std::uint32_t(high) << 16 | std::uint32_t(middle) << 8 | low;
 }
 
+std::string seconds(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", value);
+    return text;
+}
+
+const char *programName(Grammar grammar)
+{
+    return grammar == Grammar::RegisterFirmware ? "the register firmware" : "the boot loader";
+}
+
+// What the frame reader dropped, in words.
+std::string strayText(const Bytes &dropped, Grammar grammar)
+{
+    if (dropped.size() == 2 && dropped[0] == '*')
+        return hexText(dropped) + " begins no frame " + programName(grammar) + " knows";
+    return (dropped.size() == 1 ? "byte " : "bytes ") + hexText(dropped) + " outside a frame";
+}
+
 } // namespace
 
 Module::Module(ModuleOptions options) : m_options(std::move(options)), m_bootLoader(m_options) {}
@@ -36,25 +59,90 @@ bool Module::loadEeprom(std::string &error)
     return true;
 }
 
-std::optional<Exchange> Module::receive(std::uint8_t byte, double time)
+std::optional<Exchange> Module::receive(std::uint8_t byte, double time, const LineFormat &format)
 {
+    if (time < m_busyUntil) {
+        reportError(time, "byte " + hexText({byte}) + " arrived " + seconds(time - m_busySince) +
+                              " into the module's " + m_busyWith + ", which takes " +
+                              seconds(m_busyUntil - m_busySince));
+        return std::nullopt;
+    }
+    const std::optional<std::uint8_t> character = readCharacter(byte, time, format);
+    if (!character)
+        return std::nullopt;
+
     const Grammar grammar = m_inBootLoader ? Grammar::BootLoader : Grammar::RegisterFirmware;
-    std::optional<Bytes> frame = m_reader.take(byte, grammar);
-    if (!frame)
+    m_frameHasOneStopBit = (m_reader.inFrame() && m_frameHasOneStopBit) || format.stopBits < 2;
+    FrameReader::Taken taken = m_reader.take(*character, grammar);
+    if (!taken.dropped.empty() && m_options.reportFrameErrors)
+        reportError(time, strayText(taken.dropped, grammar));
+    if (!taken.frame || !takesFrame(*taken.frame, grammar, time))
         return std::nullopt;
     ++m_framesTaken;
-    Bytes answer = this->answer(*frame, time);
-    return Exchange{std::move(*frame), withFaults(std::move(answer))};
+    Bytes answer = this->answer(*taken.frame, time);
+    return Exchange{std::move(*taken.frame), withFaults(std::move(answer))};
 }
 
-std::vector<Exchange> Module::receive(const Bytes &bytes, double time)
+std::vector<Exchange> Module::receive(const Bytes &bytes, double time, const LineFormat &format)
 {
     std::vector<Exchange> exchanges;
     for (std::uint8_t byte : bytes) {
-        if (auto exchange = receive(byte, time))
+        if (auto exchange = receive(byte, time, format))
             exchanges.push_back(std::move(*exchange));
     }
     return exchanges;
+}
+
+std::optional<std::uint8_t> Module::readCharacter(std::uint8_t byte, double time,
+                                                  const LineFormat &format)
+{
+    if (m_options.anyLineSettings)
+        return byte;
+    const std::optional<std::uint8_t> read = receiveCharacter(byte, format);
+    if (!read)
+        reportError(time, "byte " + hexText({byte}) + " sent at " + format.text() +
+                              " was lost: the module listens at " + kModuleLineFormat.text());
+    else if (*read != byte)
+        reportError(time, "byte " + hexText({byte}) + " sent at " + format.text() + " arrived as " +
+                              hexText({*read}));
+    return read;
+}
+
+bool Module::takesFrame(const Bytes &frame, Grammar grammar, double time)
+{
+    // The tools probe with their port's first settings, one stop bit; they work at two.
+    if (!m_options.anyLineSettings && m_frameHasOneStopBit && frame[1] != '?') {
+        reportError(time, "frame " + hexText(frame) +
+                              " came with 1 stop bit and was not taken: only the probe may, "
+                              "the module works at " +
+                              kModuleLineFormat.text());
+        return false;
+    }
+    if (m_options.reportFrameErrors) {
+        const std::string wrong = FrameReader::wrongFixedBytes(frame, grammar);
+        if (!wrong.empty())
+            reportError(time, "frame " + hexText(frame) + ": " + wrong);
+    }
+    return true;
+}
+
+void Module::busyFor(double seconds, double time, const char *what)
+{
+    if (seconds <= 0)
+        return;
+    m_busySince = time;
+    m_busyUntil = time + seconds;
+    m_busyWith = what;
+}
+
+void Module::reportError(double time, std::string text)
+{
+    m_errors.push_back({time, std::move(text)});
+}
+
+std::vector<ReceiveError> Module::takeErrors()
+{
+    return std::exchange(m_errors, {});
 }
 
 std::vector<std::string> Module::takeWarnings()
@@ -70,6 +158,7 @@ Bytes Module::answer(const Bytes &frame, double time)
         return identification();
     case '#':
         reset();
+        busyFor(m_options.resetSeconds, time, "reset");
         return {};
     case 'U':
         m_bootModeFlag = true;
@@ -78,10 +167,10 @@ Bytes Module::answer(const Bytes &frame, double time)
         m_bootModeFlag = false;
         return {};
     }
-    return m_inBootLoader ? bootLoaderAnswer(frame, time) : firmwareAnswer(frame);
+    return m_inBootLoader ? bootLoaderAnswer(frame, time) : firmwareAnswer(frame, time);
 }
 
-Bytes Module::firmwareAnswer(const Bytes &frame)
+Bytes Module::firmwareAnswer(const Bytes &frame, double time)
 {
     switch (frame[1]) {
     case 'R': {
@@ -95,6 +184,7 @@ Bytes Module::firmwareAnswer(const Bytes &frame)
         // The save frame is a write with 0x80 for the special function.
         if (frame[3] == kSaveFunction) {
             save();
+            busyFor(m_options.saveSeconds, time, "save");
             return {};
         }
         const RegisterAddress where{frame[2], frame[3], address(frame[4], frame[5])};

@@ -3,6 +3,7 @@
 #include "bootloader.h"
 #include "bytes.h"
 #include "framereader.h"
+#include "lineformat.h"
 #include "moduleoptions.h"
 #include "registerbank.h"
 
@@ -17,6 +18,15 @@ struct Exchange
 {
     Bytes frame;
     Bytes answer;
+};
+
+// Something the module received that a module would refuse: a byte outside a frame, a
+// frame with wrong fixed bytes, a byte during a reset, a character sent with the wrong
+// line settings. A tool that causes one has a fault.
+struct ReceiveError
+{
+    double time;
+    std::string text;
 };
 
 // The simulated amplifier module, byte in, bytes out. It runs the register firmware
@@ -36,13 +46,19 @@ public:
     // the first byte; false says why the file cannot be used.
     bool loadEeprom(std::string &error);
 
-    // Takes one byte that arrived at `time`; returns the exchange when it ends a frame.
-    std::optional<Exchange> receive(std::uint8_t byte, double time);
+    // Takes one byte that arrived at `time`, sent with `format`; returns the exchange
+    // when it ends a frame.
+    std::optional<Exchange> receive(std::uint8_t byte, double time,
+                                    const LineFormat &format = kModuleLineFormat);
     // The same for several bytes arriving together.
-    std::vector<Exchange> receive(const Bytes &bytes, double time);
+    std::vector<Exchange> receive(const Bytes &bytes, double time,
+                                  const LineFormat &format = kModuleLineFormat);
 
-    // Problems met since the last call (an EEPROM file that could not be written).
+    // Problems of the simulator met since the last call (an EEPROM file that could not
+    // be written).
     std::vector<std::string> takeWarnings();
+    // What was received that a module would refuse, since the last call.
+    std::vector<ReceiveError> takeErrors();
 
     int framesTaken() const { return m_framesTaken; }
     bool bootModeFlag() const { return m_bootModeFlag; }
@@ -52,8 +68,13 @@ public:
     const ModuleOptions &options() const { return m_options; }
 
 private:
+    std::optional<std::uint8_t> readCharacter(std::uint8_t byte, double time,
+                                              const LineFormat &format);
+    bool takesFrame(const Bytes &frame, Grammar grammar, double time);
+    void busyFor(double seconds, double time, const char *what);
+    void reportError(double time, std::string text);
     Bytes answer(const Bytes &frame, double time);
-    Bytes firmwareAnswer(const Bytes &frame);
+    Bytes firmwareAnswer(const Bytes &frame, double time);
     Bytes bootLoaderAnswer(const Bytes &frame, double time);
     Bytes identification() const;
     Bytes wordAnswer(std::uint32_t word) const;
@@ -68,7 +89,14 @@ private:
     bool m_bootModeFlag = false;
     bool m_inBootLoader = false;
     int m_framesTaken = 0;
+    // A character of the frame being received came with one stop bit.
+    bool m_frameHasOneStopBit = false;
+    // Until when the module is restarting or saving, and which.
+    double m_busyUntil = 0;
+    double m_busySince = 0;
+    const char *m_busyWith = "";
     std::vector<std::string> m_warnings;
+    std::vector<ReceiveError> m_errors;
 };
 
 } // namespace modsim

@@ -32,9 +32,25 @@ struct ModuleOptions
     std::set<int> noGoAfterLoads;
     // The boot loader never says "go".
     bool noGo = false;
-    // Time the boot loader spends writing its EEPROM after a load end; a ready check
-    // before it has passed gets no answer.
-    double programmingSeconds = 0.5;
+    // The module's own times, each just under the wait the tools keep after the frame,
+    // so that a tool that shortens a wait fails.
+    // After a load end the boot loader programs its EEPROM; a ready check before this
+    // has passed gets no answer. The upgrade tool asks 3 s after the update's load end.
+    double programmingSeconds = 2.8;
+    // A reset restarts the module: what arrives meanwhile is lost. The upgrade tool
+    // waits 2 s after a reset, the register utility 4 s.
+    double resetSeconds = 1.8;
+    // Saving the registers in the EEPROM: what arrives meanwhile is lost. The register
+    // utility waits 2 s after the save frame.
+    double saveSeconds = 1.8;
+
+    // Bytes outside a frame and frames with wrong fixed bytes are reported as errors
+    // (Module::takeErrors); false takes them quietly, as a lenient module would.
+    bool reportFrameErrors = true;
+    // The receiver reads every character as sent, whatever the line settings; false
+    // reads them as a real receiver at 9600,n,8,2 does (receiver.h), and takes frames
+    // other than the probe only with two stop bits.
+    bool anyLineSettings = false;
 
     // File that keeps the saved registers across runs; empty keeps them in memory only.
     std::string eepromPath;

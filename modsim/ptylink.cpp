@@ -1,5 +1,6 @@
 #include "ptylink.h"
 
+#include "hextext.h"
 #include "linesettings.h"
 
 #include <algorithm>
@@ -17,17 +18,6 @@
 namespace modsim {
 
 namespace {
-
-std::string hexText(const Bytes &bytes)
-{
-    std::string text;
-    char pair[3];
-    for (std::uint8_t byte : bytes) {
-        std::snprintf(pair, sizeof pair, "%02X", byte);
-        text += pair;
-    }
-    return text;
-}
 
 std::string systemError(const std::string &what)
 {
@@ -163,11 +153,16 @@ void PtyLink::service(double now)
 
 bool PtyLink::readInput(double now)
 {
+    // The tool sets its line up before it writes: what it wrote went out as the device
+    // is set now.
+    termios settings;
+    const LineFormat format =
+        tcgetattr(m_master, &settings) == 0 ? lineFormatOf(settings) : kModuleLineFormat;
     std::uint8_t buffer[4096];
     for (;;) {
         const ssize_t count = read(m_master, buffer, sizeof buffer);
         if (count > 0) {
-            m_received.push(Bytes(buffer, buffer + count), now);
+            m_received.push(Bytes(buffer, buffer + count), now, 0, format);
             continue;
         }
         // EIO: the last holder of the device has closed it.
@@ -196,7 +191,7 @@ void PtyLink::noteLineSettings(double now)
     termios settings;
     if (tcgetattr(m_master, &settings) != 0)
         return;
-    std::string described = describeLineSettings(settings);
+    std::string described = lineFormatOf(settings).text();
     if (described != m_lineSettings) {
         m_lineSettings = std::move(described);
         m_log.event(now, "line", m_lineSettings);
@@ -206,11 +201,12 @@ void PtyLink::noteLineSettings(double now)
 void PtyLink::takeArrivals(double now)
 {
     const auto arrived = m_received.arrived(now);
-    for (const auto &[byte, time] : arrived) {
+    for (const auto &[byte, time, format] : arrived) {
         m_log.byte(time, "rx", byte);
         if (m_hangupDue)
             continue;
-        auto exchange = m_module.receive(byte, time);
+        auto exchange = m_module.receive(byte, time, format);
+        logErrors();
         if (!exchange)
             continue;
         m_log.event(time, "frame", hexText(exchange->frame));
@@ -221,6 +217,14 @@ void PtyLink::takeArrivals(double now)
             m_hangupDue = true;
     }
     m_received.drop(arrived.size());
+}
+
+void PtyLink::logErrors()
+{
+    for (const ReceiveError &error : m_module.takeErrors()) {
+        std::fprintf(stderr, "modsim: %s: error %s\n", m_options.path.c_str(), error.text.c_str());
+        m_log.event(error.time, "error", error.text);
+    }
 }
 
 void PtyLink::sendDue(double now)

@@ -46,6 +46,7 @@ private:
     void noteHolder(bool held, double now);
     void noteLineSettings(double now);
     void takeArrivals(double now);
+    void logErrors();
     void sendDue(double now);
     void hangUp(double now);
 

@@ -42,13 +42,55 @@ has_display() {
   [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]
 }
 
-# run_headless DRIVER ARGS...: runs DRIVER under Xvfb; ImageMagick, which takes the
-# window's picture there, is installed first when missing.
+# run_headless DRIVER ARGS...: runs DRIVER under Xvfb (scripts/setup.sh installs it and
+# ImageMagick, which takes the window's picture there).
 run_headless() {
-  if ! dpkg-query -W -f='${Status}' imagemagick 2>/dev/null | grep -q "install ok installed"; then
-    local sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends imagemagick >/dev/null
-  fi
   xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+}
+
+# The demos wait on what the simulator's log shows rather than for fixed times.
+
+# frame_hex NAME: how the log writes the start of the named frame.
+frame_hex() {
+  case $1 in
+    probe) echo 2A3F ;;
+    reset) echo 2A23 ;;
+    read) echo 2A52 ;;
+    write) echo 2A57 ;;
+    boot-mode) echo 2A55 ;;
+    normal-mode) echo 2A42 ;;
+    load-begin) echo 2A78 ;;
+    load-end) echo 2A7A ;;
+    *)
+      echo "no frame is called $1" >&2
+      return 1
+      ;;
+  esac
+}
+
+# log_count LOG PATTERN: the lines of the simulator's LOG that match the extended
+# regular expression PATTERN (after the time stamp).
+log_count() {
+  local count
+  count=$(grep -cE "^[0-9.]+ ($2)" "$1" 2>/dev/null) || true
+  echo "${count:-0}"
+}
+
+# wait_for_log LOG PATTERN N SECONDS: waits until LOG holds N lines that match
+# PATTERN; after SECONDS it says what it waited for and fails.
+wait_for_log() {
+  local log=$1 pattern=$2 wanted=$3 seconds=$4
+  local tries=$((seconds * 10))
+  while [ "$(log_count "$log" "$pattern")" -lt "$wanted" ]; do
+    if [ $((tries -= 1)) -le 0 ]; then
+      echo "Waited $seconds s for $wanted lines \"$pattern\" in $log; it holds $(log_count "$log" "$pattern")." >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+# wait_for_frames LOG NAME N SECONDS: waits until the module has received N frames NAME.
+wait_for_frames() {
+  wait_for_log "$1" "frame $(frame_hex "$2")" "$3" "$4"
 }

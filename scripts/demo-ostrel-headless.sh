@@ -6,23 +6,25 @@
 set -euo pipefail
 ostrel=$1
 demo=$2
+log=$demo/modsim.log
+source "$(dirname "$0")/demo-common.sh"
 
 "$ostrel" &
 ostrel_pid=$!
 trap 'kill $ostrel_pid 2>/dev/null || true' EXIT
 
-window=$(xdotool search --sync --onlyvisible --name '^Ostrel' | head -n 1)
-sleep 2 # the port scan
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ostrel' | head -n 1)
+# The port scan: the module answers the probe, and ostrel closes the port again.
+wait_for_frames "$log" probe 1 20
+wait_for_log "$log" "close" 1 10
 # Update Module sits at 96,256 (89 x 41 pixels) in the window.
 xdotool mousemove --window "$window" 140 276 click 1
-sleep 2 # the file dialog opens
+timeout 10 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null
 xdotool type --delay 10 "$demo/km220_demo.enc"
 xdotool key Return
-# Blanking, control and update loads, the ready checks and the read-back: about 20 s.
-for _ in $(seq 1 60); do
-  grep -q ' frame 2A42' "$demo/modsim.log" 2>/dev/null && break # normal mode: passed
-  grep -c ' frame 2A23' "$demo/modsim.log" 2>/dev/null | grep -q '^[3-9]' && break
-  sleep 1
-done
-sleep 2.5 # the final reset's waits
+# Blanking, control and update loads, the ready checks, the read-back and the last
+# reset: about 25 s. The update ends with the port closed a second time.
+wait_for_frames "$log" boot-mode 1 10
+wait_for_log "$log" "close" 2 90
+sleep 0.3 # the window shows the outcome
 import -window "$window" "$demo/ostrel-demo.png"

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev libbenchmark-dev
           fonts-liberation xvfb xauth xdotool clang libclang-rt-14-dev)
 missing=()
+# ImageMagick takes the pictures of the windows in the headless demos.
+packages+=(imagemagick)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done

@@ -102,3 +102,23 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheLogFormat)
                              " hangup "})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
+
+TEST(CommandLine, StrictByDefaultAndRelaxedByOption)
+{
+    const ModuleOptions strict = parse({"--link", "/t/a"}).links.at(0).module;
+    EXPECT_GT(strict.resetSeconds, 0);
+    EXPECT_GT(strict.saveSeconds, 0);
+    EXPECT_TRUE(strict.reportFrameErrors);
+    EXPECT_FALSE(strict.anyLineSettings);
+
+    const CommandLine line =
+        parse({"--link", "/t/a", "--reset-time", "0", "--save-time", "250", "--program-time", "100",
+               "--lenient-frames", "--any-line-settings"});
+    ASSERT_EQ(line.error, "");
+    const ModuleOptions &relaxed = line.links.at(0).module;
+    EXPECT_DOUBLE_EQ(relaxed.resetSeconds, 0);
+    EXPECT_DOUBLE_EQ(relaxed.saveSeconds, 0.25);
+    EXPECT_DOUBLE_EQ(relaxed.programmingSeconds, 0.1);
+    EXPECT_FALSE(relaxed.reportFrameErrors);
+    EXPECT_TRUE(relaxed.anyLineSettings);
+}

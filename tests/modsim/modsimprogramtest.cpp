@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,4 +180,43 @@ TEST_F(ModsimProgram, RefusesBadStartsWithAMessage)
     }
     EXPECT_TRUE(QFileInfo(path("taken")).isFile()) << "a file in the way is left alone";
     EXPECT_FALSE(QFileInfo::exists(path("COM1")));
+}
+
+TEST_F(ModsimProgram, LogsWhatAModuleRefusesAndTheTestSupportFailsOnIt)
+{
+    ASSERT_TRUE(m_modsim.start(path("COM3")));
+    {
+        Device oneStopBit(path("COM3"), 1);
+        ASSERT_TRUE(oneStopBit.write(kRead01FF));
+        EXPECT_EQ(oneStopBit.read(3, 300), "") << "a work frame with one stop bit is not taken";
+    }
+    QThread::msleep(20);
+    {
+        Device device(path("COM3"));
+        ASSERT_TRUE(device.write("x" + kRead01FF));
+        EXPECT_EQ(device.read(3), QByteArray("\xB4\x01\xFF", 3));
+    }
+
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        m_modsim.stop();
+    }
+    ASSERT_EQ(failures.size(), 1);
+    const std::string message = failures.GetTestPartResult(0).message();
+    EXPECT_NE(message.find("frame 2A52B40001FF00 came with 1 stop bit"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("byte 78 outside a frame"), std::string::npos) << message;
+
+    // A test that provokes errors on purpose says so and checks them itself.
+    ASSERT_TRUE(m_modsim.start(path("COM3")));
+    m_modsim.expectErrors();
+    Device device(path("COM3"));
+    ASSERT_TRUE(device.write("x"));
+    QElapsedTimer clock;
+    clock.start();
+    while (m_modsim.errors().isEmpty() && clock.elapsed() < 2000)
+        QThread::msleep(10);
+    EXPECT_EQ(m_modsim.errors(), QStringList{"byte 78 outside a frame"});
 }

@@ -18,7 +18,7 @@ protected:
     void start(ModuleOptions options = {})
     {
         options.programmingSeconds = kProgramming;
-        m_module.emplace(std::move(options));
+        m_module.emplace(instant(std::move(options)));
         enterBootLoader(*m_module);
     }
     Bytes bootRead(double time) { return answerTo(*m_module, kBootRead, time); }
@@ -31,7 +31,7 @@ protected:
 
 TEST(ModuleModes, BootModeTakesEffectAtTheReset)
 {
-    Module module;
+    Module module(instant());
     answerTo(module, bytes("*U"));
     EXPECT_TRUE(module.bootModeFlag());
     EXPECT_FALSE(module.inBootLoader()) << "the firmware runs until the reset";
@@ -53,7 +53,7 @@ TEST(ModuleModes, BootModeTakesEffectAtTheReset)
 
 TEST(ModuleModes, BootLoaderAlsoAnswersTheProbe)
 {
-    Module module;
+    Module module(instant());
     enterBootLoader(module);
     EXPECT_EQ(answerTo(module, bytes("*?")), bytes(ModuleOptions().identification));
 }

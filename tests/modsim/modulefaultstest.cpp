@@ -65,7 +65,7 @@ TEST(ModuleFaults, MuteAfterAnswersOnlyTheFirstFrames)
 {
     ModuleOptions options;
     options.muteAfterFrames = 2;
-    Module module(options);
+    Module module(instant(options));
     EXPECT_FALSE(answerTo(module, bytes("*?")).empty());
     answerTo(module, bytes("*#")); // a frame without an answer counts too
     EXPECT_TRUE(answerTo(module, bytes("*?")).empty());
@@ -79,7 +79,7 @@ TEST(ModuleFaults, ShortAndExtraApplyToBootLoaderAnswersToo)
     options.shortReplies = true;
     options.extraBytes = 1;
     options.programmingSeconds = 0;
-    Module module(options);
+    Module module(instant(options));
     enterBootLoader(module);
     loadImage(module, {0x010203}, 0);
     EXPECT_EQ(answerTo(module, kBootRead, 1), bytes({'g', 'o', kExtraByte}));
@@ -91,7 +91,7 @@ class EepromFileTest : public ::testing::Test
 protected:
     ModuleOptions withEeprom() const
     {
-        ModuleOptions options;
+        ModuleOptions options = instant();
         options.eepromPath = path().toStdString();
         return options;
     }
@@ -148,7 +148,7 @@ TEST_F(EepromFileTest, MalformedFileIsRefusedAndKept)
 
 TEST_F(EepromFileTest, SaveThatCannotBeWrittenIsReported)
 {
-    ModuleOptions options;
+    ModuleOptions options = instant();
     options.eepromPath = m_folder.filePath("missing/folder/eeprom.txt").toStdString();
     Module module(options);
     answerTo(module, writeFrame(0xB4, 0x00, 0x0001, 0x000001));

@@ -88,7 +88,7 @@ TEST(ModuleRegisters, DefaultContentIsDocumentedAndPredictable)
 
 TEST(ModuleRegisters, WriteSaveAndResetKeepTheSavedState)
 {
-    Module module;
+    Module module(instant());
     answerTo(module, writeFrame(0xB4, 0x02, 0x01FF, 0x12AB34));
     EXPECT_EQ(answerTo(module, readFrame(0xB4, 0x02, 0x01FF)), word(0x12AB34));
     EXPECT_EQ(answerTo(module, readFrame(0xB4, 0x00, 0x01FF)), word(0xB401FF))

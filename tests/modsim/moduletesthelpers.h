@@ -20,11 +20,21 @@ inline Bytes bytes(const std::string &text)
     return Bytes(text.begin(), text.end());
 }
 
-// Everything the module answers to these bytes, arriving at `time`.
-inline Bytes answerTo(Module &module, const Bytes &received, double time = 0)
+// Options of a module whose reset and save take no time: for tests of what frames do
+// rather than of when the module takes them.
+inline ModuleOptions instant(ModuleOptions options = {})
+{
+    options.resetSeconds = 0;
+    options.saveSeconds = 0;
+    return options;
+}
+
+// Everything the module answers to these bytes, arriving at `time`, sent with `format`.
+inline Bytes answerTo(Module &module, const Bytes &received, double time = 0,
+                      const LineFormat &format = kModuleLineFormat)
 {
     Bytes answer;
-    for (const Exchange &exchange : module.receive(received, time))
+    for (const Exchange &exchange : module.receive(received, time, format))
         answer.insert(answer.end(), exchange.answer.begin(), exchange.answer.end());
     return answer;
 }

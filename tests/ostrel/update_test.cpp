@@ -56,6 +56,7 @@ protected:
     void expectPortClosed()
     {
         EXPECT_FALSE(mainSub.port().PortOpen());
+        EXPECT_TRUE(modsim.waitUntilReleased());
         const QList<ModsimProcess::LogEntry> log = modsim.readLog();
         ASSERT_FALSE(log.isEmpty());
         auto last = std::find_if(log.rbegin(), log.rend(), [](const auto &entry) {
@@ -83,7 +84,7 @@ TEST_F(OstrelUpdateTest, FindsTheModuleAtStartUpAndPassesAnUpdate)
     // COM1 absent, COM2 silent, the module on COM3.
     const QString silent = ports.devicePath("silent");
     const QString module = ports.devicePath("module");
-    ASSERT_TRUE(modsim.start({{silent, {"--silent"}}, {module, {}}}));
+    ASSERT_TRUE(modsim.start({{silent, {"--silent"}}, {module, {"--paced"}}}));
     ports.map(2, silent);
     ports.map(3, module);
 
@@ -126,6 +127,7 @@ TEST_F(OstrelUpdateTest, FindsTheModuleAtStartUpAndPassesAnUpdate)
     EXPECT_TRUE(modsim.receivedFrames(0).isEmpty() ||
                 modsim.receivedFrames(0) == QList<QByteArray>{ProbeCommand()});
     EXPECT_FALSE(mainSub.port().PortOpen());
+    EXPECT_TRUE(modsim.waitUntilReleased(1));
     const auto log = modsim.readLog(1);
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const auto &e) { return e.dir == ModsimProcess::LogEntry::Close; }),

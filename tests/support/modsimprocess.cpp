@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@ namespace {
 
 const QByteArray kReadyLine = "modsim ready:";
 
-bool parseLogLine(const QByteArray &line, ModsimProcess::LogEntry &entry)
+} // namespace
+
+bool ModsimProcess::parseLogLine(const QByteArray &line, LogEntry &entry)
 {
     const QList<QByteArray> fields = line.split(' ');
     if (fields.size() < 2)
@@ -37,10 +40,14 @@ bool parseLogLine(const QByteArray &line, ModsimProcess::LogEntry &entry)
         entry.frame = QByteArray::fromHex(rest);
         return !entry.frame.isEmpty() && entry.frame.size() * 2 == rest.size();
     }
-    if (what == "line" || what == "warning") {
-        entry.dir = what == "line" ? Entry::Line : Entry::Warning;
-        entry.settings = QString::fromUtf8(rest);
-        return true;
+    static const QList<QPair<QByteArray, Entry::Direction>> texts = {
+        {"line", Entry::Line}, {"warning", Entry::Warning}, {"error", Entry::Error}};
+    for (const auto &[name, direction] : texts) {
+        if (what == name) {
+            entry.dir = direction;
+            entry.settings = QString::fromUtf8(rest);
+            return !rest.isEmpty();
+        }
     }
     static const QList<QPair<QByteArray, Entry::Direction>> events = {
         {"open", Entry::Open}, {"close", Entry::Close}, {"hangup", Entry::Hangup}};
@@ -52,8 +59,6 @@ bool parseLogLine(const QByteArray &line, ModsimProcess::LogEntry &entry)
     }
     return false;
 }
-
-} // namespace
 
 ModsimProcess::~ModsimProcess()
 {
@@ -74,6 +79,9 @@ bool ModsimProcess::start(const QList<Link> &links, int timeoutMs)
         arguments << "--log" << QDir(m_folder.path()).filePath(QString("link%1.log").arg(i));
     }
     m_links = int(links.size());
+    m_paths.clear();
+    for (const Link &link : links)
+        m_paths.append(link.path);
     // stderr goes to a file: a pipe that nobody reads could fill and stall modsim.
     m_process.setStandardErrorFile(QDir(m_folder.path()).filePath("stderr.txt"));
 #ifdef Q_OS_LINUX
@@ -110,11 +118,12 @@ void ModsimProcess::stop()
         ADD_FAILURE() << "modsim did not end on SIGTERM";
         m_process.kill();
         m_process.waitForFinished();
-        return;
-    }
-    if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
+    } else if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0) {
         ADD_FAILURE() << "modsim ended badly (exit code " << m_process.exitCode()
                       << "): " << qPrintable(errorOutput());
+    }
+    // The logs are complete once modsim has ended.
+    failOnUnexpectedErrors();
 }
 
 QString ModsimProcess::logPath(int link) const
@@ -149,6 +158,29 @@ QList<ModsimProcess::LogEntry> ModsimProcess::readLog(int link) const
     return entries;
 }
 
+QStringList ModsimProcess::errors(int link) const
+{
+    QStringList texts;
+    for (const LogEntry &entry : readLog(link)) {
+        if (entry.dir == LogEntry::Error)
+            texts.append(entry.settings);
+    }
+    return texts;
+}
+
+void ModsimProcess::failOnUnexpectedErrors() const
+{
+    if (m_errorsExpected)
+        return;
+    for (int link = 0; link < m_links; ++link) {
+        const QStringList texts = errors(link);
+        if (!texts.isEmpty())
+            ADD_FAILURE() << "the simulated module behind " << qPrintable(m_paths.value(link))
+                          << " received what a module refuses:\n  "
+                          << qPrintable(texts.join("\n  "));
+    }
+}
+
 QList<QByteArray> ModsimProcess::receivedFrames(int link) const
 {
     QList<QByteArray> frames;
@@ -157,6 +189,25 @@ QList<QByteArray> ModsimProcess::receivedFrames(int link) const
             frames.append(entry.frame);
     }
     return frames;
+}
+
+bool ModsimProcess::waitUntilReleased(int link, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        int held = 0;
+        for (const LogEntry &entry : readLog(link)) {
+            if (entry.dir == LogEntry::Open)
+                ++held;
+            else if (entry.dir == LogEntry::Close || entry.dir == LogEntry::Hangup)
+                held = 0;
+        }
+        if (held == 0)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
 }
 
 QByteArray ModsimProcess::bytes(LogEntry::Direction direction, int link) const

@@ -15,6 +15,11 @@
 //                             {ports.devicePath("COM3"), {"--paced"}}}));
 //   ... run the tool ...
 //   EXPECT_EQ(modsim.receivedFrames(1).first(), QByteArray("*?"));
+//
+// modsim is strict: what a module would refuse (a byte outside a frame, a frame with
+// wrong fixed bytes, a byte during a reset, a character sent with the wrong line
+// settings) is an "error" line in its log. When the simulator stops, such a line fails
+// the test, unless the test said it expects them (expectErrors) and checks them itself.
 class ModsimProcess
 {
 public:
@@ -28,13 +33,16 @@ public:
 
     struct LogEntry
     {
-        enum Direction { Rx, Tx, Line, Frame, Open, Close, Hangup, Warning };
+        enum Direction { Rx, Tx, Line, Frame, Open, Close, Hangup, Warning, Error };
         double time = 0; // seconds on the monotonic clock (QElapsedTimer's on Linux)
         Direction dir = Rx;
         uchar byte = 0;   // Rx, Tx
-        QString settings; // Line: "9600,n,8,2"; Warning: the text
+        QString settings; // Line: "9600,n,8,2"; Warning, Error: the text
         QByteArray frame; // Frame: all its bytes
     };
+
+    // One line of a log; false for a line that is none of modsim's.
+    static bool parseLogLine(const QByteArray &line, LogEntry &entry);
 
     ModsimProcess() = default;
     ModsimProcess(const ModsimProcess &) = delete;
@@ -50,8 +58,15 @@ public:
     }
 
     // SIGTERM, then waits for modsim to remove its links and exit; anything but a
-    // clean exit is a test failure. Harmless when not running.
+    // clean exit, or an error line in a log the test does not expect, is a test
+    // failure. Harmless when not running.
     void stop();
+
+    // The test provokes errors on purpose (bytes a module refuses) and checks them
+    // with errors(); they no longer fail it by themselves.
+    void expectErrors(bool expected = true) { m_errorsExpected = expected; }
+    // The texts of the error lines in one link's log.
+    QStringList errors(int link = 0) const;
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     qint64 processId() const { return m_process.processId(); }
 
@@ -60,6 +75,9 @@ public:
     QList<LogEntry> readLog(int link = 0) const;
     // The frames the module recognised, in the order received.
     QList<QByteArray> receivedFrames(int link = 0) const;
+    // Waits until the log shows the device no longer held (as many closes as opens):
+    // modsim notices a close a moment after the tool made it. False after timeoutMs.
+    bool waitUntilReleased(int link = 0, int timeoutMs = 2000) const;
     // All bytes in one direction (LogEntry::Rx or LogEntry::Tx), in order.
     QByteArray bytes(LogEntry::Direction direction, int link = 0) const;
 
@@ -67,7 +85,11 @@ public:
     QString errorOutput() const;
 
 private:
+    void failOnUnexpectedErrors() const;
+
     QProcess m_process;
     QTemporaryDir m_folder;
     int m_links = 0;
+    QStringList m_paths;
+    bool m_errorsExpected = false;
 };
