@@ -52,10 +52,12 @@ Line &line()
         qputenv("XDG_CONFIG_HOME", configHome->path().toLocal8Bit());
         {
             QSettings map(QSettings::UserScope, QStringLiteral("Holvar"), QStringLiteral("ports"));
-            map.setValue(QStringLiteral("Ports/COM1"), QString::fromLocal8Bit(ptsname(made->master)));
+            map.setValue(QStringLiteral("Ports/COM1"),
+                         QString::fromLocal8Bit(ptsname(made->master)));
         }
         made->port = new SerialPort(made->run);
-        if (!made->port->setSettings(QStringLiteral("9600,n,8,2")) || !made->port->setPortOpen(true))
+        if (!made->port->setSettings(QStringLiteral("9600,n,8,2")) ||
+            !made->port->setPortOpen(true))
             std::abort();
         return made;
     }();

@@ -104,9 +104,11 @@ void checkDecoder(const QByteArray &bytes)
         decoder.decode(line, script);
         if (!script.endsWith(QLatin1String("\r\n")))
             std::abort();
-        if (line.size() != 14 || line.startsWith(u'*') || QStringLiteral("!#%/").contains(line.front())) {
-            const QStringView kept = line.startsWith(u'*') && line.size() > 1 ? QStringView(line).mid(1)
-                                                                            : QStringView(line);
+        if (line.size() != 14 || line.startsWith(u'*') ||
+            QStringLiteral("!#%/").contains(line.front())) {
+            const QStringView kept = line.startsWith(u'*') && line.size() > 1
+                                         ? QStringView(line).mid(1)
+                                         : QStringView(line);
             if (script.chopped(2) != kept)
                 std::abort();
         }
@@ -126,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString given = path("given.cfg");
     {
         QFile file(given);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size())
             std::abort();
     }
     side.open(given);
