@@ -33,6 +33,7 @@ struct Line
     int master = -1;
     Cancellation run;
     SerialPort *port = nullptr;
+    QTemporaryDir *configHome = nullptr;
 };
 
 // One pseudo-terminal for the whole run: COM1 in a port map of the fuzzer's own points at
@@ -48,8 +49,8 @@ Line &line()
         made->master = posix_openpt(O_RDWR | O_NOCTTY);
         if (made->master < 0 || grantpt(made->master) != 0 || unlockpt(made->master) != 0)
             std::abort();
-        auto *configHome = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", configHome->path().toLocal8Bit());
+        made->configHome = new QTemporaryDir;
+        qputenv("XDG_CONFIG_HOME", made->configHome->path().toLocal8Bit());
         {
             QSettings map(QSettings::UserScope, QStringLiteral("Holvar"), QStringLiteral("ports"));
             map.setValue(QStringLiteral("Ports/COM1"),

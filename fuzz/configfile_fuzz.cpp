@@ -75,7 +75,8 @@ struct FileSide
     Cancellation run;
     SerialPort port{run};
     RegisterContext context{bench};
-    RegisterOperations operations{bench, port, context, run};
+    bool validationFailed = false;
+    RegisterOperations operations{bench, port, context, validationFailed};
     ConfigWriter writer{bench, context, operations, run};
     ConfigReader reader{bench};
 
