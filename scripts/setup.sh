@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev libbenchmark-dev
-          fonts-liberation xvfb xauth xdotool clang libclang-rt-14-dev)
+          fonts-liberation xvfb xauth xdotool libqt6sql6-sqlite libqt6sql6-psql postgresql
+          clang libclang-rt-14-dev)
 missing=()
 # ImageMagick takes the pictures of the windows in the headless demos.
 packages+=(imagemagick)
