@@ -17,6 +17,8 @@ export QT_QPA_PLATFORM=offscreen
 mkdir -p build-fuzz/findings build-fuzz/corpus
 failed=()
 for target in build-fuzz/fuzz/fuzz_*; do
+  # Only the programs: Qt's code generation leaves fuzz_<name>_autogen folders beside them.
+  [[ -f $target && -x $target ]] || continue
   name=${target##*/fuzz_}
   work=build-fuzz/corpus/$name
   mkdir -p "$work"
