@@ -19,7 +19,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   cd build-sanitize
-  exec ctest --output-on-failure --timeout 900 -j2 "$@"
+  # The package and the Windows syntax check say nothing new about a sanitized build.
+  exec ctest --output-on-failure --timeout 900 -j2 -E "^(package_check|windows_portability)" "$@"
 fi
 
 scripts/setup.sh
