@@ -16,7 +16,7 @@ QString readRegisterAnswer(SerialPort &port, double windowSeconds)
 {
     port.setInputMode(SerialPort::comInputModeBinary);
     processPendingEvents();
-    if (!waitUntil(windowSeconds, [&port] { return port.InBufferCount() >= 3; }))
+    if (!waitUntil(windowSeconds, port.run(), [&port] { return port.InBufferCount() >= 3; }))
         return {};
     port.setInputLen(3);
     const QByteArray value = port.Input();
@@ -27,7 +27,7 @@ QString readRegisterAnswer(SerialPort &port, double windowSeconds)
 
 qint32 readWordAnswer(SerialPort &port, double windowSeconds)
 {
-    if (!waitUntil(windowSeconds, [&port] { return port.InBufferCount() >= 3; }))
+    if (!waitUntil(windowSeconds, port.run(), [&port] { return port.InBufferCount() >= 3; }))
         return -1;
     port.setInputLen(1);
     qint32 word = 0;
@@ -47,7 +47,7 @@ bool readReadyAnswer(SerialPort &port, double windowSeconds)
 {
     QByteArray answer;
     // One character at a time, so that whatever follows the "go" stays pending.
-    return waitUntil(windowSeconds, [&port, &answer] {
+    return waitUntil(windowSeconds, port.run(), [&port, &answer] {
         port.setInputLen(1);
         while (!answer.contains(BootLoaderReady) && port.InBufferCount() > 0)
             answer += port.Input();

@@ -5,7 +5,8 @@
 class SerialPort;
 
 // Readers of the module's answers. Each is called right after its frame was written and
-// waits (processing window events) until the answer is complete or its window closes.
+// waits (processing window events) until the answer is complete or its window closes,
+// or the port's run is cancelled (then there is no answer).
 
 // A register read: 3 bytes within the window (0.6 s for R and V, 0.06 s in a dump).
 // Returns the value as six upper-case hexadecimal digits, two per byte in the order

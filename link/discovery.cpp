@@ -1,5 +1,6 @@
 #include "discovery.h"
 
+#include "cancellation.h"
 #include "frames.h"
 #include "serialport.h"
 #include "wait.h"
@@ -12,7 +13,7 @@ int discoverModule(SerialPort &port, int highestPort, const std::function<void(i
 {
     QByteArray received; // lives for the whole scan
     for (int n = 1; n <= highestPort; ++n) {
-        if (waitAborted())
+        if (port.run().isCancelled())
             break;
         if (portTried)
             portTried(n);
@@ -21,7 +22,7 @@ int discoverModule(SerialPort &port, int highestPort, const std::function<void(i
             continue;
         }
         port.Output(ProbeCommand());
-        const bool found = waitUntil(1.0, [&port, &received] {
+        const bool found = waitUntil(1.0, port.run(), [&port, &received] {
             received += port.Input();
             return received.contains(ModuleIdentification);
         });
@@ -32,34 +33,12 @@ int discoverModule(SerialPort &port, int highestPort, const std::function<void(i
     return 0;
 }
 
-int FindComPort(SerialPort &port, const std::function<void()> &clearCommandBox,
-                const std::function<void()> &appendAsterisk)
-{
-    port.setInputMode(SerialPort::comInputModeText);
-    if (port.PortOpen() || port.connectionWasLost())
-        port.setPortOpen(false);
-    if (clearCommandBox)
-        clearCommandBox();
-    return discoverModule(port, 16, [&appendAsterisk](int) {
-        if (appendAsterisk)
-            appendAsterisk();
-    });
-}
-
-int FindUsbPort(SerialPort &port, const std::function<void(const QString &)> &setSelectorText)
-{
-    const int found = discoverModule(port, 8, nullptr);
-    if (found != 0 && setSelectorText)
-        setSelectorText(QStringLiteral("USB on port COM%1").arg(found));
-    return found;
-}
-
 bool OpenComPort(SerialPort &port, int ComPortNumber)
 {
     port.setPortOpen(false);
     port.setCommPort(ComPortNumber);
     port.setSettings(QString::fromLatin1(WorkSettings));
     const bool opened = port.setPortOpen(true);
-    WaitSeconds(1);
+    WaitSeconds(1, port.run());
     return opened;
 }

@@ -1,5 +1,6 @@
 #include "serialport.h"
 
+#include "cancellation.h"
 #include "portmap.h"
 #include "wait.h"
 
@@ -18,7 +19,8 @@ namespace {
 constexpr int StalledWriteMs = 10000;
 } // namespace
 
-SerialPort::SerialPort(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
+SerialPort::SerialPort(const Cancellation &run, QObject *parent)
+    : QObject(parent), m_run(run), m_port(new QSerialPort(this))
 {
     m_clock.start();
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialPort::onError);
@@ -42,13 +44,22 @@ QString SerialPort::Settings() const
 {
     QChar parity = u'n';
     switch (m_parity) {
-    case QSerialPort::EvenParity: parity = u'e'; break;
-    case QSerialPort::OddParity: parity = u'o'; break;
-    case QSerialPort::MarkParity: parity = u'm'; break;
-    case QSerialPort::SpaceParity: parity = u's'; break;
-    default: break;
+    case QSerialPort::EvenParity:
+        parity = u'e';
+        break;
+    case QSerialPort::OddParity:
+        parity = u'o';
+        break;
+    case QSerialPort::MarkParity:
+        parity = u'm';
+        break;
+    case QSerialPort::SpaceParity:
+        parity = u's';
+        break;
+    default:
+        break;
     }
-    const QString stop = m_stopBits == QSerialPort::TwoStop         ? QStringLiteral("2")
+    const QString stop = m_stopBits == QSerialPort::TwoStop          ? QStringLiteral("2")
                          : m_stopBits == QSerialPort::OneAndHalfStop ? QStringLiteral("1.5")
                                                                      : QStringLiteral("1");
     return QStringLiteral("%1,%2,%3,%4").arg(m_baud).arg(parity).arg(int(m_dataBits)).arg(stop);
@@ -165,7 +176,7 @@ double SerialPort::characterSeconds() const
 
 bool SerialPort::Output(const QByteArray &bytes)
 {
-    if (!PortOpen())
+    if (!PortOpen() || m_run.isCancelled())
         return false;
     if (bytes.isEmpty())
         return true;
@@ -255,12 +266,12 @@ bool SerialPort::drain()
     // every millisecond, allowing the driver a generous margin before giving up.
     const double lineSeconds = (m_lineFreeAtNs - m_clock.nsecsElapsed()) / 1e9;
     if (lineSeconds > 0)
-        WaitSeconds(lineSeconds);
+        WaitSeconds(lineSeconds, m_run);
     QElapsedTimer margin;
     margin.start();
-    while (PortOpen() && driverQueueBytes() > 0 && margin.elapsed() < 5000 && !waitAborted())
-        WaitSeconds(0.001);
-    return PortOpen();
+    while (PortOpen() && driverQueueBytes() > 0 && margin.elapsed() < 5000 && !m_run.isCancelled())
+        WaitSeconds(0.001, m_run);
+    return PortOpen() && !m_run.isCancelled();
 }
 
 void SerialPort::onError(QSerialPort::SerialPortError error)
@@ -286,6 +297,11 @@ void SerialPort::loseConnection(const QString &reason)
     // After a hang-up the port raises read errors in a storm; close it at the first one.
     // The close is queued because this runs inside the port's own notification.
     QMetaObject::invokeMethod(
-        this, [this] { if (m_lost && m_port->isOpen()) m_port->close(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (m_lost && m_port->isOpen())
+                m_port->close();
+        },
+        Qt::QueuedConnection);
     emit connectionLost(m_error);
 }

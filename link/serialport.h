@@ -6,6 +6,8 @@
 #include <QSerialPort>
 #include <QString>
 
+class Cancellation;
+
 // The facade over the one serial port each tool owns. It keeps the member names the
 // tools have always used for their port (CommPort, Settings, PortOpen, Output, Input,
 // InputLen, InBufferCount, InputMode) and the promises the callers rely on:
@@ -15,7 +17,9 @@
 //    drops a byte and never leaves bytes queued behind the caller's own waits;
 //  - Input returns the pending bytes (at most InputLen of them, all when it is 0);
 //  - a device that vanishes while open (a cable pulled) closes the port at once and is
-//    reported once through connectionLost(); the program keeps running.
+//    reported once through connectionLost(); the program keeps running;
+//  - the port belongs to one run: once that run is cancelled it sends nothing more, and
+//    its drain returns at once.
 class SerialPort : public QObject
 {
     Q_OBJECT
@@ -23,8 +27,11 @@ class SerialPort : public QObject
 public:
     enum InputModes { comInputModeText = 0, comInputModeBinary = 1 };
 
-    explicit SerialPort(QObject *parent = nullptr);
+    explicit SerialPort(const Cancellation &run, QObject *parent = nullptr);
     ~SerialPort() override;
+
+    // The run this port belongs to; the module's answers are awaited within it.
+    const Cancellation &run() const { return m_run; }
 
     int CommPort() const { return m_commPort; }
     // Only while the port is closed; returns false (and changes nothing) otherwise.
@@ -40,7 +47,8 @@ public:
     bool setPortOpen(bool open);
 
     // Writes the bytes (a text goes out one byte per character, codes 0 to 255).
-    // Returns false when the port is closed or the device failed during the write.
+    // Returns false when the port is closed, the run is cancelled or the device failed
+    // during the write.
     bool Output(const QByteArray &bytes);
     bool Output(char byte) { return Output(QByteArray(1, byte)); }
 
@@ -67,7 +75,8 @@ public:
     // Waits, processing events, until every byte written has left the line: the driver's
     // queue is empty and the line clock (11 bits a character at 9600,n,8,2) has passed.
     // A pseudo-terminal takes bytes at once and always says "empty", so the line clock
-    // is what keeps a drain honest there. Returns false if the port closed meanwhile.
+    // is what keeps a drain honest there. Returns false if the port closed meanwhile or
+    // the run was cancelled.
     bool drain();
 
     // Seconds one character takes on the line with the current settings.
@@ -85,6 +94,7 @@ private:
     qint64 driverQueueBytes() const;
     void requestLowLatency();
 
+    const Cancellation &m_run;
     QSerialPort *m_port;
     int m_commPort = 1;
     qint32 m_baud = 9600;

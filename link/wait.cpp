@@ -1,35 +1,18 @@
 #include "wait.h"
 
+#include "cancellation.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-
-namespace {
-bool s_aborted = false;
-}
-
-void abortWaits()
-{
-    s_aborted = true;
-}
-
-bool waitAborted()
-{
-    return s_aborted;
-}
-
-void resetWaitAbort()
-{
-    s_aborted = false;
-}
 
 void processPendingEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-bool waitUntil(double seconds, const std::function<bool()> &done)
+bool waitUntil(double seconds, const Cancellation &run, const std::function<bool()> &done)
 {
     QElapsedTimer clock;
     clock.start();
@@ -44,7 +27,7 @@ bool waitUntil(double seconds, const std::function<bool()> &done)
     for (;;) {
         if (done && done())
             return true;
-        if (s_aborted)
+        if (run.isCancelled())
             return false;
         const qint64 leftNs = durationNs - clock.nsecsElapsed();
         if (leftNs <= 0)
@@ -52,7 +35,7 @@ bool waitUntil(double seconds, const std::function<bool()> &done)
         const qint64 leftMs = leftNs / 1000000;
         if (leftMs >= 2) {
             // Wake a millisecond early: timers resolve whole milliseconds and may be late.
-            wake.start(int(leftMs - 1));
+            wake.start(int(qMin<qint64>(leftMs - 1, CancelCheckMs)));
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         } else {
             // The last millisecond or two: poll, so the wait ends on time.
@@ -61,7 +44,7 @@ bool waitUntil(double seconds, const std::function<bool()> &done)
     }
 }
 
-void WaitSeconds(double seconds)
+void WaitSeconds(double seconds, const Cancellation &run)
 {
-    waitUntil(seconds, nullptr);
+    waitUntil(seconds, run, nullptr);
 }

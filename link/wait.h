@@ -2,24 +2,26 @@
 
 #include <functional>
 
+class Cancellation;
+
 // The one way the tools wait: on a monotonic clock, letting the window handle its
 // events (repaints, clicks, bytes arriving) while the time runs. The loop sleeps on
 // the event queue with a precise timer armed for the deadline, so an idle wait costs
 // next to no processor time and wakes as soon as anything happens.
+//
+// Every wait belongs to a run and returns at once when that run is cancelled. A cancel
+// from another thread or a signal handler raises no event, so a sleep never lasts longer
+// than CancelCheckMs: the run notices within that time.
 
-// Waits the given number of seconds.
-void WaitSeconds(double seconds);
+inline constexpr int CancelCheckMs = 20;
+
+// Waits the given number of seconds, or until the run is cancelled.
+void WaitSeconds(double seconds, const Cancellation &run);
 
 // Waits until done() is true or the seconds have passed, whichever comes first;
-// done() is tested before each round of event processing. Returns done()'s last value.
-bool waitUntil(double seconds, const std::function<bool()> &done);
+// done() is tested before each round of event processing. Returns done()'s last value,
+// or false at once when the run is cancelled.
+bool waitUntil(double seconds, const Cancellation &run, const std::function<bool()> &done);
 
 // Lets the window process what is pending now, without waiting for more.
 void processPendingEvents();
-
-// When the program is ending in the middle of an operation (the window was closed
-// during a wait), every wait returns at once so that the operation unwinds quickly.
-// The program's own module operations test waitAborted() before going on.
-void abortWaits();
-bool waitAborted();
-void resetWaitAbort();

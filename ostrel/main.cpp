@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     Form1 form;
-    MainSub mainSub(form);
+    MainSub mainSub(form, form.run());
     form.attach(mainSub);
     if (!mainSub.startUp().Main())
         return 0; // the window was closed before a port was known

@@ -5,6 +5,7 @@
 //    the module simulator, unpaced and paced at 9600 baud 8N2, against the line floor
 //    of 10 characters of 11 bits: 11.46 ms.
 #include "answers.h"
+#include "cancellation.h"
 #include "cputime.h"
 #include "discovery.h"
 #include "frames.h"
@@ -28,6 +29,7 @@ double median(std::vector<double> values)
 
 void benchWait()
 {
+    const Cancellation run;
     std::vector<double> overshootMs;
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer total;
@@ -35,7 +37,7 @@ void benchWait()
     for (int i = 0; i < 10; ++i) {
         QElapsedTimer clock;
         clock.start();
-        WaitSeconds(1.0);
+        WaitSeconds(1.0, run);
         overshootMs.push_back(clock.nsecsElapsed() / 1e6 - 1000.0);
     }
     const double cpuShare = (processCpuSeconds() - cpuBefore) / (total.nsecsElapsed() / 1e9);
@@ -53,7 +55,8 @@ void benchRoundTrip(const char *label, const QStringList &options)
         return;
     }
     ports.map(1, ports.devicePath("COM1"));
-    SerialPort port;
+    const Cancellation run;
+    SerialPort port(run);
     port.setSettings(QString::fromLatin1(WorkSettings));
     if (!port.setPortOpen(true)) {
         std::printf("%s: %s\n", label, qPrintable(port.errorString()));

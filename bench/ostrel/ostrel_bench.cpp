@@ -3,6 +3,7 @@
 //  - loading a 2,000-word image: 5 characters a word, floor 5.73 ms a word (goal <= 1.03);
 //  - verifying it: 6 characters out and 3 back a word, floor 10.3 ms (goal <= 1.1);
 //  - a whole passed update against the sum of its fixed waits and its line floor.
+#include "cancellation.h"
 #include "discovery.h"
 #include "frames.h"
 #include "mainsub.h"
@@ -91,9 +92,9 @@ void benchLoadAndVerify(MainSub &mainSub, ImageTransfer &transfer, const QString
     SerialPort &port = mainSub.port();
     OpenComPort(port, 1);
     port.Output(BootModeCommand());
-    WaitSeconds(0.05);
+    WaitSeconds(0.05, port.run());
     port.Output(ResetCommand());
-    WaitSeconds(2);
+    WaitSeconds(2, port.run());
 
     QElapsedTimer clock;
     clock.start();
@@ -126,7 +127,8 @@ int main(int argc, char *argv[])
     const QString update = writeImage(images, "update.enc", updateWords);
 
     QuietConsole console;
-    MainSub mainSub(console);
+    const Cancellation run;
+    MainSub mainSub(console, run);
     ImageTransfer transfer(mainSub.port(), console, mainSub.state());
     mainSub.state().UsbPort = 1;
     mainSub.state().ZeroImagePath =

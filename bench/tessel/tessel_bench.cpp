@@ -15,6 +15,7 @@
 // the larger run pays the kernel's first touch of fresh pages, which says nothing about
 // the logic's own work.
 // Usage: tessel_bench [script] [files] [writes] [dump]   (all when none is named)
+#include "cancellation.h"
 #include "modsimprocess.h"
 #include "portmapfixture.h"
 #include "recordingworkbench.h"
@@ -119,7 +120,8 @@ QString configurationScript(int lines)
 Timing runScript(const QString &script)
 {
     RecordingWorkbench bench;
-    RegisterUtility utility(bench);
+    const Cancellation run;
+    RegisterUtility utility(bench, run);
     bench.command = script;
     const Timing timing = measure([&] { utility.execute(); });
     // Every line logs one line but the blank-led ones: 7 of every 8.
@@ -157,7 +159,8 @@ FileTimes saveAndOpen(const QString &script)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.cfg"));
     RecordingWorkbench bench;
-    RegisterUtility utility(bench);
+    const Cancellation run;
+    RegisterUtility utility(bench, run);
     bench.command = script;
     FileTimes times;
     bench.fileNames = {path};
@@ -200,7 +203,8 @@ struct Connected
     PortMapFixture ports;
     ModsimProcess modsim;
     RecordingWorkbench bench;
-    RegisterUtility utility{bench};
+    const Cancellation run;
+    RegisterUtility utility{bench, run};
 
     bool start(const QStringList &options)
     {

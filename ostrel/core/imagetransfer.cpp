@@ -1,6 +1,7 @@
 #include "imagetransfer.h"
 
 #include "answers.h"
+#include "cancellation.h"
 #include "frames.h"
 #include "imagefile.h"
 #include "ostreltexts.h"
@@ -61,16 +62,18 @@ bool ImageTransfer::LoadImageFile(const QString &path, const QString &label)
     // A driver can hold seconds of the image at 9600 baud: let it reach the module before
     // the short wait, or the end frame and the ready check would be early.
     m_port.drain();
-    WaitSeconds(0.05);
+    WaitSeconds(0.05, m_port.run());
     m_port.Output(LoadEndCommand());
-    WaitSeconds(1);
+    WaitSeconds(1, m_port.run());
     return true;
 }
 
 bool ImageTransfer::WaitForGo()
 {
-    WaitSeconds(1);
-    WaitSeconds(1);
+    // Two one-second pauses rather than one of two seconds: the ready check has always
+    // paused twice, and each pause is the tool's own Pause1s.
+    WaitSeconds(1, m_port.run());
+    WaitSeconds(1, m_port.run());
     m_port.Output(BootReadCommand());
     return readReadyAnswer(m_port);
 }
@@ -93,8 +96,8 @@ bool ImageTransfer::VerifyImage()
     const QList<qint32> &items = image.items();
     for (qsizetype index = 0; index < items.size(); ++index) {
         const qint32 readBack = ReadImageWord();
-        if (waitAborted())
-            return false; // the program is ending: nothing more to show
+        if (m_port.run().isCancelled())
+            return false; // the run is ending: nothing more to show
         if (readBack != NoWord && readBack == items[index])
             continue;
         m_console.appendMessageText(mismatchLine(index, readBack, items[index]) + OstrelText::CrLf);

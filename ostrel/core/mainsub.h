@@ -6,23 +6,24 @@
 #include "toolstate.h"
 #include "updatesequence.h"
 
+class Cancellation;
 class UpgradeConsole;
 
 // The upgrade tool's code module: the tool state, the one serial port, and the start-up
-// and update procedures that share them. The window forwards its events here.
+// and update procedures that share them, for one run. The window forwards its events
+// here. The front end owns the run and ends it (Exit, the window closed, Ctrl+C) by
+// cancelling it, from any thread: every wait returns at once, the running procedure sends
+// nothing more and unwinds, closing the port. Two code modules with their own runs, ports
+// and threads go on independently.
 class MainSub
 {
 public:
-    explicit MainSub(UpgradeConsole &console);
+    MainSub(UpgradeConsole &console, const Cancellation &run);
 
     ToolState &state() { return m_state; }
     SerialPort &port() { return m_port; }
     StartUp &startUp() { return m_startUp; }
     UpdateSequence &updateSequence() { return m_update; }
-
-    // The program ends now (Exit, or the window closed), whatever is running: every wait
-    // returns at once, the running procedure sends nothing more, and the port is released.
-    void endProgram();
 
 private:
     ToolState m_state;

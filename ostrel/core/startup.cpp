@@ -1,12 +1,13 @@
 #include "startup.h"
 
-#include "discovery.h"
+#include "cancellation.h"
+#include "findusbport.h"
 #include "ostreltexts.h"
+#include "serialport.h"
 #include "toolstate.h"
 #include "upgradeconsole.h"
 #include "wait.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 StartUp::StartUp(SerialPort &port, UpgradeConsole &console, ToolState &state)
@@ -18,7 +19,7 @@ void StartUp::formLoad()
     using namespace OstrelText;
     m_console.setCaption(Caption);
     m_console.setPictureVisible(UpgradeConsole::Picture::Pass, false);
-    for (int n = 1; n <= 8; ++n)
+    for (int n = 1; n <= HighestUsbPort; ++n)
         m_console.addSelectorItem(PortItemPrefix + QString::number(n));
     m_console.setSelectorText(QString());
     m_state.UsbPort = 0;
@@ -42,9 +43,8 @@ bool StartUp::Main()
     m_console.showWindow();
     m_console.setUpdateButtonEnabled(false);
 
-    m_state.UsbPort = qint16(
-        FindUsbPort(m_port, [this](const QString &text) { m_console.setSelectorText(text); }));
-    if (waitAborted())
+    m_state.UsbPort = qint16(FindUsbPort(m_port, m_console));
+    if (m_port.run().isCancelled())
         return false;
 
     if (m_state.UsbPort != 0) {
@@ -57,7 +57,7 @@ bool StartUp::Main()
         m_console.setSelectorText(SetUsbPort);
         m_console.repaintSelector();
         waitForPortChoice();
-        if (waitAborted())
+        if (m_port.run().isCancelled())
             return false;
     }
 
@@ -69,10 +69,14 @@ bool StartUp::Main()
 void StartUp::waitForPortChoice()
 {
     m_choosingPort = true;
-    // Sleeps on the event queue rather than spinning: every key, pick or close wakes it.
-    while (m_state.UsbPort == 0 && !waitAborted()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        selectorEdited();
+    // Sleeps on the event queue rather than spinning: every key or pick wakes it, and the
+    // wait returns when the run ends. No time limit: the operator may take as long as
+    // they like.
+    while (m_state.UsbPort == 0 && !m_port.run().isCancelled()) {
+        waitUntil(60, m_port.run(), [this] {
+            selectorEdited();
+            return m_state.UsbPort != 0;
+        });
     }
     m_choosingPort = false;
 }

@@ -1,5 +1,6 @@
 #include "updatesequence.h"
 
+#include "cancellation.h"
 #include "discovery.h"
 #include "frames.h"
 #include "imagefile.h"
@@ -25,16 +26,16 @@ UpdateSequence::UpdateSequence(SerialPort &port, UpgradeConsole &console, ToolSt
 
 void UpdateSequence::UpdateModule()
 {
-    if (m_running || waitAborted())
+    if (m_running || m_port.run().isCancelled())
         return;
     m_running = true;
     m_console.setPictureVisible(Picture::Pass, false);
     m_console.setPictureVisible(Picture::Fail, false);
     const QString chosen = m_console.askOpenFileName(ImageFilter, ImageFilterIndex);
-    if (!chosen.isEmpty() && !waitAborted()) {
+    if (!chosen.isEmpty() && !m_port.run().isCancelled()) {
         m_console.setUpdateButtonEnabled(false);
         run(chosen);
-        if (!waitAborted())
+        if (!m_port.run().isCancelled())
             m_console.setUpdateButtonEnabled(true);
     }
     m_running = false;
@@ -153,7 +154,7 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
 bool UpdateSequence::blankingConfirmed()
 {
     for (int retries = 0;; ++retries) {
-        WaitSeconds(1);
+        WaitSeconds(1, m_port.run());
         if (m_transfer.WaitForGo())
             return true;
         if (interrupted())
@@ -179,21 +180,23 @@ void UpdateSequence::LeaveBootMode()
 
 void UpdateSequence::sendBootModeFrame(QLatin1String logLine, const QByteArray &frame)
 {
-    WaitSeconds(0.05);
+    WaitSeconds(0.05, m_port.run());
     m_console.appendMessageText(logLine + CrLf);
     m_console.repaintMessage();
     m_port.Output(frame);
-    WaitSeconds(0.05);
+    WaitSeconds(0.05, m_port.run());
 }
 
 void UpdateSequence::ResetModule()
 {
     m_console.appendMessageText(ResetingModule + CrLf);
     m_console.repaintMessage();
-    WaitSeconds(0.05);
+    WaitSeconds(0.05, m_port.run());
     m_port.Output(ResetCommand());
-    WaitSeconds(1);
-    WaitSeconds(1);
+    // Two one-second pauses rather than one of two seconds: the reset step has always
+    // paused twice, and each pause is the tool's own Pause1s.
+    WaitSeconds(1, m_port.run());
+    WaitSeconds(1, m_port.run());
 }
 
 void UpdateSequence::ShowVerifyPassed()
@@ -216,7 +219,7 @@ void UpdateSequence::showPicture(UpgradeConsole::Picture picture)
 
 bool UpdateSequence::interrupted()
 {
-    if (waitAborted())
+    if (m_port.run().isCancelled())
         return true;
     if (!m_port.connectionWasLost())
         return false;

@@ -25,7 +25,7 @@ private:
     // How a run that opened the port ends.
     enum class Ending {
         Reset,   // with the final module reset
-        Abandon, // the program is ending or the device went away: send nothing more
+        Abandon, // the run is ending or the device went away: send nothing more
     };
 
     void run(const QString &chosenPath);
@@ -42,8 +42,8 @@ private:
     void ShowVerifyFailed();
     // Shows the picture on a white background.
     void showPicture(UpgradeConsole::Picture picture);
-    // True once the program is ending or the port's device has gone; the latter is
-    // logged once, with the fail picture.
+    // True once the run is ending or the port's device has gone; the latter is logged
+    // once, with the fail picture.
     bool interrupted();
 
     SerialPort &m_port;

@@ -104,9 +104,8 @@ void Form1::attach(MainSub &mainSub)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    // Exit and the close box end the program at once, even inside a wait or an update.
-    if (m_mainSub)
-        m_mainSub->endProgram();
+    // Exit and the close box end the run at once, even inside a wait or an update.
+    m_run.cancel();
     event->accept();
 }
 

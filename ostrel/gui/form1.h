@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cancellation.h"
 #include "upgradeconsole.h"
 
 #include <QWidget>
@@ -14,13 +15,17 @@ class QTextEdit;
 // The upgrade tool's one window. It owns the widgets, forwards the operator's actions to
 // the tool's code module and shows what the logic tells it through UpgradeConsole.
 // Widgets keep the tool's control names as their object names (Combo1, Text1, Command1,
-// Command2, Picture1, Picture2).
+// Command2, Picture1, Picture2). The window owns the program's run: Exit and the close box
+// end it, at once, even inside a wait or an update.
 class Form1 : public QWidget, public UpgradeConsole
 {
     Q_OBJECT
 
 public:
     explicit Form1(QWidget *parent = nullptr);
+
+    // The run the code module works in; it ends when the window closes.
+    const Cancellation &run() const { return m_run; }
 
     // Forwards the window's events to the code module from now on.
     void attach(MainSub &mainSub);
@@ -61,6 +66,7 @@ private:
     QLabel *pictureLabel(Picture picture) const;
     QString chooseWithDialog(const QString &filter, int filterIndex);
 
+    Cancellation m_run;
     MainSub *m_mainSub = nullptr;
     FileChooser m_fileChooser;
     QComboBox *m_combo1;

@@ -1,5 +1,6 @@
 #include "configwriter.h"
 
+#include "cancellation.h"
 #include "registercontext.h"
 #include "registeroperations.h"
 #include "scriptlines.h"
@@ -80,9 +81,9 @@ bool ConfigWriter::WriteConfigFile(const QString &path)
             converted = QStringLiteral("*");
         }
         bytes.append(converted.toLatin1()).append("\r\n");
-        return !waitAborted();
+        return !m_run.isCancelled();
     });
-    if (waitAborted()) {
+    if (m_run.isCancelled()) {
         // The program is ending halfway through the script: keep the previous file.
         file.cancelWriting();
         return false;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+class Cancellation;
 class RegisterContext;
 class RegisterOperations;
 class Workbench;
@@ -15,8 +16,9 @@ class Workbench;
 class ConfigWriter
 {
 public:
-    ConfigWriter(Workbench &bench, RegisterContext &context, RegisterOperations &operations)
-        : m_bench(bench), m_context(context), m_operations(operations)
+    ConfigWriter(Workbench &bench, RegisterContext &context, RegisterOperations &operations,
+                 const Cancellation &run)
+        : m_bench(bench), m_context(context), m_operations(operations), m_run(run)
     {}
 
     // Converts every line, then replaces the file in one step: the previous file stays
@@ -31,4 +33,5 @@ private:
     Workbench &m_bench;
     RegisterContext &m_context;
     RegisterOperations &m_operations;
+    const Cancellation &m_run;
 };

@@ -1,12 +1,12 @@
 #include "manufacturingtest.h"
 
+#include "cancellation.h"
 #include "configreader.h"
 #include "moduleconnection.h"
 #include "registeroperations.h"
 #include "resultlog.h"
 #include "scriptinterpreter.h"
 #include "texts.h"
-#include "wait.h"
 #include "windowstate.h"
 #include "workbench.h"
 
@@ -81,7 +81,7 @@ void ManufacturingTest::loadModule()
 bool ManufacturingTest::runLoad()
 {
     m_connection.scanPort();
-    if (waitAborted())
+    if (m_run.isCancelled())
         return false;
     if (m_state.ComPort == 0) {
         ErrorBlock(Fail);
@@ -105,11 +105,11 @@ bool ManufacturingTest::runLoad()
     appendLine(Texts::ConfigurationRead);
     appendLine(Texts::ResetingModule);
     m_operations.GoResetModule();
-    if (waitAborted())
+    if (m_run.isCancelled())
         return false;
     appendLine(Texts::WritingConfiguration);
     m_interpreter.ExecuteScript();
-    if (waitAborted())
+    if (m_run.isCancelled())
         return false;
     m_bench.appendResultText(Texts::LineEnd);
     appendLine(Texts::ConfigurationLoaded);

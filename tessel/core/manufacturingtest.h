@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class Cancellation;
 class ConfigReader;
 class ModuleConnection;
 class RegisterOperations;
@@ -18,9 +19,9 @@ class ManufacturingTest
 public:
     ManufacturingTest(Workbench &bench, WindowState &state, ModuleConnection &connection,
                       ConfigReader &reader, RegisterOperations &operations,
-                      ScriptInterpreter &interpreter)
+                      ScriptInterpreter &interpreter, const Cancellation &run)
         : m_bench(bench), m_state(state), m_connection(connection), m_reader(reader),
-          m_operations(operations), m_interpreter(interpreter)
+          m_operations(operations), m_interpreter(interpreter), m_run(run)
     {}
 
     enum BannerState { Ready = 1, Test = 2, Ok = 3, Fail = 4 };
@@ -44,4 +45,5 @@ private:
     ConfigReader &m_reader;
     RegisterOperations &m_operations;
     ScriptInterpreter &m_interpreter;
+    const Cancellation &m_run;
 };

@@ -1,19 +1,13 @@
 #include "moduleconnection.h"
 
+#include "cancellation.h"
 #include "discovery.h"
+#include "findcomport.h"
 #include "serialport.h"
 #include "texts.h"
 #include "wait.h"
 #include "windowstate.h"
 #include "workbench.h"
-
-int ModuleConnection::findComPort()
-{
-    // One asterisk in the command box for every port tried.
-    return FindComPort(
-        m_port, [this] { m_bench.setCommandText(QString()); },
-        [this] { m_bench.appendCommandText(QStringLiteral("*")); });
-}
 
 void ModuleConnection::reportFound()
 {
@@ -28,8 +22,8 @@ void ModuleConnection::load()
 {
     m_state.CurrentFile.clear();
     m_bench.setStatusText(Texts::ScanningAtStart);
-    m_state.ComPort = findComPort();
-    if (waitAborted())
+    m_state.ComPort = FindComPort(m_port, m_bench);
+    if (m_port.run().isCancelled())
         return;
     if (m_state.ComPort != 0) {
         reportFound();
@@ -47,8 +41,8 @@ void ModuleConnection::scanPort()
     m_bench.setStatusText(Texts::ScanningFromMenu);
     m_port.setInputMode(SerialPort::comInputModeText);
     processPendingEvents();
-    m_state.ComPort = findComPort();
-    if (waitAborted())
+    m_state.ComPort = FindComPort(m_port, m_bench);
+    if (m_port.run().isCancelled())
         return;
     m_port.setInputMode(SerialPort::comInputModeBinary);
     processPendingEvents();

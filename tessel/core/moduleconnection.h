@@ -22,7 +22,6 @@ public:
     void scanPort();
 
 private:
-    int findComPort();
     void reportFound();
 
     Workbench &m_bench;

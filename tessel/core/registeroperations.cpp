@@ -1,6 +1,7 @@
 #include "registeroperations.h"
 
 #include "answers.h"
+#include "cancellation.h"
 #include "frames.h"
 #include "hexfields.h"
 #include "registercontext.h"
@@ -101,7 +102,7 @@ void RegisterOperations::GoWriteModule(QStringView txtCommand)
     discardPendingInput();
     m_port.Output(WriteCommand(m_context.controllerByte(), m_context.specialFunctionByte(),
                                quint16(hexTextValue(address)), hexTextValue(data)));
-    WaitSeconds(WriteSettleSeconds);
+    WaitSeconds(WriteSettleSeconds, m_port.run());
     appendResultLine(m_bench, Texts::WriteLine + m_bench.controllerText() + u':' +
                                   m_bench.specialFunctionText() + address + u' ' + data);
 }
@@ -176,8 +177,8 @@ void RegisterOperations::GoSetSFR(QStringView txtCommand)
 void RegisterOperations::stepProgress(int steps, double stepSeconds)
 {
     for (int step = 1; step <= steps; ++step) {
-        WaitSeconds(stepSeconds);
-        if (waitAborted())
+        WaitSeconds(stepSeconds, m_port.run());
+        if (m_port.run().isCancelled())
             return;
         m_bench.setProgressValue(step);
     }

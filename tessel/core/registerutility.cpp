@@ -10,24 +10,22 @@
 #include "scriptgenerators.h"
 #include "scriptinterpreter.h"
 #include "texts.h"
-#include "wait.h"
 #include "workbench.h"
 
-RegisterUtility::RegisterUtility(Workbench &bench, QObject *parent)
-    : QObject(parent), m_bench(bench), m_context(std::make_unique<RegisterContext>(m_bench)),
+RegisterUtility::RegisterUtility(Workbench &bench, const Cancellation &run, QObject *parent)
+    : QObject(parent), m_run(run), m_bench(bench, run), m_port(run),
+      m_context(std::make_unique<RegisterContext>(m_bench)),
       m_operations(std::make_unique<RegisterOperations>(m_bench, m_port, *m_context,
                                                         m_state.ValidationFailed)),
-      m_interpreter(std::make_unique<ScriptInterpreter>(m_bench, *m_operations)),
-      m_writer(std::make_unique<ConfigWriter>(m_bench, *m_context, *m_operations)),
+      m_interpreter(std::make_unique<ScriptInterpreter>(m_bench, *m_operations, run)),
+      m_writer(std::make_unique<ConfigWriter>(m_bench, *m_context, *m_operations, run)),
       m_reader(std::make_unique<ConfigReader>(m_bench)),
       m_fileMenu(std::make_unique<FileMenu>(m_bench, m_state, *m_writer, *m_reader)),
       m_connection(std::make_unique<ModuleConnection>(m_bench, m_port, m_state)),
       m_manufacturingTest(std::make_unique<ManufacturingTest>(
-          m_bench, m_state, *m_connection, *m_reader, *m_operations, *m_interpreter)),
+          m_bench, m_state, *m_connection, *m_reader, *m_operations, *m_interpreter, run)),
       m_generators(std::make_unique<ScriptGenerators>(m_bench, m_port, *m_context))
 {
-    // One utility per program run; a new one starts with waits that wait.
-    resetWaitAbort();
     connect(&m_port, &SerialPort::connectionLost, this, &RegisterUtility::onConnectionLost);
 }
 
@@ -35,13 +33,16 @@ RegisterUtility::~RegisterUtility() = default;
 
 void RegisterUtility::runExclusive(const std::function<void()> &operation)
 {
-    if (m_busy || m_shutDown)
+    if (m_busy || m_run.isCancelled())
         return;
     m_busy = true;
     m_bench.setBusy(true);
     operation();
     m_busy = false;
     m_bench.setBusy(false);
+    // A run that ended meanwhile lets the module go as soon as its operation has unwound.
+    if (m_run.isCancelled())
+        m_port.setPortOpen(false);
 }
 
 void RegisterUtility::onConnectionLost(const QString &reason)
@@ -146,23 +147,10 @@ void RegisterUtility::saveSettings()
 void RegisterUtility::validationErrorClicked()
 {
     // Hiding the button starts nothing, so it works during a run too.
-    if (!m_shutDown)
-        m_bench.setValidationButtonVisible(false);
+    m_bench.setValidationButtonVisible(false);
 }
 
 void RegisterUtility::loadModule()
 {
     runExclusive([this] { m_manufacturingTest->loadModule(); });
-}
-
-void RegisterUtility::shutdown()
-{
-    if (m_shutDown)
-        return;
-    m_shutDown = true;
-    // The running operation, if any, unwinds at once: waits return, loops stop, the
-    // window is no longer touched and the closed port takes no further frame.
-    abortWaits();
-    m_bench.detach();
-    m_port.setPortOpen(false);
 }

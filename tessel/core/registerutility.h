@@ -28,15 +28,22 @@ class Workbench;
 // While an operation waits on the module, window events keep being handled; a second
 // operation asked for meanwhile is ignored (and the window disables its controls
 // through Workbench::setBusy).
+//
+// The window owns the run and ends it (Exit or the close box), possibly in the middle of
+// an operation: every wait returns at once, no further frame is sent, the running
+// operation unwinds without touching the window again and releases the port, and no
+// operation starts any more.
 class RegisterUtility : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit RegisterUtility(Workbench &bench, QObject *parent = nullptr);
+    RegisterUtility(Workbench &bench, const Cancellation &run, QObject *parent = nullptr);
     ~RegisterUtility() override;
 
     SerialPort &port() { return m_port; }
+    // The window as the logic reaches it: quiet once the run has ended.
+    Workbench &workbench() { return m_bench; }
 
     // Main window state.
     int ComPort() const { return m_state.ComPort; }
@@ -71,27 +78,22 @@ public:
     void validationErrorClicked(); // Validation Error Found (Command6)
     void loadModule();             // LOAD Module (Command5), manufacturing test mode
 
-    // The program is ending (Exit or the close box), possibly in the middle of an
-    // operation: every wait returns at once, no further frame is sent, and the running
-    // operation unwinds without touching the window again.
-    void shutdown();
-
 signals:
     // The port's device vanished while open; the window may tell the operator.
     void connectionLost(const QString &reason);
 
 private:
     // Runs one operation unless another is running (it may be waiting on the module)
-    // or the program is ending; the window disables its controls meanwhile.
+    // or the run has ended; the window disables its controls meanwhile.
     void runExclusive(const std::function<void()> &operation);
     void onConnectionLost(const QString &reason);
 
-    // Every call to the window goes through the guard, which goes quiet at shutdown().
+    const Cancellation &m_run;
+    // Every call to the window goes through the guard, which goes quiet when the run ends.
     WorkbenchGuard m_bench;
     SerialPort m_port;
     WindowState m_state;
     bool m_busy = false;
-    bool m_shutDown = false;
 
     std::unique_ptr<RegisterContext> m_context;
     std::unique_ptr<RegisterOperations> m_operations;

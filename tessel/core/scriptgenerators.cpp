@@ -1,6 +1,7 @@
 #include "scriptgenerators.h"
 
 #include "answers.h"
+#include "cancellation.h"
 #include "frames.h"
 #include "hexfields.h"
 #include "registercontext.h"
@@ -8,7 +9,6 @@
 #include "scriptlines.h"
 #include "serialport.h"
 #include "texts.h"
-#include "wait.h"
 #include "workbench.h"
 
 namespace {
@@ -59,7 +59,7 @@ void ScriptGenerators::readRegistersIntoScript()
     const quint8 controller = m_context.controllerByte();
     const quint8 specialFunction = m_context.specialFunctionByte();
     for (int address = 0; address <= HighestDumpAddress; ++address) {
-        if (waitAborted())
+        if (m_port.run().isCancelled())
             return;
         if (!m_port.PortOpen()) {
             // The device went away during the dump: say so once instead of waiting out

@@ -1,10 +1,10 @@
 #include "scriptinterpreter.h"
 
+#include "cancellation.h"
 #include "registeroperations.h"
 #include "resultlog.h"
 #include "scriptlines.h"
 #include "texts.h"
-#include "wait.h"
 #include "workbench.h"
 
 void ScriptInterpreter::ExecuteScript()
@@ -22,7 +22,7 @@ void ScriptInterpreter::ExecuteScript()
         if (line.back() == u'\n')
             advanceProgress();
         runLine(line, maximum);
-        return !waitAborted();
+        return !m_run.isCancelled();
     });
     m_bench.setProgressVisible(false);
 }

@@ -2,17 +2,18 @@
 
 #include <QStringView>
 
+class Cancellation;
 class RegisterOperations;
 class Workbench;
 
 // Runs the script in the command box line by line, each line by its first character,
 // with the progress bar counting the lines. A failing line reports itself and the run
-// goes on; only the end of the program (waitAborted) stops it early.
+// goes on; only the end of the run stops it early.
 class ScriptInterpreter
 {
 public:
-    ScriptInterpreter(Workbench &bench, RegisterOperations &operations)
-        : m_bench(bench), m_operations(operations)
+    ScriptInterpreter(Workbench &bench, RegisterOperations &operations, const Cancellation &run)
+        : m_bench(bench), m_operations(operations), m_run(run)
     {}
 
     void ExecuteScript();
@@ -24,4 +25,5 @@ private:
 
     Workbench &m_bench;
     RegisterOperations &m_operations;
+    const Cancellation &m_run;
 };

@@ -15,6 +15,8 @@ inline constexpr L LineEnd("\r\n");
 // Start-up and S&can Port.
 inline constexpr L ScanningAtStart(" Scanning COM Ports ");
 inline constexpr L ScanningFromMenu(" Scanning COM Ports");
+// One in the command box for every port the scan tries.
+inline constexpr L PortTried("*");
 inline constexpr L PortFoundOn("USB port found on COM");
 inline constexpr L NotConnected(" Com Port Not Connected");
 inline constexpr L FailedAtStart("Failed to connect with the USB port to the K Module.");

@@ -69,8 +69,8 @@ public:
     // disabled (busy true) and enabled again afterwards.
     virtual void setBusy(bool busy) = 0;
 
-    // Modal questions. They return at once, with a neutral answer, once the program is
-    // ending (the window was closed during a wait).
+    // Modal questions. The logic asks none once its run has ended (the window was closed
+    // during a wait): its WorkbenchGuard gives the neutral answer in the window's place.
     enum class Answer { Yes, No, Cancel };
     virtual void showMessage(const QString &text) = 0; // OK button
     virtual Answer askYesNoCancel(const QString &text) = 0;

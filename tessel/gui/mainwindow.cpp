@@ -11,7 +11,6 @@
 #include "guitexts.h"
 #include "registerutility.h"
 #include "statuspanels.h"
-#include "wait.h"
 #include "windowplacement.h"
 
 #include <QCloseEvent>
@@ -87,7 +86,7 @@ MainWindow::MainWindow(Dialogs &dialogs, QWidget *parent)
     setStatusBar(m_status);
     setFixedSize(twipsToPixels(FormWidthTwips),
                  menuBar()->sizeHint().height() + twipsToPixels(FormHeightTwips));
-    m_logic = std::make_unique<RegisterUtility>(*this);
+    m_logic = std::make_unique<RegisterUtility>(*this, m_run);
 }
 
 // The logic goes first: it may still hold the window as its workbench while it ends.
@@ -195,10 +194,7 @@ void MainWindow::buildButtons(QWidget *form)
     m_load->setVisible(false);
 
     const auto forward = [this](FaceButton *button, void (RegisterUtility::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] {
-            if (!m_closed)
-                (m_logic.get()->*handler)();
-        });
+        connect(button, &QPushButton::clicked, this, [this, handler] { (*m_logic.*handler)(); });
     };
     forward(m_reset, &RegisterUtility::resetAmplifier);
     forward(m_execute, &RegisterUtility::execute);
@@ -215,10 +211,7 @@ QAction *MainWindow::addCommand(QWidget *menu, const QString &name, const QStrin
     auto *action = new QAction(caption, this);
     action->setObjectName(name);
     menu->addAction(action);
-    connect(action, &QAction::triggered, this, [this, handler] {
-        if (!m_closed)
-            (m_logic.get()->*handler)();
-    });
+    connect(action, &QAction::triggered, this, [this, handler] { (*m_logic.*handler)(); });
     m_operationActions << action;
     return action;
 }
@@ -280,8 +273,6 @@ void MainWindow::load()
 
 void MainWindow::showAbout()
 {
-    if (m_closed)
-        return;
     AboutWindow about(m_dialogs, this);
     m_dialogs.runModal(about);
 }
@@ -289,15 +280,15 @@ void MainWindow::showAbout()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (m_closed)
+    if (m_run.isCancelled())
         return;
-    m_closed = true;
+    // Every wait of a running operation now returns at once, and it unwinds without a
+    // further frame or window call; no click starts another one. The window stays alive
+    // (only hidden) until the program has ended.
+    m_run.cancel();
     closeOtherWindows();
     if (!isMinimized())
         saveWindowPlacement(*this);
-    // Every wait of a running operation now returns at once, and it unwinds without a
-    // further frame; the window stays alive (only hidden) until the program has ended.
-    m_logic->shutdown();
     QCoreApplication::quit();
 }
 
@@ -490,44 +481,30 @@ void MainWindow::showOperationControls()
     m_load->setEnabled(m_loadEnabled && !m_busy);
 }
 
-// --- Workbench: modal questions ---
-
-bool MainWindow::questionsEnded() const
-{
-    return m_closed || waitAborted();
-}
+// --- Workbench: modal questions (the logic asks none once the run has ended) ---
 
 void MainWindow::showMessage(const QString &text)
 {
-    if (!questionsEnded())
-        m_dialogs.message(this, GuiTexts::ApplicationTitle, text);
+    m_dialogs.message(this, GuiTexts::ApplicationTitle, text);
 }
 
 Workbench::Answer MainWindow::askYesNoCancel(const QString &text)
 {
-    if (questionsEnded())
-        return Answer::Cancel;
     return m_dialogs.yesNoCancel(this, GuiTexts::ApplicationTitle, text);
 }
 
 QString MainWindow::askOpenFileName(const QString &title, const QString &filter)
 {
-    if (questionsEnded())
-        return QString();
     return m_dialogs.openFileName(this, title, qtFileFilter(filter));
 }
 
 QString MainWindow::askSaveFileName(const QString &title, const QString &filter,
                                     const QString &preset)
 {
-    if (questionsEnded())
-        return QString();
     return m_dialogs.saveFileName(this, title, qtFileFilter(filter), preset);
 }
 
 QString MainWindow::askText(const QString &title, const QString &prompt)
 {
-    if (questionsEnded())
-        return QString();
     return m_dialogs.text(this, title, prompt);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cancellation.h"
 #include "workbench.h"
 
 #include <QList>
@@ -21,7 +22,8 @@ class StatusPanels;
 // frmMain, the register utility's main window. A humble view: it owns the widgets,
 // forwards every button and menu click to the logic (RegisterUtility) and implements the
 // Workbench through which the logic reads and writes the window. Modal questions go
-// through Dialogs, so tests can answer them.
+// through Dialogs, so tests can answer them. The window owns the program's run: closing
+// it ends the run, and the logic stops using the window from then on.
 class MainWindow : public QMainWindow, public Workbench
 {
     Q_OBJECT
@@ -36,7 +38,7 @@ public:
     void load();
 
     // True once the window has closed (Exit or its close box): the program is ending.
-    bool hasClosed() const { return m_closed; }
+    bool hasClosed() const { return m_run.isCancelled(); }
 
     // Workbench.
     QString commandText() const override;
@@ -87,9 +89,9 @@ private:
     void showAbout();
     void closeOtherWindows();
     void showOperationControls();
-    bool questionsEnded() const;
 
     Dialogs &m_dialogs;
+    Cancellation m_run;
     std::unique_ptr<RegisterUtility> m_logic;
 
     CrLfTextBox *m_command = nullptr;      // Text1
@@ -121,5 +123,4 @@ private:
 
     bool m_busy = false;
     bool m_loadEnabled = true;
-    bool m_closed = false;
 };

@@ -2,6 +2,7 @@
 // each takes as the module's answer, and what it leaves pending for the next read.
 
 #include "answers.h"
+#include "cancellation.h"
 #include "portmapfixture.h"
 #include "serialport.h"
 #include "wait.h"
@@ -53,7 +54,7 @@ protected:
                 QTimer::singleShot(arrival.afterMs,
                                    [this, bytes = arrival.bytes] { write(bytes); });
         }
-        waitUntil(1, [this, &arrivals] {
+        waitUntil(1, m_run, [this, &arrivals] {
             return arrivals.first().afterMs > 0 ||
                    m_port.InBufferCount() >= arrivals.first().bytes.size();
         });
@@ -61,7 +62,7 @@ protected:
     // What the reader left for the next read, once everything sent has come.
     QByteArray pending(int lastArrivalMs)
     {
-        WaitSeconds(qMax(0, lastArrivalMs) / 1000.0 + 0.1);
+        WaitSeconds(qMax(0, lastArrivalMs) / 1000.0 + 0.1, m_run);
         m_port.setInputLen(0);
         return m_port.Input();
     }
@@ -75,7 +76,8 @@ private:
     }
 
     PortMapFixture m_ports;
-    SerialPort m_port;
+    Cancellation m_run;
+    SerialPort m_port{m_run};
     int m_master = -1;
 };
 

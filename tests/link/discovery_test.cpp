@@ -1,3 +1,4 @@
+#include "cancellation.h"
 #include "discovery.h"
 #include "modsimprocess.h"
 #include "portmapfixture.h"
@@ -7,22 +8,23 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+// The link's discovery, which both tools' scans are built on (each tool's own scan is
+// tested with its tool).
+
 namespace {
 struct Scan
 {
     int found = 0;
-    int asterisks = 0;
-    int cleared = 0;
+    int tried = 0;
     double seconds = 0;
 };
 
-Scan runFindComPort(SerialPort &port)
+Scan runDiscovery(SerialPort &port)
 {
     Scan scan;
     QElapsedTimer clock;
     clock.start();
-    scan.found = FindComPort(
-        port, [&] { ++scan.cleared; }, [&] { ++scan.asterisks; });
+    scan.found = discoverModule(port, 16, [&](int) { ++scan.tried; });
     scan.seconds = clock.nsecsElapsed() / 1e9;
     return scan;
 }
@@ -32,31 +34,24 @@ TEST(Discovery, ModuleOnCom3BehindAnAbsentAndASilentPort)
 {
     PortMapFixture ports;
     ModsimProcess modsim;
-    ASSERT_TRUE(modsim.start({{ports.devicePath("COM2"), {"--silent"}},
-                              {ports.devicePath("COM3"), {}}}));
+    ASSERT_TRUE(
+        modsim.start({{ports.devicePath("COM2"), {"--silent"}}, {ports.devicePath("COM3"), {}}}));
     ports.map(1, ports.devicePath("COM1")); // mapped, but nothing is there
     ports.map(2, ports.devicePath("COM2"));
     ports.map(3, ports.devicePath("COM3"));
 
-    SerialPort port;
-    const Scan scan = runFindComPort(port);
+    const Cancellation run;
+    SerialPort port(run);
+    const Scan scan = runDiscovery(port);
     EXPECT_EQ(scan.found, 3);
-    EXPECT_EQ(scan.asterisks, 3);
-    EXPECT_EQ(scan.cleared, 1);
+    EXPECT_EQ(scan.tried, 3);
     EXPECT_FALSE(port.PortOpen());
-    EXPECT_EQ(port.InputMode(), SerialPort::comInputModeText);
     // COM1 costs nothing, COM2 its full second, COM3 answers at once.
     EXPECT_GE(scan.seconds, 1.0);
     EXPECT_LT(scan.seconds, 1.8);
     // The probe went out with the facade's settings of the moment: 1 stop bit at start.
     EXPECT_EQ(modsim.receivedFrames(1).value(0), QByteArray("*?"));
     EXPECT_EQ(modsim.receivedFrames(0).value(0), QByteArray("*?"));
-
-    // The upgrade tool's scan names the port in the selector.
-    QString selector;
-    EXPECT_EQ(FindUsbPort(port, [&](const QString &text) { selector = text; }), 3);
-    EXPECT_EQ(selector, "USB on port COM3");
-    EXPECT_FALSE(port.PortOpen());
 
     // Opening for work applies 9600,n,8,2, which the module side can see.
     ASSERT_TRUE(OpenComPort(port, 3));
@@ -67,11 +62,6 @@ TEST(Discovery, ModuleOnCom3BehindAnAbsentAndASilentPort)
         if (entry.dir == ModsimProcess::LogEntry::Line && entry.settings == "9600,n,8,2")
             sawWorkSettings = true;
     EXPECT_TRUE(sawWorkSettings);
-
-    // A scan while connected closes the port first and finds the module again.
-    const Scan again = runFindComPort(port);
-    EXPECT_EQ(again.found, 3);
-    EXPECT_FALSE(port.PortOpen());
 }
 
 TEST(Discovery, IdentificationRulesAcrossPorts)
@@ -87,26 +77,24 @@ TEST(Discovery, IdentificationRulesAcrossPorts)
     for (int com = 1; com <= 4; ++com)
         ports.map(com, ports.devicePath(QString("COM%1").arg(com)));
 
-    SerialPort port;
-    EXPECT_EQ(runFindComPort(port).found, 3);
+    const Cancellation run;
+    SerialPort port(run);
+    EXPECT_EQ(runDiscovery(port).found, 3);
 
-    SerialPort holder;
+    SerialPort holder(run);
     holder.setCommPort(3);
     ASSERT_TRUE(holder.setPortOpen(true));
     ports.map(2, "");
-    EXPECT_EQ(runFindComPort(port).found, 4) << "COM3 is held, COM4 answers";
+    EXPECT_EQ(runDiscovery(port).found, 4) << "COM3 is held, COM4 answers";
 }
 
 TEST(Discovery, NoModuleTriesAllSixteenPortsAndReturnsZero)
 {
     PortMapFixture ports; // every COM number mapped to nothing
-    SerialPort port;
-    const Scan scan = runFindComPort(port);
+    const Cancellation run;
+    SerialPort port(run);
+    const Scan scan = runDiscovery(port);
     EXPECT_EQ(scan.found, 0);
-    EXPECT_EQ(scan.asterisks, 16);
+    EXPECT_EQ(scan.tried, 16);
     EXPECT_LT(scan.seconds, 0.5) << "ports that do not exist are skipped without a wait";
-
-    QString selector = "untouched";
-    EXPECT_EQ(FindUsbPort(port, [&](const QString &text) { selector = text; }), 0);
-    EXPECT_EQ(selector, "untouched");
 }

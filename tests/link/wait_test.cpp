@@ -1,5 +1,6 @@
 #include "wait.h"
 
+#include "cancellation.h"
 #include "cputime.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,10 +19,11 @@ TEST(Wait, LastsItsDurationHandlesEventsAndLeavesTheProcessorIdle)
     QMetaObject::invokeMethod(
         qApp, [&] { ++clicks; }, Qt::QueuedConnection);
 
+    const Cancellation run;
     QElapsedTimer clock;
     clock.start();
     const double cpuBefore = processCpuSeconds();
-    WaitSeconds(1.0);
+    WaitSeconds(1.0, run);
     const double elapsed = clock.nsecsElapsed() / 1e9;
     const double cpu = processCpuSeconds() - cpuBefore;
 
@@ -34,17 +36,17 @@ TEST(Wait, LastsItsDurationHandlesEventsAndLeavesTheProcessorIdle)
 
 TEST(Wait, EndsEarlyWhenItsConditionHoldsOrTheProgramEnds)
 {
+    Cancellation run;
     bool ready = false;
     QTimer::singleShot(50, [&] { ready = true; });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(waitUntil(2.0, [&] { return ready; }));
+    EXPECT_TRUE(waitUntil(2.0, run, [&] { return ready; }));
     EXPECT_LT(clock.elapsed(), 1000);
 
-    QTimer::singleShot(50, [] { abortWaits(); });
+    QTimer::singleShot(50, [&] { run.cancel(); });
     clock.restart();
-    WaitSeconds(2.0);
+    WaitSeconds(2.0, run);
     EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_TRUE(waitAborted());
-    resetWaitAbort();
+    EXPECT_TRUE(run.isCancelled());
 }

@@ -1,3 +1,4 @@
+#include "cancellation.h"
 #include "faultmatrix.h"
 #include "mainsub.h"
 #include "modsimprocess.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 // Each cell of the fault matrix against the real module simulator on a pseudo-terminal,
@@ -73,6 +75,8 @@ protected:
 
     void expectReport(const Cell &cell, const QString &report, double seconds)
     {
+        // The closing note's table is made from these lines.
+        std::printf("report after %.2f s:\n%s\n", seconds, qPrintable(report));
         EXPECT_LT(seconds, cell.limitSeconds) << qPrintable(report);
         EXPECT_TRUE(report.contains(cell.expected))
             << "expected " << qPrintable(cell.expected) << " in\n"
@@ -98,7 +102,8 @@ protected:
 void FaultMatrixTest::runUtilityCell(const Cell &cell)
 {
     RecordingWorkbench bench;
-    RegisterUtility utility(bench);
+    Cancellation run;
+    RegisterUtility utility(bench, run);
     ModsimProcess modsim;
     ASSERT_TRUE(modsim.start(device, cell.options));
 
@@ -110,7 +115,7 @@ void FaultMatrixTest::runUtilityCell(const Cell &cell)
         const QList<Operation> singleFrame{Operation::Read, Operation::Write, Operation::Validate,
                                            Operation::ResetAndSave};
         if (vanishes && singleFrame.contains(cell.operation))
-            waitUntil(3, [&] { return !utility.port().PortOpen(); });
+            waitUntil(3, run, [&] { return !utility.port().PortOpen(); });
         else if (cell.operation != Operation::ScanPort) {
             ASSERT_TRUE(utility.port().PortOpen()) << qPrintable(bench.command);
         }
@@ -121,7 +126,7 @@ void FaultMatrixTest::runUtilityCell(const Cell &cell)
 
     QElapsedTimer clock;
     clock.start();
-    auto run = [&](const QString &script) {
+    auto execute = [&](const QString &script) {
         bench.command = script;
         utility.execute();
     };
@@ -133,16 +138,16 @@ void FaultMatrixTest::runUtilityCell(const Cell &cell)
         utility.scanPort();
         break;
     case Operation::Read:
-        run("R 01FF\r\n");
+        execute("R 01FF\r\n");
         break;
     case Operation::Write:
-        run("W 01FF, 00A5C3\r\n");
+        execute("W 01FF, 00A5C3\r\n");
         break;
     case Operation::Validate:
-        run("V 01FF, B201FF\r\n");
+        execute("V 01FF, B201FF\r\n");
         break;
     case Operation::Script:
-        run(Script);
+        execute(Script);
         break;
     case Operation::ResetAndSave:
         utility.resetAmplifier();
@@ -177,7 +182,7 @@ void FaultMatrixTest::runUtilityCell(const Cell &cell)
     utility.scanPort();
     EXPECT_TRUE(utility.port().PortOpen());
     bench.result.clear();
-    run("C B2\r\nS 00\r\nR 01FF\r\n");
+    execute("C B2\r\nS 00\r\nR 01FF\r\n");
     EXPECT_TRUE(bench.result.endsWith("Read      B2:0001FF B201FF\r\n"))
         << qPrintable(bench.result);
 }
@@ -185,7 +190,8 @@ void FaultMatrixTest::runUtilityCell(const Cell &cell)
 void FaultMatrixTest::runUpdateCell(const Cell &cell)
 {
     QuietConsole console;
-    MainSub tool(console);
+    Cancellation run;
+    MainSub tool(console, run);
     tool.state().UsbPort = 3;
     tool.state().ZeroImagePath = zeroImage;
     tool.state().BurnImagePath = burnImage;

@@ -1,7 +1,5 @@
 #include "ostrelwindowtest.h"
 
-#include "wait.h"
-
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -11,7 +9,6 @@
 
 OstrelWindowTest::OstrelWindowTest()
 {
-    resetWaitAbort();
     m_previousDirectory = QDir::currentPath();
     QDir::setCurrent(startFolder.path());
     form.attach(mainSub);
@@ -26,7 +23,6 @@ OstrelWindowTest::~OstrelWindowTest()
 {
     form.close();
     QDir::setCurrent(m_previousDirectory);
-    resetWaitAbort();
 }
 
 QString OstrelWindowTest::writeFile(const QString &name, const QByteArray &text)

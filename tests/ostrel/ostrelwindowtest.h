@@ -47,7 +47,7 @@ protected:
     PortMapFixture ports;
     QTemporaryDir startFolder;
     Form1 form;
-    MainSub mainSub{form};
+    MainSub mainSub{form, form.run()};
 
     QString chosenImage;
     struct DialogCall

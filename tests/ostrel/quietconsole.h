@@ -3,7 +3,7 @@
 #include "upgradeconsole.h"
 
 // The upgrade tool without a window: the log is kept as text and the file dialog always
-// answers with the same image.
+// answers with the same image. It lives in the thread that uses it.
 class QuietConsole : public UpgradeConsole
 {
 public:
@@ -19,8 +19,8 @@ public:
     void setMessageTextColour(int, int, int) override {}
     void repaintMessage() override {}
     void addSelectorItem(const QString &) override {}
-    QString selectorText() const override { return {}; }
-    void setSelectorText(const QString &) override {}
+    QString selectorText() const override { return m_selector; }
+    void setSelectorText(const QString &text) override { m_selector = text; }
     void repaintSelector() override {}
     void setUpdateButtonEnabled(bool) override {}
     void focusUpdateButton() override {}
@@ -30,4 +30,5 @@ public:
 
 private:
     QString m_text;
+    QString m_selector;
 };

@@ -44,14 +44,14 @@ TEST_F(ManufacturingMode, ChoosingAFileSwitchesTheWindowAndCancellingDoesNot)
 
 TEST_F(ManufacturingMode, BannerStates)
 {
-    SerialPort port;
+    SerialPort port(cancellation);
     WindowState state;
     RegisterContext context(bench);
     RegisterOperations operations(bench, port, context, state.ValidationFailed);
-    ScriptInterpreter interpreter(bench, operations);
+    ScriptInterpreter interpreter(bench, operations, cancellation);
     ConfigReader reader(bench);
     ModuleConnection connection(bench, port, state);
-    ManufacturingTest test(bench, state, connection, reader, operations, interpreter);
+    ManufacturingTest test(bench, state, connection, reader, operations, interpreter, cancellation);
 
     const struct
     {

@@ -47,7 +47,7 @@ TEST_F(Module, StartUpScanLossAndRecovery)
 
     // The module vanishes: the port closes, the status says so, operations report it.
     modsim.stop();
-    waitUntil(2.0, [&] { return !utility.port().PortOpen(); });
+    waitUntil(2.0, cancellation, [&] { return !utility.port().PortOpen(); });
     EXPECT_FALSE(utility.port().PortOpen());
     EXPECT_EQ(bench.status, " Connection to COM3 lost");
     run("R 1\r\n");
@@ -152,7 +152,7 @@ TEST_F(Module, ResetAndSaveTakeTheBarAndSaveSendsOnlyAByte)
     }
     EXPECT_EQ(bench.result, "Saving Register to EEprom\r\nSaving Register to EEprom\r\n");
     EXPECT_EQ(bench.messages, QStringList(2, " Invalid Controller Address, Settings Not Saved "));
-    WaitSeconds(0.2);
+    WaitSeconds(0.2, cancellation);
     EXPECT_EQ(modsim.receivedFrames().size(), 3);
 }
 
@@ -171,7 +171,7 @@ TEST_F(Module, OneOperationAtATimeAndClosingEndsTheRunAtOnce)
     });
     QTimer::singleShot(400, [&] {
         bench.windowGone = true;
-        utility.shutdown();
+        cancellation.cancel();
     });
     QElapsedTimer clock;
     clock.start();
@@ -185,7 +185,7 @@ TEST_F(Module, OneOperationAtATimeAndClosingEndsTheRunAtOnce)
     const int taken = frames().size();
     EXPECT_LT(taken, 20);
     EXPECT_FALSE(frames().mid(1).contains("*?"));
-    WaitSeconds(0.2);
+    WaitSeconds(0.2, cancellation);
     EXPECT_EQ(modsim.receivedFrames().size(), taken);
     utility.execute();
     EXPECT_EQ(bench.callsAfterGone, 0);

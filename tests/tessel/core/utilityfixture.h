@@ -1,13 +1,14 @@
 #pragma once
 
+#include "cancellation.h"
 #include "portmapfixture.h"
 #include "recordingworkbench.h"
 #include "registerutility.h"
 
 #include <gtest/gtest.h>
 
-// The logic behind a recording window, with a port map in which no COM port exists
-// unless the test maps one.
+// The logic behind a recording window, in a run of the test's own, with a port map in
+// which no COM port exists unless the test maps one.
 class UtilityTest : public ::testing::Test
 {
 protected:
@@ -20,5 +21,6 @@ protected:
 
     PortMapFixture ports;
     RecordingWorkbench bench;
-    RegisterUtility utility{bench};
+    Cancellation cancellation;
+    RegisterUtility utility{bench, cancellation};
 };

@@ -104,7 +104,8 @@ TEST_F(WindowTest, ClosingDuringAWaitEndsTheProgramCleanly)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(placement().size(), 4);
     EXPECT_EQ(modsim.receivedFrames(0), QList<QByteArray>{"*?"});
-    EXPECT_EQ(window.askYesNoCancel("Are you Sure"), Workbench::Answer::Cancel);
-    EXPECT_TRUE(window.askOpenFileName("Open", "(*.cfg)|*.cfg").isEmpty());
+    Workbench &questions = window.logic().workbench();
+    EXPECT_EQ(questions.askYesNoCancel("Are you Sure"), Workbench::Answer::Cancel);
+    EXPECT_TRUE(questions.askOpenFileName("Open", "(*.cfg)|*.cfg").isEmpty());
     EXPECT_TRUE(dialogs.asked.isEmpty());
 }

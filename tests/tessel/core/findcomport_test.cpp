@@ -1,0 +1,50 @@
+#include "cancellation.h"
+#include "discovery.h"
+#include "findcomport.h"
+#include "modsimprocess.h"
+#include "portmapfixture.h"
+#include "recordingworkbench.h"
+#include "serialport.h"
+
+#include <gtest/gtest.h>
+
+// The register utility's scan on top of the link's discovery: the command box shows an
+// asterisk for every port tried, and a scan while connected closes the port first.
+
+TEST(FindComPort, ModuleOnCom3BehindAnAbsentAndASilentPort)
+{
+    PortMapFixture ports;
+    ModsimProcess modsim;
+    ASSERT_TRUE(
+        modsim.start({{ports.devicePath("COM2"), {"--silent"}}, {ports.devicePath("COM3"), {}}}));
+    ports.map(1, ports.devicePath("COM1")); // mapped, but nothing is there
+    ports.map(2, ports.devicePath("COM2"));
+    ports.map(3, ports.devicePath("COM3"));
+
+    const Cancellation run;
+    SerialPort port(run);
+    RecordingWorkbench bench;
+    bench.command = "C B4\r\n";
+    EXPECT_EQ(FindComPort(port, bench), 3);
+    EXPECT_EQ(bench.command, "***") << "the box is cleared, then one asterisk per port";
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_EQ(port.InputMode(), SerialPort::comInputModeText);
+
+    // A scan while connected closes the port first and finds the module again.
+    ASSERT_TRUE(OpenComPort(port, 3));
+    port.setInputMode(SerialPort::comInputModeBinary);
+    EXPECT_EQ(FindComPort(port, bench), 3);
+    EXPECT_EQ(bench.command, "***");
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_EQ(port.InputMode(), SerialPort::comInputModeText);
+}
+
+TEST(FindComPort, NoModuleTriesAllSixteenPortsAndReturnsZero)
+{
+    PortMapFixture ports; // every COM number mapped to nothing
+    const Cancellation run;
+    SerialPort port(run);
+    RecordingWorkbench bench;
+    EXPECT_EQ(FindComPort(port, bench), 0);
+    EXPECT_EQ(bench.command, QString(16, '*'));
+}
