@@ -1,5 +1,6 @@
 #include "form1.h"
 #include "mainsub.h"
+#include "widgetdialogs.h"
 
 #include <QApplication>
 
@@ -8,7 +9,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    Form1 form;
+    WidgetDialogs dialogs;
+    Form1 form(dialogs);
     MainSub mainSub(form, form.run());
     form.attach(mainSub);
     if (!mainSub.startUp().Main())

@@ -11,7 +11,7 @@ public:
     QString fileName;
     int messages = 0;
 
-    QString openFileName(QWidget *, const QString &, const QString &) override
+    QString openFileName(QWidget *, const QString &, const QString &, int) override
     {
         return fileName;
     }

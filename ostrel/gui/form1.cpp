@@ -1,13 +1,18 @@
 #include "form1.h"
 
+#include "crlftext.h"
+#include "dialogs.h"
 #include "iconpainter.h"
 #include "mainsub.h"
 #include "ostreltexts.h"
+#include "palettes.h"
+#include "pickcombobox.h"
+#include "placed.h"
+#include "twips.h"
+#include "windowframe.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -17,29 +22,15 @@
 
 namespace {
 
-// The window's layout is given in twips, 15 to a pixel.
-constexpr int TwipsPerPixel = 15;
-QRect twips(int left, int top, int width, int height)
-{
-    return {left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
-            height / TwipsPerPixel};
-}
-
 // The window is 7425 by 5400 twips outside; a fixed single border takes 3 pixels on each
 // side and the caption 23 more at the top, which leaves this client area.
-constexpr QSize ClientSize(7425 / TwipsPerPixel - 6, 5400 / TwipsPerPixel - 29);
-
-QString fromCrLf(QString text)
-{
-    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-}
+constexpr QSize ClientSize(twipsToPixels(7425) - 6, twipsToPixels(5400) - 29);
 
 } // namespace
 
-Form1::Form1(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_combo1(new QComboBox(this)), m_text1(new QTextEdit(this)),
+Form1::Form1(Dialogs &dialogs, QWidget *parent)
+    : QWidget(parent, Qt::Window | FixedFormFrame), m_dialogs(dialogs),
+      m_combo1(new PickComboBox(this)), m_text1(new QTextEdit(this)),
       m_command1(new QPushButton(OstrelText::UpdateButton, this)),
       m_command2(new QPushButton(OstrelText::ExitButton, this)), m_picture1(new QLabel(this)),
       m_picture2(new QLabel(this))
@@ -52,23 +43,19 @@ Form1::Form1(QWidget *parent)
     windowFont.setPointSize(8);
     setFont(windowFont);
 
-    m_combo1->setObjectName(QStringLiteral("Combo1"));
+    placed(m_combo1, QStringLiteral("Combo1"), twipsRect(4560, 120, 2655, 315));
     m_combo1->setEditable(true);
     m_combo1->setInsertPolicy(QComboBox::NoInsert); // the list stays COM1 to COM8
     // No completion while typing: "C" would become "COM1" and choose port 1 at once.
     m_combo1->setCompleter(nullptr);
-    m_combo1->setGeometry(twips(4560, 120, 2655, 315));
 
-    m_text1->setObjectName(QStringLiteral("Text1"));
+    placed(m_text1, QStringLiteral("Text1"), twipsRect(240, 600, 6855, 2775));
     m_text1->setAcceptRichText(false);
     m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text1->setGeometry(twips(240, 600, 6855, 2775));
 
-    m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setGeometry(twips(1440, 3840, 1335, 615));
-    m_command2->setObjectName(QStringLiteral("Command2"));
-    m_command2->setGeometry(twips(4680, 3840, 1335, 615));
+    placed(m_command1, QStringLiteral("Command1"), twipsRect(1440, 3840, 1335, 615));
+    placed(m_command2, QStringLiteral("Command2"), twipsRect(4680, 3840, 1335, 615));
 
     // The pictures lie over the left part of the message box, almost on one another.
     const struct
@@ -77,13 +64,13 @@ Form1::Form1(QWidget *parent)
         const char *name;
         QIcon icon;
         QRect place;
-    } pictures[] = {{m_picture1, "Picture1", IconPainter::passIcon(), twips(720, 1920, 615, 615)},
-                    {m_picture2, "Picture2", IconPainter::failIcon(), twips(600, 1920, 735, 615)}};
+    } pictures[] = {
+        {m_picture1, "Picture1", IconPainter::passIcon(), twipsRect(720, 1920, 615, 615)},
+        {m_picture2, "Picture2", IconPainter::failIcon(), twipsRect(600, 1920, 735, 615)}};
     for (const auto &picture : pictures) {
-        picture.label->setObjectName(QLatin1String(picture.name));
+        placed(picture.label, QLatin1String(picture.name), picture.place);
         picture.label->setPixmap(picture.icon.pixmap(32));
         picture.label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        picture.label->setGeometry(picture.place);
         picture.label->hide();
         picture.label->raise();
     }
@@ -96,7 +83,7 @@ void Form1::attach(MainSub &mainSub)
     m_mainSub = &mainSub;
     connect(m_command1, &QPushButton::clicked, this,
             [this] { m_mainSub->updateSequence().UpdateModule(); });
-    connect(m_combo1, &QComboBox::activated, this,
+    connect(m_combo1, &PickComboBox::picked, this,
             [this] { m_mainSub->startUp().selectorClicked(); });
     connect(m_combo1, &QComboBox::editTextChanged, this,
             [this] { m_mainSub->startUp().selectorEdited(); });
@@ -121,19 +108,19 @@ void Form1::setCaption(const QString &caption)
 
 QString Form1::messageText() const
 {
-    return m_text1->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return CrLfText::fromDocument(*m_text1->document());
 }
 
 void Form1::setMessageText(const QString &text)
 {
-    m_text1->setPlainText(fromCrLf(text));
+    m_text1->setPlainText(CrLfText::toWidget(text));
 }
 
 void Form1::appendMessageText(const QString &text)
 {
     QTextCursor end(m_text1->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(fromCrLf(text));
+    end.insertText(CrLfText::toWidget(text));
     // Keep the newest lines in sight (the box has no scroll bars), with no line cut in
     // half at the top: less than a line back up, which the text's last line break leaves.
     m_text1->setTextCursor(end);
@@ -166,9 +153,7 @@ void Form1::setMessageFontSize(int points)
 
 void Form1::setMessageTextColour(int red, int green, int blue)
 {
-    QPalette palette = m_text1->palette();
-    palette.setColor(QPalette::Text, QColor(red, green, blue));
-    m_text1->setPalette(palette);
+    setEditTextColour(m_text1, QColor(red, green, blue));
 }
 
 void Form1::repaintMessage()
@@ -218,31 +203,10 @@ void Form1::setPictureVisible(Picture picture, bool visible)
 
 void Form1::setPictureBackground(Picture picture, int red, int green, int blue)
 {
-    QLabel *label = pictureLabel(picture);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, QColor(red, green, blue));
-    label->setPalette(palette);
-    label->setAutoFillBackground(true);
+    setBackground(pictureLabel(picture), QColor(red, green, blue));
 }
 
 QString Form1::askOpenFileName(const QString &filter, int filterIndex)
 {
-    return m_fileChooser ? m_fileChooser(filter, filterIndex)
-                         : chooseWithDialog(filter, filterIndex);
-}
-
-QString Form1::chooseWithDialog(const QString &filter, int filterIndex)
-{
-    // "description|pattern|description|pattern": the descriptions already show their
-    // patterns in brackets, which is the form the dialog reads its patterns from.
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString bracketed = QLatin1Char('(') + parts[i + 1] + QLatin1Char(')');
-        entries.append(parts[i].contains(bracketed) ? parts[i]
-                                                    : parts[i] + QLatin1Char(' ') + bracketed);
-    }
-    QString selected = entries.value(filterIndex - 1);
-    return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                        entries.join(QLatin1String(";;")), &selected);
+    return m_dialogs.openFileName(this, QString(), filter, filterIndex);
 }

@@ -4,10 +4,10 @@
 #include "upgradeconsole.h"
 
 #include <QWidget>
-#include <functional>
 
+class Dialogs;
 class MainSub;
-class QComboBox;
+class PickComboBox;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -16,24 +16,20 @@ class QTextEdit;
 // the tool's code module and shows what the logic tells it through UpgradeConsole.
 // Widgets keep the tool's control names as their object names (Combo1, Text1, Command1,
 // Command2, Picture1, Picture2). The window owns the program's run: Exit and the close box
-// end it, at once, even inside a wait or an update.
+// end it, at once, even inside a wait or an update. The image file dialog goes through
+// Dialogs, so tests can answer it.
 class Form1 : public QWidget, public UpgradeConsole
 {
     Q_OBJECT
 
 public:
-    explicit Form1(QWidget *parent = nullptr);
+    explicit Form1(Dialogs &dialogs, QWidget *parent = nullptr);
 
     // The run the code module works in; it ends when the window closes.
     const Cancellation &run() const { return m_run; }
 
     // Forwards the window's events to the code module from now on.
     void attach(MainSub &mainSub);
-
-    // Replaces the image file dialog, for tests: gets the filter and the entry selected
-    // at first, returns the chosen path or an empty text for a cancel.
-    using FileChooser = std::function<QString(const QString &filter, int filterIndex)>;
-    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
 
     void showWindow() override;
     void setCaption(const QString &caption) override;
@@ -64,12 +60,11 @@ protected:
 
 private:
     QLabel *pictureLabel(Picture picture) const;
-    QString chooseWithDialog(const QString &filter, int filterIndex);
 
+    Dialogs &m_dialogs;
     Cancellation m_run;
     MainSub *m_mainSub = nullptr;
-    FileChooser m_fileChooser;
-    QComboBox *m_combo1;
+    PickComboBox *m_combo1;
     QTextEdit *m_text1;
     QPushButton *m_command1;
     QPushButton *m_command2;

@@ -31,32 +31,25 @@ bool fitsOneByte(QStringView line)
 
 QString ConfigWriter::ConvertScriptLine(QStringView line)
 {
-    if (line.isEmpty())
-        return commented(line);
-    switch (line.front().unicode()) {
-    case u'W':
-    case u'w': {
-        bool valid = false;
-        QString address;
-        QString data;
-        m_context.SplitField(valid, line, address, data);
-        if (!valid)
+    switch (scriptCommand(line)) {
+    case ScriptCommand::Write: {
+        const RegisterOperand operand = m_context.SplitField(line);
+        if (!operand.valid)
             return commented(line);
-        return m_bench.controllerText() + m_bench.specialFunctionText() + address + data;
+        return m_bench.controllerText() + m_bench.specialFunctionText() + operand.address +
+               operand.data;
     }
-    case u'S':
-    case u's':
+    case ScriptCommand::SetSpecialFunction:
         m_operations.GoSetSFR(line);
         processPendingEvents();
         return commented(line);
-    case u'C':
-    case u'c':
+    case ScriptCommand::SetController:
         m_operations.GoSetController(line);
         processPendingEvents();
         return commented(line);
-    case u'~':
+    case ScriptCommand::Save:
         return m_bench.controllerText() + Texts::SaveRecordTail;
-    case u'$':
+    case ScriptCommand::Sku:
         return line.toString();
     default:
         return commented(line);

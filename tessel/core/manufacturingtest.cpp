@@ -26,7 +26,7 @@ void ManufacturingTest::EnterTestMode(const QString &path)
     m_state.TestConfigFile = path;
     m_state.testMode = true;
     m_bench.setValidationButtonVisible(false);
-    ErrorBlock(Test);
+    ErrorBlock(BannerState::Test);
     m_bench.setResultText(QString());
     m_bench.showTestLayout();
     // A plain grey field until the first load.
@@ -34,20 +34,20 @@ void ManufacturingTest::EnterTestMode(const QString &path)
     m_bench.setBannerCaption(QString());
 }
 
-void ManufacturingTest::ErrorBlock(int intErrCode)
+void ManufacturingTest::ErrorBlock(BannerState state)
 {
     m_bench.setLoadButtonEnabled(true);
-    switch (intErrCode) {
-    case Ready:
+    switch (state) {
+    case BannerState::Ready:
         m_bench.setBanner(Texts::BannerReady, {0, 0, 255}, {0, 255, 255});
         break;
-    case Test:
+    case BannerState::Test:
         m_bench.setBanner(Texts::BannerTest, {0, 0, 0}, {192, 192, 192});
         break;
-    case Ok:
+    case BannerState::Ok:
         m_bench.setBanner(Texts::BannerOk, {0, 192, 0}, {192, 255, 192});
         break;
-    case Fail:
+    case BannerState::Fail:
         m_bench.setBanner(Texts::BannerFail, {255, 0, 0}, {255, 128, 128});
         break;
     default:
@@ -64,17 +64,17 @@ void ManufacturingTest::loadModule()
 {
     m_state.ValidationFailed = false;
     m_bench.setValidationButtonVisible(false);
-    ErrorBlock(Test);
+    ErrorBlock(BannerState::Test);
     // A second press cannot start a second load until the banner is set again.
     m_bench.setLoadButtonEnabled(false);
     m_bench.setResultText(Texts::ScanningForTest + Texts::LineEnd);
     if (!runLoad())
         return;
     if (m_state.ValidationFailed) {
-        ErrorBlock(Fail);
+        ErrorBlock(BannerState::Fail);
         appendLine(Texts::ValidationFailure);
     } else {
-        ErrorBlock(Ok);
+        ErrorBlock(BannerState::Ok);
     }
 }
 
@@ -84,7 +84,7 @@ bool ManufacturingTest::runLoad()
     if (m_run.isCancelled())
         return false;
     if (m_state.ComPort == 0) {
-        ErrorBlock(Fail);
+        ErrorBlock(BannerState::Fail);
         return false;
     }
     // The number as a signed decimal with a blank in the sign position.
@@ -93,12 +93,12 @@ bool ManufacturingTest::runLoad()
 
     if (m_state.TestConfigFile.isEmpty() ||
         m_reader.InputTextbox1(m_state.TestConfigFile) == ConfigReader::Outcome::CannotOpen) {
-        ErrorBlock(Fail);
+        ErrorBlock(BannerState::Fail);
         appendLine(Texts::BadOrMissingConfiguration);
         return false;
     }
     if (m_bench.commandText().isEmpty()) {
-        ErrorBlock(Fail);
+        ErrorBlock(BannerState::Fail);
         appendLine(Texts::BadConfiguration);
         return false;
     }

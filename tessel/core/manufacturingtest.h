@@ -24,13 +24,15 @@ public:
           m_operations(operations), m_interpreter(interpreter), m_run(run)
     {}
 
-    enum BannerState { Ready = 1, Test = 2, Ok = 3, Fail = 4 };
+    // The status banner's states, with the codes they have always had.
+    enum class BannerState { Ready = 1, Test = 2, Ok = 3, Fail = 4 };
 
     // The Manufacturing Test command: choose the file, then enter test mode.
     void chooseFile();
     void EnterTestMode(const QString &path);
-    // Enables the load button, then sets the banner for codes 1 to 4.
-    void ErrorBlock(int intErrCode);
+    // Enables the load button, then sets the banner for the state (a value outside the
+    // four leaves the banner as it is).
+    void ErrorBlock(BannerState state);
     // The load button.
     void loadModule();
 

@@ -36,6 +36,26 @@ bool RegisterContext::isAllowedSfr(QStringView text)
     return isOneOf(text, AllowedSfrs);
 }
 
+const ContextBox RegisterContext::ControllerBox = {
+    .text = &Workbench::controllerText,
+    .setText = &Workbench::setControllerText,
+    .isAllowed = &RegisterContext::isAllowedController,
+    .invalidCharacter = Texts::InvalidCharController,
+    .notSelectable = Texts::InvalidControllerSelected,
+    .notAllowed = Texts::InvalidAddress,
+    .changed = Texts::ControllerChanged,
+};
+
+const ContextBox RegisterContext::SpecialFunctionBox = {
+    .text = &Workbench::specialFunctionText,
+    .setText = &Workbench::setSpecialFunctionText,
+    .isAllowed = &RegisterContext::isAllowedSfr,
+    .invalidCharacter = Texts::InvalidCharSfr,
+    .notSelectable = Texts::InvalidSfrSelected,
+    .notAllowed = Texts::InvalidSpecialFunction,
+    .changed = Texts::SfrChanged,
+};
+
 bool RegisterContext::IsValidController() const
 {
     return isAllowedController(m_bench.controllerText());
@@ -46,20 +66,17 @@ bool RegisterContext::IsValidSfr() const
     return isAllowedSfr(m_bench.specialFunctionText());
 }
 
-bool RegisterContext::checkBox(QString (Workbench::*read)() const,
-                               void (Workbench::*write)(const QString &),
-                               bool (*allowed)(QStringView), QLatin1String invalidCharacter,
-                               QLatin1String notAllowed)
+bool RegisterContext::checkBox(const ContextBox &box)
 {
-    const QString normalized = NormalizeHex((m_bench.*read)());
+    const QString normalized = NormalizeHex((m_bench.*box.text)());
     if (normalized.isEmpty()) {
-        m_bench.showMessage(invalidCharacter);
+        m_bench.showMessage(box.invalidCharacter);
         return false;
     }
     const QString rewritten = fixedWidthHex(normalized, 2);
-    (m_bench.*write)(rewritten);
-    if (!allowed(rewritten)) {
-        m_bench.showMessage(notAllowed);
+    (m_bench.*box.setText)(rewritten);
+    if (!box.isAllowed(rewritten)) {
+        m_bench.showMessage(box.notSelectable);
         return false;
     }
     return true;
@@ -67,19 +84,15 @@ bool RegisterContext::checkBox(QString (Workbench::*read)() const,
 
 bool RegisterContext::CheckRegisterContext()
 {
-    return checkBox(&Workbench::controllerText, &Workbench::setControllerText, &isAllowedController,
-                    Texts::InvalidCharController, Texts::InvalidControllerSelected) &&
-           checkBox(&Workbench::specialFunctionText, &Workbench::setSpecialFunctionText,
-                    &isAllowedSfr, Texts::InvalidCharSfr, Texts::InvalidSfrSelected);
+    return checkBox(ControllerBox) && checkBox(SpecialFunctionBox);
 }
 
-void RegisterContext::SplitField(bool &Valid, QStringView txtCommand, QString &strAddress,
-                                 QString &strData)
+RegisterOperand RegisterContext::SplitField(QStringView txtCommand)
 {
-    Valid = true;
+    RegisterOperand operand;
     const auto fail = [&](QLatin1String message) {
         rejectOperand(m_bench, message, txtCommand);
-        Valid = false;
+        return operand;
     };
 
     const qsizetype comma = txtCommand.indexOf(u',');
@@ -89,16 +102,16 @@ void RegisterContext::SplitField(bool &Valid, QStringView txtCommand, QString &s
     const QString address = NormalizeHex(StripCommandLetter(txtCommand.left(comma)));
     if (address.isEmpty())
         return fail(Texts::InvalidCharRegisterField);
-    strAddress = fixedWidthHex(address, 4);
+    operand.address = fixedWidthHex(address, 4);
 
     const QString data = NormalizeHex(txtCommand.mid(comma + 1));
     if (data.isEmpty())
         return fail(Texts::InvalidCharDataField);
-    strData = fixedWidthHex(data, 6);
+    operand.data = fixedWidthHex(data, 6);
 
     // The context check shows its own message; a bad context gets no marker line.
-    if (!CheckRegisterContext())
-        Valid = false;
+    operand.valid = CheckRegisterContext();
+    return operand;
 }
 
 quint8 RegisterContext::controllerByte() const

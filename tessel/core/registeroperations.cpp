@@ -93,27 +93,24 @@ void RegisterOperations::GoReadModule(QStringView txtCommand)
 
 void RegisterOperations::GoWriteModule(QStringView txtCommand)
 {
-    bool valid = false;
-    QString address;
-    QString data;
-    m_context.SplitField(valid, txtCommand, address, data);
-    if (!valid || !portOpenOrLogged())
+    const RegisterOperand operand = m_context.SplitField(txtCommand);
+    if (!operand.valid || !portOpenOrLogged())
         return;
     discardPendingInput();
     m_port.Output(WriteCommand(m_context.controllerByte(), m_context.specialFunctionByte(),
-                               quint16(hexTextValue(address)), hexTextValue(data)));
+                               quint16(hexTextValue(operand.address)), hexTextValue(operand.data)));
     WaitSeconds(WriteSettleSeconds, m_port.run());
     appendResultLine(m_bench, Texts::WriteLine + m_bench.controllerText() + u':' +
-                                  m_bench.specialFunctionText() + address + u' ' + data);
+                                  m_bench.specialFunctionText() + operand.address + u' ' +
+                                  operand.data);
 }
 
 bool RegisterOperations::ValidateRegister(QStringView strWork)
 {
-    bool valid = false;
-    QString address;
-    QString data;
-    m_context.SplitField(valid, strWork, address, data);
-    if (!valid) {
+    const RegisterOperand operand = m_context.SplitField(strWork);
+    const QString &address = operand.address;
+    const QString &data = operand.data;
+    if (!operand.valid) {
         m_bench.setValidationButtonVisible(true);
         m_validationFailed = true;
         return false;
@@ -138,40 +135,30 @@ bool RegisterOperations::ValidateRegister(QStringView strWork)
     return equal;
 }
 
-bool RegisterOperations::setContextBox(QStringView txtCommand,
-                                       void (Workbench::*write)(const QString &),
-                                       QString (Workbench::*read)() const,
-                                       bool (*allowed)(QStringView), QLatin1String invalidCharacter,
-                                       QLatin1String notAllowed)
+void RegisterOperations::setContextBox(QStringView txtCommand, const ContextBox &box)
 {
     const QString value = NormalizeHex(StripCommandLetter(txtCommand));
     if (value.isEmpty()) {
-        rejectCommand(m_bench, invalidCharacter, txtCommand);
-        return false;
+        rejectCommand(m_bench, box.invalidCharacter, txtCommand);
+        return;
     }
-    (m_bench.*write)(fixedWidthHex(value, 2));
+    (m_bench.*box.setText)(fixedWidthHex(value, 2));
     // A rejected value stays in the box: later reads and writes fail their context check.
-    if (!allowed((m_bench.*read)())) {
-        rejectCommand(m_bench, notAllowed, txtCommand);
-        return false;
+    if (!box.isAllowed((m_bench.*box.text)())) {
+        rejectCommand(m_bench, box.notAllowed, txtCommand);
+        return;
     }
-    return true;
+    appendResultLine(m_bench, box.changed + (m_bench.*box.text)());
 }
 
 void RegisterOperations::GoSetController(QStringView txtCommand)
 {
-    if (setContextBox(txtCommand, &Workbench::setControllerText, &Workbench::controllerText,
-                      &RegisterContext::isAllowedController, Texts::InvalidCharController,
-                      Texts::InvalidAddress))
-        appendResultLine(m_bench, Texts::ControllerChanged + m_bench.controllerText());
+    setContextBox(txtCommand, RegisterContext::ControllerBox);
 }
 
 void RegisterOperations::GoSetSFR(QStringView txtCommand)
 {
-    if (setContextBox(txtCommand, &Workbench::setSpecialFunctionText,
-                      &Workbench::specialFunctionText, &RegisterContext::isAllowedSfr,
-                      Texts::InvalidCharSfr, Texts::InvalidSpecialFunction))
-        appendResultLine(m_bench, Texts::SfrChanged + m_bench.specialFunctionText());
+    setContextBox(txtCommand, RegisterContext::SpecialFunctionBox);
 }
 
 void RegisterOperations::stepProgress(int steps, double stepSeconds)
@@ -207,6 +194,8 @@ void RegisterOperations::GoSaveSettings()
         m_bench.showMessage(Texts::SaveControllerNotByte);
         return;
     }
+    // Two discard reads in a row, as the save has always made them: the second drops what
+    // reached the port while the first ran.
     discardPendingInput();
     discardPendingInput();
     m_port.Output(SaveCommand(controller));

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 class RegisterContext;
+struct ContextBox;
 class SerialPort;
 class Workbench;
 
@@ -34,10 +35,8 @@ public:
     static constexpr double ReplyWindowSeconds = 0.6;
 
 private:
-    // Shared by C and S: normalise into the box, then test it.
-    bool setContextBox(QStringView txtCommand, void (Workbench::*write)(const QString &),
-                       QString (Workbench::*read)() const, bool (*allowed)(QStringView),
-                       QLatin1String invalidCharacter, QLatin1String notAllowed);
+    // Shared by C and S: normalise into the box, test it, log the change.
+    void setContextBox(QStringView txtCommand, const ContextBox &box);
     // A closed port is logged for reads and writes.
     bool portOpenOrLogged();
     // A closed port is a message box for reset and save.

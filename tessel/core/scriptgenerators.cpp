@@ -89,17 +89,15 @@ void ScriptGenerators::GenerateValidation()
     QString block;
     forEachScriptLine(script, [&](QStringView rawLine) {
         const QString line = withoutControlCharacters(rawLine);
-        const QChar first = line.isEmpty() ? QChar() : line.front();
-        if (first == u'S' || first == u's' || first == u'C' || first == u'c') {
+        const ScriptCommand command = scriptCommand(line);
+        if (command == ScriptCommand::SetSpecialFunction ||
+            command == ScriptCommand::SetController) {
             // Copied, not run: the boxes stay as they are for the W lines below.
             block.append(line).append(Texts::LineEnd);
-        } else if (first == u'W' || first == u'w') {
-            bool valid = false;
-            QString address;
-            QString data;
-            m_context.SplitField(valid, line, address, data);
-            if (valid)
-                block.append(QLatin1String("V ") + address + u',' + data);
+        } else if (command == ScriptCommand::Write) {
+            const RegisterOperand operand = m_context.SplitField(line);
+            if (operand.valid)
+                block.append(QLatin1String("V ") + operand.address + u',' + operand.data);
             else
                 block.append(QLatin1String("* ") + line);
             block.append(Texts::LineEnd);

@@ -37,48 +37,43 @@ void ScriptInterpreter::advanceProgress()
 
 void ScriptInterpreter::runLine(QStringView line, int progressMaximum)
 {
-    switch (line.front().unicode()) {
-    case u'C':
-    case u'c':
+    switch (scriptCommand(line)) {
+    case ScriptCommand::SetController:
         m_operations.GoSetController(line);
         break;
-    case u'S':
-    case u's':
+    case ScriptCommand::SetSpecialFunction:
         m_operations.GoSetSFR(line);
         break;
-    case u'R':
-    case u'r':
+    case ScriptCommand::Read:
         m_operations.GoReadModule(line);
         break;
-    case u'V':
-    case u'v':
+    case ScriptCommand::Validate:
         m_operations.ValidateRegister(line);
         break;
-    case u'W':
-    case u'w':
+    case ScriptCommand::Write:
         m_operations.GoWriteModule(line);
         break;
-    case u'#':
+    case ScriptCommand::Reset:
         appendResultLine(m_bench, Texts::ResettingModule);
         m_operations.GoResetModule();
         // The reset used the bar for its own steps; it counts the remaining lines anew.
         m_bench.setProgressMaximum(progressMaximum);
         m_bench.setProgressVisible(true);
         break;
-    case u'~':
+    case ScriptCommand::Save:
         appendResultLine(m_bench, Texts::SavingToEeprom);
         m_operations.GoSaveSettings();
         break;
-    case u'*': {
+    case ScriptCommand::Comment: {
         QString comment;
         comment.reserve(line.size() + 1);
         m_bench.appendResultText(comment.append(line).append(u'\r'));
         break;
     }
-    case u'$': // the SKU line is for the configuration file, not the module
-    case u' ': // a blank-led line is passed over, whatever follows the blank
+    case ScriptCommand::Sku:   // the SKU line is for the configuration file, not the module
+    case ScriptCommand::Blank: // a blank-led line is passed over, whatever follows the blank
         break;
-    default: {
+    case ScriptCommand::Unrecognised: {
         QString unrecognised;
         unrecognised.reserve(line.size() + Texts::Unrecognised.size() + 2);
         unrecognised.append(line.chopped(1)).append(Texts::Unrecognised).append(Texts::LineEnd);

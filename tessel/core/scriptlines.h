@@ -19,6 +19,24 @@ template <typename Visitor> void forEachScriptLine(QStringView script, Visitor &
     }
 }
 
+// What a script line asks for, read from its first character: C, S, R, V and W in either
+// case, "#" reset, "~" save to EEPROM, "*" comment, "$" SKU line, a blank for a line that
+// is passed over. Any other first character, and an empty line, is Unrecognised.
+enum class ScriptCommand {
+    SetController,
+    SetSpecialFunction,
+    Read,
+    Validate,
+    Write,
+    Reset,
+    Save,
+    Comment,
+    Sku,
+    Blank,
+    Unrecognised,
+};
+ScriptCommand scriptCommand(QStringView line);
+
 // The line with every character below code 32 removed (its CR and LF, tabs and any
 // other control character); the others keep their order.
 QString withoutControlCharacters(QStringView line);

@@ -1,11 +1,13 @@
 #include "aboutwindow.h"
 
 #include "dialogs.h"
-#include "formgeometry.h"
 #include "formresources.h"
-#include "formwidgets.h"
 #include "guitexts.h"
+#include "palettes.h"
+#include "placed.h"
 #include "systeminfo.h"
+#include "twips.h"
+#include "windowframe.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -4,13 +4,15 @@
 #include "crlftextbox.h"
 #include "dialogs.h"
 #include "facebutton.h"
-#include "filefilter.h"
-#include "formgeometry.h"
+#include "formfonts.h"
 #include "formresources.h"
-#include "formwidgets.h"
 #include "guitexts.h"
+#include "palettes.h"
+#include "placed.h"
 #include "registerutility.h"
 #include "statuspanels.h"
+#include "twips.h"
+#include "windowframe.h"
 #include "windowplacement.h"
 
 #include <QCloseEvent>
@@ -440,11 +442,8 @@ void MainWindow::setResultCaption(const QString &text)
 
 void MainWindow::setBanner(const QString &caption, Rgb text, Rgb background)
 {
-    QPalette colours = m_banner->palette();
-    colours.setColor(QPalette::WindowText, colourOf(text));
-    colours.setColor(QPalette::Window, colourOf(background));
-    m_banner->setPalette(colours);
-    m_banner->setAutoFillBackground(true);
+    setTextColour(m_banner, colourOf(text));
+    setBackground(m_banner, colourOf(background));
     m_banner->setText(caption);
 }
 
@@ -490,18 +489,26 @@ void MainWindow::showMessage(const QString &text)
 
 Workbench::Answer MainWindow::askYesNoCancel(const QString &text)
 {
-    return m_dialogs.yesNoCancel(this, GuiTexts::ApplicationTitle, text);
+    switch (m_dialogs.yesNoCancel(this, GuiTexts::ApplicationTitle, text)) {
+    case Dialogs::Answer::Yes:
+        return Answer::Yes;
+    case Dialogs::Answer::No:
+        return Answer::No;
+    case Dialogs::Answer::Cancel:
+        break;
+    }
+    return Answer::Cancel;
 }
 
 QString MainWindow::askOpenFileName(const QString &title, const QString &filter)
 {
-    return m_dialogs.openFileName(this, title, qtFileFilter(filter));
+    return m_dialogs.openFileName(this, title, filter, 1);
 }
 
 QString MainWindow::askSaveFileName(const QString &title, const QString &filter,
                                     const QString &preset)
 {
-    return m_dialogs.saveFileName(this, title, qtFileFilter(filter), preset);
+    return m_dialogs.saveFileName(this, title, filter, preset);
 }
 
 QString MainWindow::askText(const QString &title, const QString &prompt)

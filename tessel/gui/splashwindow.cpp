@@ -1,9 +1,11 @@
 #include "splashwindow.h"
 
-#include "formgeometry.h"
+#include "formfonts.h"
 #include "formresources.h"
-#include "formwidgets.h"
 #include "guitexts.h"
+#include "palettes.h"
+#include "placed.h"
+#include "twips.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "windowplacement.h"
 
-#include "formgeometry.h"
 #include "guitexts.h"
+#include "twips.h"
 
 #include <QSettings>
 #include <QWidget>

@@ -76,7 +76,7 @@ private:
     }
 
     PortMapFixture m_ports;
-    Cancellation m_run;
+    const Cancellation m_run;
     SerialPort m_port{m_run};
     int m_master = -1;
 };

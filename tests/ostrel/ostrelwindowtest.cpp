@@ -12,11 +12,10 @@ OstrelWindowTest::OstrelWindowTest()
     m_previousDirectory = QDir::currentPath();
     QDir::setCurrent(startFolder.path());
     form.attach(mainSub);
-    form.setFileChooser([this](const QString &filter, int filterIndex) {
-        dialogCalls.append(
-            {filter, filterIndex, passPicture()->isHidden() && failPicture()->isHidden()});
-        return chosenImage;
-    });
+    dialogs.onAsked = [this](const ScriptedDialogs::Asked &asked) {
+        dialogCalls.append({asked.filter, asked.filterIndex,
+                            passPicture()->isHidden() && failPicture()->isHidden()});
+    };
 }
 
 OstrelWindowTest::~OstrelWindowTest()

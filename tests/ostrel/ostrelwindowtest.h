@@ -3,6 +3,7 @@
 #include "form1.h"
 #include "mainsub.h"
 #include "portmapfixture.h"
+#include "scripteddialogs.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -14,7 +15,8 @@ class QPushButton;
 
 // The upgrade tool as the operator has it, in the test process: the real Form1 and its
 // code module, a port map of the test's own, a start-up folder holding the two fixed
-// images, and a file dialog that answers with chosenImage (empty: cancel).
+// images, and scripted modal questions: the file dialog answers with chosenImage (empty:
+// cancel).
 class OstrelWindowTest : public ::testing::Test
 {
 protected:
@@ -46,10 +48,11 @@ protected:
 
     PortMapFixture ports;
     QTemporaryDir startFolder;
-    Form1 form;
+    ScriptedDialogs dialogs;
+    Form1 form{dialogs};
     MainSub mainSub{form, form.run()};
 
-    QString chosenImage;
+    QString &chosenImage = dialogs.fileName;
     struct DialogCall
     {
         QString filter;

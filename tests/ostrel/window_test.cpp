@@ -1,12 +1,17 @@
 #include "iconpainter.h"
 #include "ostrelwindowtest.h"
 
+#include "ostreltexts.h"
 #include "wait.h"
+#include "widgetdialogs.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +105,86 @@ TEST_F(OstrelWindowTest, PickingFromTheListChoosesThePortOnlyDuringTheWait)
     EXPECT_EQ(selector()->currentText(), "USB on port COM2");
     EXPECT_EQ(mainSub.state().UsbPort, 8);
     EXPECT_EQ(selector()->count(), 8);
+}
+
+// Typed text that matches an item is typing, not a pick, also when Return or leaving the
+// box ends it: the text stays as typed, during the wait for a port and after it.
+TEST_F(OstrelWindowTest, TypedTextEndedByReturnOrLeavingTheBoxIsNoPick)
+{
+    QTimer::singleShot(0, selector(), [this] {
+        selector()->clearEditText();
+        QTest::keyClicks(selector(), "COM5");
+        QTest::keyClick(selector(), Qt::Key_Return);
+    });
+    ASSERT_TRUE(mainSub.startUp().Main());
+    EXPECT_EQ(mainSub.state().UsbPort, 5);
+    EXPECT_EQ(selector()->currentText(), "COM5");
+
+    selector()->clearEditText();
+    QTest::keyClicks(selector(), "COM2");
+    QTest::keyClick(selector(), Qt::Key_Enter);
+    EXPECT_EQ(selector()->currentText(), "COM2");
+
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    selector()->setFocus();
+    selector()->clearEditText();
+    QTest::keyClicks(selector(), "COM3");
+    updateButton()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), updateButton());
+    EXPECT_EQ(selector()->currentText(), "COM3");
+    EXPECT_EQ(mainSub.state().UsbPort, 5);
+}
+
+// The real file dialog: "All Files (*.*)" lists every file, also one without a dot.
+TEST_F(OstrelWindowTest, TheImageDialogsAllFilesListsNamesWithoutADot)
+{
+    writeFile("km220", "1\r\n");
+    writeFile("km220.enc", "1\r\n");
+    WidgetDialogs realDialogs;
+    Form1 window(realDialogs);
+
+    QStringList listedFirst, listedForAllFiles;
+    QTimer::singleShot(0, &window, [&] {
+        QFileDialog *dialog = nullptr;
+        QListView *files = nullptr;
+        // The files the dialog lists, once its folder is read.
+        const auto listed = [&](const QString &expected) {
+            QStringList names;
+            const bool complete = QTest::qWaitFor(
+                [&] {
+                    names.clear();
+                    const QModelIndex folder = files->rootIndex();
+                    for (int row = 0; row < files->model()->rowCount(folder); ++row) {
+                        const QModelIndex file = files->model()->index(row, 0, folder);
+                        if (file.flags() & Qt::ItemIsEnabled)
+                            names << file.data().toString();
+                    }
+                    return names.contains(expected);
+                },
+                5000);
+            EXPECT_TRUE(complete) << qPrintable(expected);
+            names.sort();
+            return names;
+        };
+        const bool opened = QTest::qWaitFor([&] {
+            dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            return dialog != nullptr;
+        });
+        ASSERT_TRUE(opened);
+        files = dialog->findChild<QListView *>("listView");
+        EXPECT_NE(files, nullptr);
+        if (files) {
+            listedFirst = listed("km220.enc");
+            dialog->selectNameFilter(dialog->nameFilters().value(0));
+            listedForAllFiles = listed("km220");
+        }
+        dialog->reject();
+    });
+    EXPECT_TRUE(
+        window.askOpenFileName(OstrelText::ImageFilter, OstrelText::ImageFilterIndex).isEmpty());
+    EXPECT_EQ(listedFirst, QStringList({"km220.enc"})); // Holvar Update Files, selected first
+    EXPECT_EQ(listedForAllFiles, QStringList({"km220", "km220.enc"}));
 }
 
 class EndingDuringThePortChoice : public OstrelWindowTest,

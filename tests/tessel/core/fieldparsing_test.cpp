@@ -72,7 +72,7 @@ TEST(FieldParsing, CheckRegisterContextRewritesTheBoxesAndReportsTheFirstFailure
 
 TEST(FieldParsing, SplitFieldNormalisesOrRejectsWithItsMarkerLine)
 {
-    const QString keep = QStringLiteral("kept");
+    // A field that the parser did not reach before a step failed stays empty.
     const struct
     {
         QString line;
@@ -83,24 +83,21 @@ TEST(FieldParsing, SplitFieldNormalisesOrRejectsWithItsMarkerLine)
         {"W1,2", true, "0001", "000002", ""},
         {"w 0 1 f f,abcdef", true, "01FF", "ABCDEF", ""},
         {"W 123456, 1234567", true, "3456", "234567", ""},
-        {"W 01FF 000000\r\n", false, "kept", "kept", " Missing Comma Between Register and Data"},
-        {"W ,5", false, "kept", "kept", " Invalid Character in Register Field"},
-        {"Write 01FF, 0", false, "kept", "kept", " Invalid Character in Register Field"},
-        // The address is written before the data field fails.
-        {"W 01FF,", false, "01FF", "kept", " Invalid Character in Data Field"},
-        {"W 01FF, 00,00", false, "01FF", "kept", " Invalid Character in Data Field"},
+        {"W 01FF 000000\r\n", false, "", "", " Missing Comma Between Register and Data"},
+        {"W ,5", false, "", "", " Invalid Character in Register Field"},
+        {"Write 01FF, 0", false, "", "", " Invalid Character in Register Field"},
+        // The address is read before the data field fails.
+        {"W 01FF,", false, "01FF", "", " Invalid Character in Data Field"},
+        {"W 01FF, 00,00", false, "01FF", "", " Invalid Character in Data Field"},
     };
     for (const auto &c : cases) {
         RecordingWorkbench bench;
         RegisterContext context(bench);
-        bool valid = !c.valid;
-        QString address = keep;
-        QString data = keep;
-        context.SplitField(valid, c.line, address, data);
+        const RegisterOperand operand = context.SplitField(c.line);
         const std::string label = c.line.toStdString();
-        EXPECT_EQ(valid, c.valid) << label;
-        EXPECT_EQ(address, c.address) << label;
-        EXPECT_EQ(data, c.data) << label;
+        EXPECT_EQ(operand.valid, c.valid) << label;
+        EXPECT_EQ(operand.address, c.address) << label;
+        EXPECT_EQ(operand.data, c.data) << label;
         if (c.valid) {
             EXPECT_TRUE(bench.messages.isEmpty()) << label;
             EXPECT_TRUE(bench.result.isEmpty()) << label;
@@ -116,12 +113,10 @@ TEST(FieldParsing, SplitFieldWithABadContextShowsOnlyTheContextMessage)
     RecordingWorkbench bench;
     bench.controller = "B3";
     RegisterContext context(bench);
-    bool valid = true;
-    QString address, data;
-    context.SplitField(valid, u"W 01FF, 12", address, data);
-    EXPECT_FALSE(valid);
-    EXPECT_EQ(address, "01FF");
-    EXPECT_EQ(data, "000012");
+    const RegisterOperand operand = context.SplitField(u"W 01FF, 12");
+    EXPECT_FALSE(operand.valid);
+    EXPECT_EQ(operand.address, "01FF");
+    EXPECT_EQ(operand.data, "000012");
     EXPECT_EQ(bench.messages, QStringList{" Invalid Controller Address Selected"});
     EXPECT_TRUE(bench.result.isEmpty());
 }

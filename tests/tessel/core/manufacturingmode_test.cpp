@@ -69,7 +69,7 @@ TEST_F(ManufacturingMode, BannerStates)
     };
     for (const auto &c : cases) {
         bench.loadButtonEnabled = false;
-        test.ErrorBlock(c.code);
+        test.ErrorBlock(ManufacturingTest::BannerState(c.code));
         EXPECT_TRUE(bench.loadButtonEnabled) << c.code;
         EXPECT_EQ(bench.bannerCaption, c.caption) << c.code;
         EXPECT_EQ(bench.bannerText, c.text) << c.code;

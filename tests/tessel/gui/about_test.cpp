@@ -1,19 +1,10 @@
 #include "aboutwindow.h"
+#include "twips.h"
 #include "windowfixture.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
-namespace {
-
-QRect twips(int left, int top, int width, int height)
-{
-    const auto px = [](int t) { return (t + 7) / 15; };
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
-} // namespace
 
 TEST_F(WindowTest, AboutWindowShowsTitleVersionDescriptionAndButtons)
 {
@@ -34,15 +25,15 @@ TEST_F(WindowTest, AboutWindowShowsTitleVersionDescriptionAndButtons)
         const char *text; // nullptr: not checked
     };
     const Row rows[] = {
-        {"lblTitle", twips(1050, 240, 4092, 480), "Tessel"},
-        {"lblVersion", twips(1050, 780, 4092, 225), "Version 3.1.5"},
-        {"lblDescription", twips(450, 1125, 4935, 1170),
+        {"lblTitle", twipsRect(1050, 240, 4092, 480), "Tessel"},
+        {"lblVersion", twipsRect(1050, 780, 4092, 225), "Version 3.1.5"},
+        {"lblDescription", twipsRect(450, 1125, 4935, 1170),
          "Tessel is a text based engineering utility for examining and modification of "
          "functional registers of the Holvar family of Class D audio processors. Enter  "
          "FILE>NEW for a list of valid commands."},
-        {"lblDisclaimer", twips(255, 2625, 3870, 825), nullptr},
-        {"cmdOK", twips(4245, 2625, 1467, 345), "OK"},
-        {"cmdSysInfo", twips(4260, 3075, 1452, 345), "&System Info..."},
+        {"lblDisclaimer", twipsRect(255, 2625, 3870, 825), nullptr},
+        {"cmdOK", twipsRect(4245, 2625, 1467, 345), "OK"},
+        {"cmdSysInfo", twipsRect(4260, 3075, 1452, 345), "&System Info..."},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,5 +1,7 @@
 #include "crlftextbox.h"
 
+#include "crlftext.h"
+
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -7,8 +9,6 @@
 #include <QTimer>
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 // Marks the program's own changes, so that only the operator's count as edits.
 class ProgramWriting
@@ -41,11 +41,8 @@ QString CrLfTextBox::text() const
 
 void CrLfTextBox::takeTextFromWidget() const
 {
-    // Blocks are separated by paragraph separators; Shift+Enter gives a line separator.
-    // Both are line ends for the program. Text appended but not shown yet stays at the end.
-    QString raw = document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, CrLf);
-    raw.replace(QChar::LineSeparator, CrLf);
+    // Text appended but not shown yet stays at the end.
+    const QString raw = CrLfText::fromDocument(*document());
     const QString waiting = m_text.mid(m_shown);
     m_shown = raw.size();
     m_text = raw + waiting;
@@ -58,33 +55,12 @@ void CrLfTextBox::setText(const QString &text)
     m_text = text;
     m_shown = text.size();
     m_editedByOperator = false;
-    setPlainText(widgetText(text, 0));
+    setPlainText(CrLfText::toWidget(text, m_linesPerBlock));
 }
 
 void CrLfTextBox::setLinesPerBlock(int lines)
 {
     m_linesPerBlock = qMax(1, lines);
-}
-
-// What the widget shows: a CR LF pair is a line break and a lone CR is nothing. Line
-// breaks within a block are line separators.
-QString CrLfTextBox::widgetText(QStringView text, int linesInLastBlock) const
-{
-    QString shown;
-    shown.reserve(text.size());
-    int lines = linesInLastBlock;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\r'))
-            continue;
-        if (c == QLatin1Char('\n') && ++lines < m_linesPerBlock) {
-            shown += QChar(QChar::LineSeparator);
-            continue;
-        }
-        if (c == QLatin1Char('\n'))
-            lines = 0;
-        shown += c;
-    }
-    return shown;
 }
 
 void CrLfTextBox::appendText(const QString &text)
@@ -104,8 +80,8 @@ void CrLfTextBox::showAppended()
 {
     m_showPending = false;
     const QTextBlock last = document()->lastBlock();
-    const QString shown =
-        widgetText(QStringView(m_text).mid(m_shown), int(last.text().count(QChar::LineSeparator)));
+    const QString shown = CrLfText::toWidget(QStringView(m_text).mid(m_shown), m_linesPerBlock,
+                                             int(last.text().count(QChar::LineSeparator)));
     m_shown = m_text.size();
     if (shown.isEmpty())
         return;

@@ -1,11 +1,9 @@
 #include "filefilter.h"
 
-#include <QStringList>
-
 namespace {
 
 // In the common dialog's filters, *.* names every file, also one without an extension;
-// elsewhere it would skip those, so it becomes *.
+// Qt's *.* needs a dot in the name, so it becomes *.
 QString qtPatterns(const QString &patterns)
 {
     QStringList list = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -19,7 +17,7 @@ QString qtPatterns(const QString &patterns)
 
 } // namespace
 
-QString qtFileFilter(const QString &commonDialogFilter)
+QStringList qtFileFilterEntries(const QString &commonDialogFilter)
 {
     const QStringList parts = commonDialogFilter.split(QLatin1Char('|'));
     QStringList entries;
@@ -29,5 +27,10 @@ QString qtFileFilter(const QString &commonDialogFilter)
     // A name without patterns (an odd count) still lists every file under that name.
     if (parts.size() % 2 == 1 && !parts.last().isEmpty())
         entries << parts.last() + QStringLiteral(" (*)");
-    return entries.join(QStringLiteral(";;"));
+    return entries;
+}
+
+QString qtFileFilter(const QString &commonDialogFilter)
+{
+    return qtFileFilterEntries(commonDialogFilter).join(QStringLiteral(";;"));
 }

@@ -12,6 +12,8 @@ TEST(FileFilter, CommonDialogFiltersBecomeQtFilters)
     const Case cases[] = {
         // Names keep their blanks; *.* lists every file, also one without an extension.
         {"(*.cfg)|*.cfg| All Files|*.*", "(*.cfg) (*.cfg);; All Files (*)"},
+        {"All Files (*.*)|*.*|Holvar Update Files (*.enc)|*.enc",
+         "All Files (*.*) (*);;Holvar Update Files (*.enc) (*.enc)"},
         {"Images|*.enc;*.bin", "Images (*.enc *.bin)"},
         {"Scripts|*.cfg|", "Scripts (*.cfg)"},
         {"Everything", "Everything (*)"},

@@ -1,5 +1,7 @@
 #include "widgetdialogs.h"
 
+#include "filefilter.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -11,26 +13,30 @@ void WidgetDialogs::message(QWidget *owner, const QString &title, const QString 
     box.exec();
 }
 
-Workbench::Answer WidgetDialogs::yesNoCancel(QWidget *owner, const QString &title,
-                                             const QString &text)
+Dialogs::Answer WidgetDialogs::yesNoCancel(QWidget *owner, const QString &title,
+                                           const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
     case QMessageBox::Yes:
-        return Workbench::Answer::Yes;
+        return Answer::Yes;
     case QMessageBox::No:
-        return Workbench::Answer::No;
+        return Answer::No;
     default:
-        return Workbench::Answer::Cancel; // Cancel, Escape or the close box
+        return Answer::Cancel; // Cancel, Escape or the close box
     }
 }
 
-QString WidgetDialogs::openFileName(QWidget *owner, const QString &title, const QString &filter)
+QString WidgetDialogs::openFileName(QWidget *owner, const QString &title, const QString &filter,
+                                    int filterIndex)
 {
+    const QStringList entries = qtFileFilterEntries(filter);
+    QString selected = entries.value(filterIndex - 1, entries.value(0));
     // The open dialog only lets the operator pick a file that exists.
-    return QFileDialog::getOpenFileName(owner, title, QString(), filter);
+    return QFileDialog::getOpenFileName(owner, title, QString(), entries.join(QStringLiteral(";;")),
+                                        &selected);
 }
 
 QString WidgetDialogs::saveFileName(QWidget *owner, const QString &title, const QString &filter,
@@ -38,7 +44,7 @@ QString WidgetDialogs::saveFileName(QWidget *owner, const QString &title, const 
 {
     // Overwriting an existing file is confirmed by the dialog; the name is used as given,
     // without an extension added.
-    return QFileDialog::getSaveFileName(owner, title, preset, filter);
+    return QFileDialog::getSaveFileName(owner, title, preset, qtFileFilter(filter));
 }
 
 QString WidgetDialogs::text(QWidget *owner, const QString &title, const QString &prompt)

@@ -36,7 +36,6 @@ public:
     void setLinesPerBlock(int lines);
 
 private:
-    QString widgetText(QStringView text, int linesInLastBlock) const;
     void showAppended();
     void takeTextFromWidget() const;
 

@@ -7,9 +7,9 @@ class WidgetDialogs : public Dialogs
 {
 public:
     void message(QWidget *owner, const QString &title, const QString &text) override;
-    Workbench::Answer yesNoCancel(QWidget *owner, const QString &title,
-                                  const QString &text) override;
-    QString openFileName(QWidget *owner, const QString &title, const QString &filter) override;
+    Answer yesNoCancel(QWidget *owner, const QString &title, const QString &text) override;
+    QString openFileName(QWidget *owner, const QString &title, const QString &filter,
+                         int filterIndex) override;
     QString saveFileName(QWidget *owner, const QString &title, const QString &filter,
                          const QString &preset) override;
     QString text(QWidget *owner, const QString &title, const QString &prompt) override;
