@@ -206,6 +206,8 @@ void soakUpdates(PortMapFixture &ports, Tally &tally, QRandomGenerator &random)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // Each figure shows as it comes, also when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     PortMapFixture ports;
     const quint32 seed = QRandomGenerator::system()->generate();
     QRandomGenerator random(seed);
