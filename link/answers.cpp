@@ -1,8 +1,11 @@
 #include "answers.h"
 
+#include "cancellation.h"
 #include "frames.h"
 #include "serialport.h"
 #include "wait.h"
+
+#include <QElapsedTimer>
 
 QString registerValueText(const QByteArray &threeBytes)
 {
@@ -27,7 +30,10 @@ QString readRegisterAnswer(SerialPort &port, double windowSeconds)
 
 qint32 readWordAnswer(SerialPort &port, double windowSeconds)
 {
-    if (!waitUntil(windowSeconds, port.run(), [&port] { return port.InBufferCount() >= 3; }))
+    // A port whose device went away can bring no word: no need to sit out the window.
+    waitUntil(windowSeconds, port.run(),
+              [&port] { return port.InBufferCount() >= 3 || !port.PortOpen(); });
+    if (port.run().isCancelled() || port.InBufferCount() < 3)
         return -1;
     port.setInputLen(1);
     qint32 word = 0;
@@ -45,13 +51,37 @@ qint32 readWordAnswer(SerialPort &port, double windowSeconds)
 
 bool readReadyAnswer(SerialPort &port, double windowSeconds)
 {
-    QByteArray answer;
-    // One character at a time, so that whatever follows the "go" stays pending.
-    return waitUntil(windowSeconds, port.run(), [&port, &answer] {
+    // Only the character taken last can begin "go", so each character costs the same
+    // however much chatter came before it; and the clock is looked at between characters,
+    // so a flood of chatter cannot hold the check past its window.
+    static_assert(sizeof(BootLoaderReady) == 3, "the ready answer is two characters");
+    constexpr int CharactersBetweenEvents = 4096;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 windowNs = qint64(windowSeconds * 1e9);
+    bool afterFirst = false;
+    bool ready = false;
+    waitUntil(windowSeconds, port.run(), [&] {
+        int taken = 0;
+        // One character at a time, so that whatever follows the "go" stays pending.
         port.setInputLen(1);
-        while (!answer.contains(BootLoaderReady) && port.InBufferCount() > 0)
-            answer += port.Input();
+        while (!ready && port.InBufferCount() > 0 && clock.nsecsElapsed() < windowNs &&
+               !port.run().isCancelled()) {
+            const QByteArray character = port.Input();
+            if (character.size() != 1)
+                break;
+            ready = afterFirst && character[0] == BootLoaderReady[1];
+            afterFirst = character[0] == BootLoaderReady[0];
+            if (++taken % CharactersBetweenEvents == 0) {
+                // The window stays live through a long chatter; the read limit is only
+                // ever 1 for the reads here.
+                port.setInputLen(0);
+                processPendingEvents();
+                port.setInputLen(1);
+            }
+        }
         port.setInputLen(0);
-        return answer.contains(BootLoaderReady);
+        return ready || !port.PortOpen();
     });
+    return ready;
 }

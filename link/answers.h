@@ -15,11 +15,13 @@ class SerialPort;
 QString readRegisterAnswer(SerialPort &port, double windowSeconds);
 
 // A word read back from the boot loader: 3 bytes within 1 s, most significant first,
-// as 0 to 16777215; -1 when they did not come. Anything after the third byte stays.
+// as 0 to 16777215; -1 when they did not come (at once when the device has gone).
+// Anything after the third byte stays.
 qint32 readWordAnswer(SerialPort &port, double windowSeconds = 1.0);
 
 // The boot loader's ready answer: "go" (lower case, anywhere in the text) within 1 s.
-// Takes one character per pass; whatever follows the "go" stays pending.
+// Takes one character at a time, so whatever follows the "go" stays pending; chatter
+// before it costs the same for every character and never stretches the window.
 bool readReadyAnswer(SerialPort &port, double windowSeconds = 1.0);
 
 // Formats three answer bytes as six upper-case hexadecimal digits.

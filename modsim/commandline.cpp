@@ -218,6 +218,11 @@ const std::vector<Option> &options()
          }},
         {"--no-go", "", "never say \"go\"",
          [](LinkOptions &o, const std::string &) { return o.module.noGo = true; }},
+        {"--chatter-before-go", "N",
+         "send N bytes of chatter (\"oG gO g-o\" over and over) before each \"go\"",
+         [](LinkOptions &o, const std::string &v) {
+             return parseCount(v, 0, o.module.chatterBeforeGo);
+         }},
         {"--corrupt-word", "INDEX", "read back the word at INDEX (from 0) one higher than loaded",
          [](LinkOptions &o, const std::string &v) {
              return parseOptionalCount(v, 0, o.module.corruptWordIndex);

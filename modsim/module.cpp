@@ -216,7 +216,7 @@ Bytes Module::bootLoaderAnswer(const Bytes &frame, double time)
             return {};
         const BootLoader::Answer answer = m_bootLoader.read(time);
         if (answer.kind == BootLoader::Answer::Go)
-            return {'g', 'o'};
+            return goAnswer();
         if (answer.kind == BootLoader::Answer::Word)
             return wordAnswer(answer.word);
         return {};
@@ -228,6 +228,17 @@ Bytes Module::bootLoaderAnswer(const Bytes &frame, double time)
 Bytes Module::identification() const
 {
     return Bytes(m_options.identification.begin(), m_options.identification.end());
+}
+
+Bytes Module::goAnswer() const
+{
+    constexpr std::size_t chatterLength = sizeof(kChatter) - 1;
+    Bytes answer;
+    for (int i = 0; i < m_options.chatterBeforeGo; ++i)
+        answer.push_back(std::uint8_t(kChatter[std::size_t(i) % chatterLength]));
+    answer.push_back('g');
+    answer.push_back('o');
+    return answer;
 }
 
 Bytes Module::wordAnswer(std::uint32_t value) const

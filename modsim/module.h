@@ -77,6 +77,8 @@ private:
     Bytes firmwareAnswer(const Bytes &frame, double time);
     Bytes bootLoaderAnswer(const Bytes &frame, double time);
     Bytes identification() const;
+    // "go", behind the chatter the options ask for.
+    Bytes goAnswer() const;
     Bytes wordAnswer(std::uint32_t word) const;
     Bytes withFaults(Bytes answer) const;
     void reset();

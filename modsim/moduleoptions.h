@@ -34,6 +34,8 @@ struct ModuleOptions
     std::set<int> noGoAfterLoads;
     // The boot loader never says "go".
     bool noGo = false;
+    // Bytes of chatter (kChatter over and over) the boot loader sends before its "go".
+    int chatterBeforeGo = 0;
     // The module's own times, each just under the wait the tools keep after the frame,
     // so that a tool that shortens a wait fails.
     // After a load end the boot loader programs its EEPROM; a ready check before this
@@ -60,5 +62,9 @@ struct ModuleOptions
 
 // The filler byte of ModuleOptions::extraBytes.
 inline constexpr std::uint8_t kExtraByte = 0xEE;
+
+// The chatter of ModuleOptions::chatterBeforeGo: g, o, G and O next to one another in
+// every order but the one that reads "go", also where it repeats.
+inline constexpr char kChatter[] = "oG gO g-o";
 
 } // namespace modsim

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev libbenchmark-dev
-          fonts-liberation xvfb xauth xdotool)
+          fonts-liberation xvfb xauth xdotool libqt6sql6-sqlite libqt6sql6-psql postgresql)
 missing=()
 # ImageMagick takes the pictures of the windows in the headless demos.
 packages+=(imagemagick)

@@ -34,9 +34,10 @@ QString WidgetDialogs::openFileName(QWidget *owner, const QString &title, const 
 {
     const QStringList entries = qtFileFilterEntries(filter);
     QString selected = entries.value(filterIndex - 1, entries.value(0));
-    // The open dialog only lets the operator pick a file that exists.
+    // The open dialog only lets the operator pick a file that exists. Its filter list shows
+    // each entry's name as the tool gives it; the patterns Qt needs stay out of sight.
     return QFileDialog::getOpenFileName(owner, title, QString(), entries.join(QStringLiteral(";;")),
-                                        &selected);
+                                        &selected, QFileDialog::HideNameFilterDetails);
 }
 
 QString WidgetDialogs::saveFileName(QWidget *owner, const QString &title, const QString &filter,
@@ -44,7 +45,8 @@ QString WidgetDialogs::saveFileName(QWidget *owner, const QString &title, const 
 {
     // Overwriting an existing file is confirmed by the dialog; the name is used as given,
     // without an extension added.
-    return QFileDialog::getSaveFileName(owner, title, preset, qtFileFilter(filter));
+    return QFileDialog::getSaveFileName(owner, title, preset, qtFileFilter(filter), nullptr,
+                                        QFileDialog::HideNameFilterDetails);
 }
 
 QString WidgetDialogs::text(QWidget *owner, const QString &title, const QString &prompt)

@@ -3,7 +3,8 @@
 //  - processor time spent per second waited;
 //  - a register read round trip (7 bytes out, 3 back) through a pseudo-terminal served by
 //    the module simulator, unpaced and paced at 9600 baud 8N2, against the line floor
-//    of 10 characters of 11 bits: 11.46 ms.
+//    of 10 characters of 11 bits: 11.46 ms;
+//  - the ready check reading through 100 KB of chatter before "go", against its line time.
 #include "answers.h"
 #include "cancellation.h"
 #include "cputime.h"
@@ -80,6 +81,45 @@ void benchRoundTrip(const char *label, const QStringList &options)
                 label, med, *std::max_element(roundTripMs.begin(), roundTripMs.end()), floorMs,
                 med / floorMs, failures ? " (some reads got no answer!)" : "");
 }
+// The ready check with 100 KB of chatter before the "go" (the boot loader's answer of an
+// unpaced simulator): the time to read through it against the time the same bytes take on
+// the line at 9600 baud 8N2, which is how fast a real module could send them.
+void benchReadyThroughChatter()
+{
+    constexpr int Chatter = 100000;
+    PortMapFixture ports;
+    ModsimProcess modsim;
+    if (!modsim.start(ports.devicePath("COM1"),
+                      {"--program-time", "0", "--chatter-before-go", QString::number(Chatter)})) {
+        std::printf("ready check: modsim did not start\n");
+        return;
+    }
+    ports.map(1, ports.devicePath("COM1"));
+    const Cancellation run;
+    SerialPort port(run);
+    port.setSettings(QString::fromLatin1(WorkSettings));
+    if (!port.setPortOpen(true)) {
+        std::printf("ready check: %s\n", qPrintable(port.errorString()));
+        return;
+    }
+    port.Output(BootModeCommand());
+    WaitSeconds(0.05, run);
+    port.Output(ResetCommand());
+    WaitSeconds(2, run);
+    port.Output(LoadBeginCommand());
+    port.Output(LoadEndCommand());
+    WaitSeconds(1, run);
+    QElapsedTimer clock;
+    clock.start();
+    port.Output(BootReadCommand());
+    const bool ready = readReadyAnswer(port);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double lineSeconds = (Chatter + 2) * port.characterSeconds();
+    std::printf("ready check through %d bytes of chatter: %.3f s%s, line time %.1f s, "
+                "ratio %.5f (goal: \"go\" found, ratio < 0.01)\n",
+                Chatter, seconds, ready ? "" : " (\"go\" MISSED)", lineSeconds,
+                seconds / lineSeconds);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,5 +129,6 @@ int main(int argc, char **argv)
     benchRoundTrip("unpaced", {});
     benchRoundTrip("paced 9600 8N2", {"--paced"});
     std::printf("goal: paced round trip within 1.1 times the floor\n");
+    benchReadyThroughChatter();
     return 0;
 }

@@ -1,10 +1,16 @@
 #include "imagefile.h"
 
+#include "ostreltexts.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
 namespace {
+
+// A module word is 24 bits.
+constexpr qint32 MostModuleWord = 0xFFFFFF;
 
 bool isBlank(char c)
 {
@@ -29,26 +35,46 @@ QString shown(QByteArrayView item)
     return text;
 }
 
-} // namespace
-
-ImageFile ImageFile::read(const QString &path)
+QString tooLarge()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ImageFile unreadable;
-        unreadable.m_problem = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
-        return unreadable;
-    }
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        ImageFile unreadable;
-        unreadable.m_problem = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
-        return unreadable;
-    }
-    return parse(text);
+    return QString(OstrelText::ImageTooLarge).arg(ImageFile::LargestFileBytes);
 }
 
-ImageFile ImageFile::parse(QByteArrayView text)
+} // namespace
+
+ImageFile ImageFile::unusable(const QString &problem)
+{
+    ImageFile image;
+    image.m_problem = problem;
+    return image;
+}
+
+ImageFile ImageFile::read(const QString &path, Use use)
+{
+    // Look before opening: opening a FIFO waits for a writer that may never come.
+    const QFileInfo info(path);
+    if (info.isDir())
+        return unusable(OstrelText::ImageIsFolder);
+    if (info.exists() && !info.isFile())
+        return unusable(OstrelText::ImageNotRegular);
+    if (info.size() > LargestFileBytes)
+        return unusable(tooLarge());
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return unusable(QString(OstrelText::ImageUnreadable).arg(file.errorString()));
+    // The path may have been swapped for a device since it was looked at.
+    if (file.isSequential())
+        return unusable(OstrelText::ImageNotRegular);
+    const QByteArray text = file.read(LargestFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return unusable(QString(OstrelText::ImageUnreadable).arg(file.errorString()));
+    if (text.size() > LargestFileBytes)
+        return unusable(tooLarge());
+    return parse(text, use);
+}
+
+ImageFile ImageFile::parse(QByteArrayView text, Use use)
 {
     ImageFile image;
     qsizetype at = 0;
@@ -64,8 +90,11 @@ ImageFile ImageFile::parse(QByteArrayView text)
                 ++line;
             ++at;
         }
-        if (at >= text.size())
+        if (at >= text.size()) {
+            if (use == Use::Verified && image.m_items.isEmpty())
+                return unusable(OstrelText::ImageHasNoItem);
             return image;
+        }
 
         qsizetype end = at;
         while (end < text.size() && text[end] != ',' && !isLineEnd(text[end]))
@@ -76,24 +105,23 @@ ImageFile ImageFile::parse(QByteArrayView text)
         at = (end < text.size() && text[end] == ',') ? end + 1 : end;
 
         if (item.isEmpty()) {
-            image.m_problem =
-                QStringLiteral("line %1 has an empty item between two commas").arg(line);
+            image.m_problem = QString(OstrelText::ImageEmptyItem).arg(line);
             break;
         }
         const QByteArrayView digits = item.startsWith('-') ? item.sliced(1) : item;
         if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), isDigit)) {
-            image.m_problem = QStringLiteral("line %1 holds \"%2\", which is not a whole number")
-                                  .arg(line)
-                                  .arg(shown(item));
+            image.m_problem = QString(OstrelText::ImageNotWholeNumber).arg(line).arg(shown(item));
             break;
         }
         bool fits = false;
         const qint32 value = item.toInt(&fits, 10);
         if (!fits) {
+            image.m_problem = QString(OstrelText::ImageBeyond32Bits).arg(line).arg(shown(item));
+            break;
+        }
+        if (use == Use::Verified && (value < 0 || value > MostModuleWord)) {
             image.m_problem =
-                QStringLiteral("line %1 holds %2, which does not fit a 32-bit integer")
-                    .arg(line)
-                    .arg(shown(item));
+                QString(OstrelText::ImageNotModuleWord).arg(line).arg(value).arg(MostModuleWord);
             break;
         }
         image.m_items.append(value);

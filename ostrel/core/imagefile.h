@@ -16,9 +16,20 @@
 class ImageFile
 {
 public:
-    // Reads the file at path once, from its start.
-    static ImageFile read(const QString &path);
-    static ImageFile parse(QByteArrayView text);
+    // What the image is for. A streamed image (blanking, control) goes out as the low 24
+    // bits of each item. The update image is also read back and compared item by item, so
+    // it must hold at least one item and only module words (0 to 16777215): an empty one
+    // would leave the module blank and still verify, an item outside would never verify.
+    enum class Use { Streamed, Verified };
+
+    // No module image comes near this size: 8 MB of the shortest items would keep the
+    // line busy for hours. A larger file is refused before a byte of it is read.
+    static constexpr qint64 LargestFileBytes = 8 * 1024 * 1024;
+
+    // Reads the file at path once, from its start. Only a regular file is read: a folder,
+    // a device (/dev/zero never ends) or a FIFO (blocks until someone writes) is refused.
+    static ImageFile read(const QString &path, Use use = Use::Streamed);
+    static ImageFile parse(QByteArrayView text, Use use = Use::Streamed);
 
     bool isUsable() const { return m_problem.isEmpty(); }
     const QList<qint32> &items() const { return m_items; }
@@ -26,6 +37,8 @@ public:
     const QString &problem() const { return m_problem; }
 
 private:
+    static ImageFile unusable(const QString &problem);
+
     QList<qint32> m_items;
     QString m_problem;
 };

@@ -86,7 +86,7 @@ qint32 ImageTransfer::ReadImageWord()
 
 bool ImageTransfer::VerifyImage()
 {
-    const ImageFile image = ImageFile::read(m_state.UpdateImagePath);
+    const ImageFile image = ImageFile::read(m_state.UpdateImagePath, ImageFile::Use::Verified);
     if (!image.isUsable()) {
         m_console.appendMessageText(
             unusableImageLine(OstrelText::UpdateLabel, m_state.UpdateImagePath, image.problem()) +
@@ -96,8 +96,10 @@ bool ImageTransfer::VerifyImage()
     const QList<qint32> &items = image.items();
     for (qsizetype index = 0; index < items.size(); ++index) {
         const qint32 readBack = ReadImageWord();
-        if (m_port.run().isCancelled())
-            return false; // the run is ending: nothing more to show
+        // The run is ending, or the device went away: the word did not come from the
+        // module, so it is no mismatch. The sequence says what happened.
+        if (m_port.run().isCancelled() || m_port.connectionWasLost())
+            return false;
         if (readBack != NoWord && readBack == items[index])
             continue;
         m_console.appendMessageText(mismatchLine(index, readBack, items[index]) + OstrelText::CrLf);

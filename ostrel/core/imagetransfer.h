@@ -29,7 +29,8 @@ public:
     qint32 ReadImageWord();
 
     // Reads the module's words back and compares them with the update image; logs the
-    // first mismatch and turns the message box red.
+    // first mismatch and turns the message box red. False without a mismatch line when
+    // the port's device went away during the read-back.
     bool VerifyImage();
 
     // "Address 0005 = 00ABCD   expected 12ABCD": the index in 4 hexadecimal digits, the

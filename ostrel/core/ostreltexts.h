@@ -67,7 +67,27 @@ inline constexpr QLatin1String Expected("   expected ");
 // image that cannot be used. These end the run without leaving a half-loaded module.
 inline constexpr QLatin1String CannotOpenPort("!!!! The USB port cannot be opened: ");
 inline constexpr QLatin1String PortLost("!!!! The USB port was lost: ");
+inline constexpr QLatin1String VerifiedButLost("!!!! The image was verified, but the module may "
+                                               "not have been set back to normal operation and "
+                                               "reset.");
 inline constexpr QLatin1String CannotUseImage("!!!! Cannot use the %1 image %2: %3");
 inline constexpr QLatin1String NothingSent("Nothing was sent to the module.");
+
+// Why an image file cannot be used: the end of a CannotUseImage line.
+inline constexpr QLatin1String ImageIsFolder("it is a folder, not a file");
+inline constexpr QLatin1String ImageNotRegular("it is not a regular file (a device or a pipe)");
+inline constexpr QLatin1String
+    ImageTooLarge("it is larger than %1 bytes, far more than any module image");
+inline constexpr QLatin1String ImageUnreadable("it cannot be read (%1)");
+inline constexpr QLatin1String
+    ImageHasNoItem("it holds no item, so the module would be left blank");
+inline constexpr QLatin1String ImageEmptyItem("line %1 has an empty item between two commas");
+inline constexpr QLatin1String
+    ImageNotWholeNumber("line %1 holds \"%2\", which is not a whole number");
+inline constexpr QLatin1String
+    ImageBeyond32Bits("line %1 holds %2, which does not fit a 32-bit integer");
+inline constexpr QLatin1String
+    ImageNotModuleWord("line %1 holds %2, which is not a module word (0 to %3) and can never "
+                       "verify");
 
 } // namespace OstrelText

@@ -46,28 +46,38 @@ void UpdateSequence::run(const QString &chosenPath)
     m_console.setMessageText(QString());
     m_console.setMessageAlignment(UpgradeConsole::Alignment::Right);
     m_lossReported = false;
+    m_verified = false;
 
     if (!imagesUsable(chosenPath)) {
         m_console.appendMessageText(NothingSent + CrLf);
         showPicture(Picture::Fail);
         return;
     }
-    if (OpenUsbPort() && blankLoadAndVerify(chosenPath) == Ending::Reset)
-        ResetModule();
+    if (OpenUsbPort()) {
+        if (blankLoadAndVerify(chosenPath) == Ending::Reset) {
+            ResetModule();
+            interrupted(); // a reset that could not go out is reported like any loss
+        }
+        // The pass was true when it was shown; what came after it must be said as well.
+        if (m_verified && m_lossReported)
+            m_console.appendMessageText(VerifiedButLost + CrLf);
+    }
     m_port.setPortOpen(false);
 }
 
 bool UpdateSequence::imagesUsable(const QString &chosenPath)
 {
+    // The update image is read back too, so it is held to the stricter reading.
     const struct
     {
         QLatin1String label;
         QString path;
-    } images[] = {{BlankingLabel, m_state.ZeroImagePath},
-                  {ControlLabel, m_state.BurnImagePath},
-                  {UpdateLabel, chosenPath}};
+        ImageFile::Use use;
+    } images[] = {{BlankingLabel, m_state.ZeroImagePath, ImageFile::Use::Streamed},
+                  {ControlLabel, m_state.BurnImagePath, ImageFile::Use::Streamed},
+                  {UpdateLabel, chosenPath, ImageFile::Use::Verified}};
     for (const auto &image : images) {
-        const ImageFile file = ImageFile::read(image.path);
+        const ImageFile file = ImageFile::read(image.path, image.use);
         if (!file.isUsable()) {
             m_console.appendMessageText(
                 ImageTransfer::unusableImageLine(image.label, image.path, file.problem()) + CrLf);
@@ -140,6 +150,7 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
     if (interrupted())
         return Ending::Abandon;
     if (verified) {
+        m_verified = true;
         ShowVerifyPassed();
         LeaveBootMode();
         if (interrupted())
@@ -226,6 +237,7 @@ bool UpdateSequence::interrupted()
     if (!m_lossReported) {
         m_lossReported = true;
         m_console.appendMessageText(CrLf + PortLost + m_port.errorString() + CrLf);
+        m_console.setPictureVisible(Picture::Pass, false); // a run that lost its port never passes
         showPicture(Picture::Fail);
     }
     return true;

@@ -52,4 +52,6 @@ private:
     ImageTransfer &m_transfer;
     bool m_running = false;
     bool m_lossReported = false;
+    // The update image was read back and matched in this run.
+    bool m_verified = false;
 };

@@ -19,8 +19,9 @@ protected:
     {
         writeFile("usb_zero.enc", "0\r\n0\r\n0\r\n0\r\n");
         writeFile("usb_burn.enc", "10,20,30\r\n");
-        // Item 5 is 12ABCD in hexadecimal; 16777215 goes out as FF FF FF.
-        chosenImage = writeFile("k220.enc", "1193046, 0\r\n291\r\n16777215,7\r\n1223629\r\n42\r\n");
+        // Item 5 is 12ABCD in hexadecimal; 16777215 goes out as FF FF FF. A blank line
+        // and no line end after the last item, as some editors leave a file.
+        chosenImage = writeFile("k220.enc", "1193046, 0\r\n291\r\n\r\n16777215,7\r\n1223629\r\n42");
     }
 
     // Starts the simulated module with these options behind COMn.
@@ -231,6 +232,61 @@ TEST_F(OstrelUpdateTest, AModuleThatVanishesMidLoadIsReportedAndTheToolGoesOn)
     EXPECT_TRUE(messageText().startsWith(HeadOfEveryRun + lost)) << messageText().toStdString();
     EXPECT_EQ(messageText().count("\r\n"), 6) << messageText().toStdString();
     EXPECT_TRUE(failPicture()->isVisible());
+    EXPECT_FALSE(mainSub.port().PortOpen());
+    EXPECT_TRUE(updateButton()->isEnabled());
+}
+
+TEST_F(OstrelUpdateTest, AModuleThatVanishesDuringTheVerifyIsReportedAsLostNotAsAMismatch)
+{
+    chosenImage = writeFile("k220.enc", "1,2,3,4,5,6,7,8,9,10,11,12\r\n");
+    // The probe, boot mode, reset, blanking (6 frames) and its check, reset, control
+    // (5), update (14) and its check: 31 frames. The cable goes after ten read-backs.
+    startModule(1, {"--hangup-after", "41"});
+    ASSERT_TRUE(startUpByTyping("COM1"));
+    pressUpdateModule();
+
+    const QString lost =
+        "\r\n!!!! The USB port was lost: COM1 (" + ports.devicePath("module1") + ") was lost: ";
+    const QString log = messageText();
+    EXPECT_TRUE(
+        log.startsWith(HeadOfEveryRun + "\r\n" + AfterBlanking + "Verifying EEPROM \r\n" + lost))
+        << log.toStdString();
+    EXPECT_EQ(log.count("\r\n"), 12) << log.toStdString(); // nothing after the loss's line
+    EXPECT_FALSE(log.contains("Address")) << log.toStdString();
+    EXPECT_EQ(messageColour(), form.palette().color(QPalette::Text));
+    EXPECT_TRUE(failPicture()->isVisible());
+    EXPECT_TRUE(passPicture()->isHidden());
+    EXPECT_FALSE(mainSub.port().PortOpen());
+    EXPECT_TRUE(updateButton()->isEnabled());
+}
+
+TEST_F(OstrelUpdateTest, AModulePulledAfterNormalModeIsSetSaysVerifiedAndLost)
+{
+    // The 26 frames up to the update's ready check, seven read-backs, then normal mode.
+    startModule(1, {"--hangup-after", "34"});
+    ASSERT_TRUE(startUpByTyping("COM1"));
+    pressUpdateModule();
+
+    // The loss is seen in the wait after normal mode or when the final reset goes out.
+    const QString passed = HeadOfEveryRun + "\r\n" + AfterBlanking +
+                           "Verifying EEPROM \r\n"
+                           "\r\n"
+                           "VERIFY PASSED\r\n"
+                           "Resetting Boot Mode for normal operation...\r\n";
+    QString log = messageText();
+    ASSERT_TRUE(log.startsWith(passed)) << log.toStdString();
+    log = log.mid(passed.size());
+    if (log.startsWith("Reseting the Module..\r\n"))
+        log = log.mid(QString("Reseting the Module..\r\n").size());
+    EXPECT_TRUE(log.startsWith("\r\n!!!! The USB port was lost: COM1 (" +
+                               ports.devicePath("module1") + ") was lost: "))
+        << log.toStdString();
+    EXPECT_TRUE(log.endsWith("\r\n!!!! The image was verified, but the module may not have been "
+                             "set back to normal operation and reset.\r\n"))
+        << log.toStdString();
+    EXPECT_EQ(log.count("\r\n"), 3) << log.toStdString();
+    EXPECT_TRUE(failPicture()->isVisible());
+    EXPECT_TRUE(passPicture()->isHidden());
     EXPECT_FALSE(mainSub.port().PortOpen());
     EXPECT_TRUE(updateButton()->isEnabled());
 }

@@ -144,7 +144,7 @@ TEST_F(OstrelWindowTest, TheImageDialogsAllFilesListsNamesWithoutADot)
     WidgetDialogs realDialogs;
     Form1 window(realDialogs);
 
-    QStringList listedFirst, listedForAllFiles;
+    QStringList listedFirst, listedForAllFiles, shownFilters;
     QTimer::singleShot(0, &window, [&] {
         QFileDialog *dialog = nullptr;
         QListView *files = nullptr;
@@ -174,6 +174,9 @@ TEST_F(OstrelWindowTest, TheImageDialogsAllFilesListsNamesWithoutADot)
         ASSERT_TRUE(opened);
         files = dialog->findChild<QListView *>("listView");
         EXPECT_NE(files, nullptr);
+        if (const auto *filters = dialog->findChild<QComboBox *>("fileTypeCombo"))
+            for (int entry = 0; entry < filters->count(); ++entry)
+                shownFilters << filters->itemText(entry);
         if (files) {
             listedFirst = listed("km220.enc");
             dialog->selectNameFilter(dialog->nameFilters().value(0));
@@ -185,6 +188,8 @@ TEST_F(OstrelWindowTest, TheImageDialogsAllFilesListsNamesWithoutADot)
         window.askOpenFileName(OstrelText::ImageFilter, OstrelText::ImageFilterIndex).isEmpty());
     EXPECT_EQ(listedFirst, QStringList({"km220.enc"})); // Holvar Update Files, selected first
     EXPECT_EQ(listedForAllFiles, QStringList({"km220", "km220.enc"}));
+    // The operator reads the entries as the tool names them.
+    EXPECT_EQ(shownFilters, QStringList({"All Files (*.*)", "Holvar Update Files (*.enc)"}));
 }
 
 class EndingDuringThePortChoice : public OstrelWindowTest,

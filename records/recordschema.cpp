@@ -1,0 +1,115 @@
+#include "recordschema.h"
+
+#include "record.h"
+
+namespace Records {
+
+namespace {
+// A finished record, and everything under it, is never changed: the triggers refuse any
+// change to a record that is no longer "in progress" and to the rows that belong to one.
+QStringList protectChildTable(const QString &table)
+{
+    const QString finished = QStringLiteral(
+        "(SELECT outcome FROM records WHERE id = %1.record_id) IS NOT 'in progress'");
+    const QString refuse =
+        QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'a finished record is never changed'); END");
+    return {
+        QStringLiteral("CREATE TRIGGER %1_keep_finished_insert BEFORE INSERT ON %1 WHEN ")
+                .arg(table) +
+            finished.arg(QStringLiteral("NEW")) + refuse,
+        QStringLiteral("CREATE TRIGGER %1_keep_finished_update BEFORE UPDATE ON %1 WHEN ")
+                .arg(table) +
+            finished.arg(QStringLiteral("OLD")) + refuse,
+        QStringLiteral("CREATE TRIGGER %1_keep_finished_delete BEFORE DELETE ON %1 WHEN ")
+                .arg(table) +
+            finished.arg(QStringLiteral("OLD")) + refuse,
+    };
+}
+
+QList<Migration> makeMigrations()
+{
+    // Version 1: the records with their inputs, checks and phases.
+    QStringList first{
+        QStringLiteral("CREATE TABLE records ("
+                       " id TEXT PRIMARY KEY,"
+                       " schema_version INTEGER NOT NULL,"
+                       " kind TEXT NOT NULL,"
+                       " station TEXT NOT NULL,"
+                       " sequence INTEGER NOT NULL,"
+                       " operator TEXT NOT NULL,"
+                       " tool TEXT NOT NULL,"
+                       " tool_version TEXT NOT NULL,"
+                       " retry_of TEXT NOT NULL DEFAULT '',"
+                       " port TEXT NOT NULL DEFAULT '',"
+                       " device TEXT NOT NULL DEFAULT '',"
+                       " identification TEXT NOT NULL DEFAULT '',"
+                       " sku TEXT NOT NULL DEFAULT '',"
+                       " serial TEXT NOT NULL DEFAULT '',"
+                       " started_utc TEXT NOT NULL,"
+                       " ended_utc TEXT NOT NULL DEFAULT '',"
+                       " utc_offset_s INTEGER NOT NULL,"
+                       " duration_ms INTEGER NOT NULL DEFAULT -1,"
+                       " outcome TEXT NOT NULL,"
+                       " verdict TEXT NOT NULL,"
+                       " error TEXT NOT NULL DEFAULT '',"
+                       " log TEXT NOT NULL DEFAULT '',"
+                       " writer_host TEXT NOT NULL DEFAULT '',"
+                       " writer_pid INTEGER NOT NULL DEFAULT 0,"
+                       " UNIQUE (station, sequence))"),
+        QStringLiteral("CREATE TABLE inputs ("
+                       " record_id TEXT NOT NULL REFERENCES records(id),"
+                       " position INTEGER NOT NULL,"
+                       " role TEXT NOT NULL, name TEXT NOT NULL,"
+                       " size INTEGER NOT NULL, sha256 TEXT NOT NULL,"
+                       " PRIMARY KEY (record_id, position))"),
+        QStringLiteral("CREATE TABLE checks ("
+                       " record_id TEXT NOT NULL REFERENCES records(id),"
+                       " position INTEGER NOT NULL,"
+                       " command TEXT NOT NULL, context TEXT NOT NULL, address TEXT NOT NULL,"
+                       " expected TEXT NOT NULL, read_value TEXT NOT NULL, outcome TEXT NOT NULL,"
+                       " PRIMARY KEY (record_id, position))"),
+        QStringLiteral("CREATE TABLE phases ("
+                       " record_id TEXT NOT NULL REFERENCES records(id),"
+                       " position INTEGER NOT NULL,"
+                       " name TEXT NOT NULL, outcome TEXT NOT NULL,"
+                       " checks INTEGER NOT NULL, words INTEGER NOT NULL,"
+                       " first_failing_address TEXT NOT NULL,"
+                       " PRIMARY KEY (record_id, position))"),
+        QStringLiteral("CREATE INDEX records_started ON records (started_utc)"),
+        QStringLiteral("CREATE TRIGGER records_keep_finished_update BEFORE UPDATE ON records"
+                       " WHEN OLD.outcome <> 'in progress'"
+                       " BEGIN SELECT RAISE(ABORT, 'a finished record is never changed'); END"),
+        QStringLiteral("CREATE TRIGGER records_keep_finished_delete BEFORE DELETE ON records"
+                       " WHEN OLD.outcome <> 'in progress'"
+                       " BEGIN SELECT RAISE(ABORT, 'a finished record is never changed'); END"),
+    };
+    for (const char *table : {"inputs", "checks", "phases"})
+        first += protectChildTable(QLatin1String(table));
+
+    // Version 2: which records the line's server has, and the indexes that list a unit's
+    // history quickly.
+    QStringList second{
+        QStringLiteral("CREATE TABLE uploads ("
+                       " record_id TEXT PRIMARY KEY REFERENCES records(id),"
+                       " sent_utc TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX records_serial ON records (serial, started_utc)"),
+        QStringLiteral("CREATE INDEX records_sku ON records (sku, started_utc)"),
+        QStringLiteral("CREATE INDEX records_outcome ON records (outcome)"),
+    };
+    return {{1, first}, {2, second}};
+}
+} // namespace
+
+const QList<Migration> &migrations()
+{
+    static const QList<Migration> steps = makeMigrations();
+    return steps;
+}
+
+int latestSchemaVersion()
+{
+    static_assert(SchemaVersion == 2, "a new record layout needs its migration step");
+    return migrations().last().version;
+}
+
+} // namespace Records

@@ -1,0 +1,381 @@
+#include "recordscommand.h"
+
+#include "recordexport.h"
+#include "recordsettings.h"
+#include "recordstexts.h"
+#include "recordstore.h"
+#include "recorduploader.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace Records {
+
+namespace {
+const QStringList Subcommands{QStringLiteral("list"), QStringLiteral("show"),
+                              QStringLiteral("export"), QStringLiteral("sync")};
+
+struct Context
+{
+    QCommandLineParser parser;
+    QTextStream &out;
+    QTextStream &err;
+};
+
+void addFilterOptions(QCommandLineParser &parser)
+{
+    parser.addOptions({
+        {QStringLiteral("kind"), QStringLiteral("Only records of this kind: test, update, run."),
+         QStringLiteral("kind")},
+        {QStringLiteral("verdict"),
+         QStringLiteral("Only records with this verdict: pass, fail, none."),
+         QStringLiteral("verdict")},
+        {QStringLiteral("station"), QStringLiteral("Only records of this station."),
+         QStringLiteral("name")},
+        {QStringLiteral("serial"), QStringLiteral("Only records of this unit serial."),
+         QStringLiteral("serial")},
+        {QStringLiteral("sku"), QStringLiteral("Only records of this SKU."), QStringLiteral("sku")},
+        {QStringLiteral("since"),
+         QStringLiteral("Only records started at or after this time (ISO 8601; a date alone is "
+                        "midnight UTC)."),
+         QStringLiteral("time")},
+        {QStringLiteral("until"), QStringLiteral("Only records started before this time."),
+         QStringLiteral("time")},
+    });
+}
+
+QDateTime timeFromText(const QString &text)
+{
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid()) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        if (date.isValid())
+            time = QDateTime(date, QTime(0, 0), Qt::UTC);
+    }
+    return time;
+}
+
+// Reads the filter options; false with a message for a value that names nothing.
+bool readFilter(const QCommandLineParser &parser, RecordFilter *filter, QString *why)
+{
+    if (parser.isSet(QStringLiteral("kind"))) {
+        Kind kind;
+        if (!kindFromText(parser.value(QStringLiteral("kind")), &kind)) {
+            *why = QStringLiteral("--kind must be test, update or run, not \"%1\"")
+                       .arg(parser.value(QStringLiteral("kind")));
+            return false;
+        }
+        filter->kind = kind;
+    }
+    if (parser.isSet(QStringLiteral("verdict"))) {
+        Verdict verdict;
+        if (!verdictFromText(parser.value(QStringLiteral("verdict")), &verdict)) {
+            *why = QStringLiteral("--verdict must be pass, fail or none, not \"%1\"")
+                       .arg(parser.value(QStringLiteral("verdict")));
+            return false;
+        }
+        filter->verdict = verdict;
+    }
+    filter->station = parser.value(QStringLiteral("station"));
+    filter->serial = parser.value(QStringLiteral("serial"));
+    filter->sku = parser.value(QStringLiteral("sku"));
+    for (const char *name : {"since", "until"}) {
+        const QString option = QLatin1String(name);
+        if (!parser.isSet(option))
+            continue;
+        const QDateTime time = timeFromText(parser.value(option));
+        if (!time.isValid()) {
+            *why = QStringLiteral("--%1 must be an ISO 8601 date or time, not \"%2\"")
+                       .arg(option, parser.value(option));
+            return false;
+        }
+        (option == QLatin1String("since") ? filter->since : filter->until) = time;
+    }
+    return true;
+}
+
+QString describeInputs(const QList<InputFile> &inputs)
+{
+    QStringList lines;
+    for (const InputFile &input : inputs) {
+        if (input.size < 0)
+            lines.append(
+                QStringLiteral("  %1: %2 (could not be read)").arg(input.role, input.name));
+        else
+            lines.append(QStringLiteral("  %1: %2, %3 bytes, sha256 %4")
+                             .arg(input.role, input.name)
+                             .arg(input.size)
+                             .arg(input.sha256));
+    }
+    return lines.join(u'\n');
+}
+
+void printList(const QList<Record> &records, QTextStream &out)
+{
+    QList<QStringList> rows{RecordsTexts::ListColumns};
+    for (const Record &record : records)
+        rows.append({utcText(record.started), record.station, QString::number(record.sequence),
+                     kindText(record.kind), outcomeText(record.outcome),
+                     verdictText(record.verdict), record.serial, record.sku, record.id});
+    QList<int> widths(RecordsTexts::ListColumns.size(), 0);
+    for (const QStringList &row : rows)
+        for (int i = 0; i < row.size(); ++i)
+            widths[i] = qMax(widths[i], int(row[i].size()));
+    for (const QStringList &row : rows) {
+        QString line;
+        for (int i = 0; i < row.size(); ++i)
+            line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
+        out << line.trimmed() << '\n';
+    }
+}
+
+void printRecord(const Record &record, QTextStream &out)
+{
+    auto field = [&](const char *name, const QString &value) {
+        out << QString::fromLatin1(name).leftJustified(16) << value << '\n';
+    };
+    field("Record", record.id);
+    field("Schema version", QString::number(record.schemaVersion));
+    field("Kind", kindText(record.kind));
+    field("Station", QStringLiteral("%1 #%2").arg(record.station).arg(record.sequence));
+    field("Operator", record.operatorName);
+    field("Tool", QStringLiteral("%1 %2").arg(record.tool, record.toolVersion));
+    if (!record.retryOf.isEmpty())
+        field("Retry of", record.retryOf);
+    field("Port", QStringLiteral("%1 %2").arg(record.port, record.device).trimmed());
+    field("Module", record.identification);
+    field("SKU", record.sku);
+    field("Serial", record.serial);
+    field("Started", QStringLiteral("%1 (local offset %2)")
+                         .arg(utcText(record.started), offsetText(record.utcOffsetSeconds)));
+    field("Ended", utcText(record.ended));
+    field("Duration",
+          record.durationMs < 0 ? QString() : QStringLiteral("%1 ms").arg(record.durationMs));
+    field("Outcome", outcomeText(record.outcome));
+    field("Verdict", verdictText(record.verdict));
+    field("Error", record.error);
+    if (!record.inputs.isEmpty())
+        out << "Inputs\n" << describeInputs(record.inputs) << '\n';
+    if (!record.checks.isEmpty()) {
+        out << "Checks\n";
+        for (const Check &check : record.checks)
+            out << QStringLiteral("  %1 %2 %3 expected %4 read %5: %6")
+                       .arg(check.command, check.context, check.address,
+                            check.expected.isEmpty() ? QStringLiteral("-") : check.expected,
+                            check.read.isEmpty() ? QStringLiteral("-") : check.read, check.outcome)
+                << '\n';
+    }
+    if (!record.phases.isEmpty()) {
+        out << "Phases\n";
+        for (const Phase &phase : record.phases) {
+            QString line = QStringLiteral("  %1: %2, %3 words")
+                               .arg(phase.name, phase.outcome)
+                               .arg(phase.words);
+            if (phase.checks > 0)
+                line += QStringLiteral(", %1 checks").arg(phase.checks);
+            if (!phase.firstFailingAddress.isEmpty())
+                line += QStringLiteral(", first failing address %1").arg(phase.firstFailingAddress);
+            out << line << '\n';
+        }
+    }
+    out << "Log\n" << record.log;
+    if (!record.log.isEmpty() && !record.log.endsWith(u'\n'))
+        out << '\n';
+}
+
+// A listing's JSON leaves out what a listing does not read.
+QJsonObject summaryJson(const Record &record)
+{
+    QJsonObject object = toJson(record);
+    for (const char *name : {"inputs", "checks", "phases", "log"})
+        object.remove(QLatin1String(name));
+    return object;
+}
+
+int usage(Context &c, const QString &why)
+{
+    c.err << why << '\n' << c.parser.helpText();
+    return ExitUsage;
+}
+
+// Opens the records file that --records or the settings name.
+bool openStore(Context &c, const RecordSettings &settings, RecordStore &store)
+{
+    QString path = c.parser.value(QStringLiteral("records"));
+    if (path.isEmpty())
+        path = settings.path;
+    if (store.open(path))
+        return true;
+    c.err << store.error() << '\n';
+    return false;
+}
+
+int runList(Context &c, RecordStore &store)
+{
+    RecordFilter filter;
+    QString why;
+    if (!readFilter(c.parser, &filter, &why))
+        return usage(c, why);
+    QList<Record> records;
+    if (!store.list(filter, &records)) {
+        c.err << store.error() << '\n';
+        return ExitRecordStore;
+    }
+    if (c.parser.isSet(QStringLiteral("json"))) {
+        QJsonArray array;
+        for (const Record &record : records)
+            array.append(summaryJson(record));
+        c.out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+    } else if (records.isEmpty()) {
+        c.out << RecordsTexts::NoRecords << '\n';
+    } else {
+        printList(records, c.out);
+    }
+    return ExitOk;
+}
+
+int runShow(Context &c, RecordStore &store)
+{
+    const QStringList ids = c.parser.positionalArguments().mid(1);
+    if (ids.size() != 1)
+        return usage(c, QStringLiteral("records show takes one record id"));
+    Record record;
+    switch (store.load(ids.first(), &record)) {
+    case RecordStore::Lookup::Found:
+        break;
+    case RecordStore::Lookup::NotFound:
+    case RecordStore::Lookup::Ambiguous:
+        c.err << store.error() << '\n';
+        return ExitBadInput;
+    case RecordStore::Lookup::Failed:
+        c.err << store.error() << '\n';
+        return ExitRecordStore;
+    }
+    if (c.parser.isSet(QStringLiteral("json")))
+        c.out << QJsonDocument(toJson(record)).toJson(QJsonDocument::Indented);
+    else
+        printRecord(record, c.out);
+    return ExitOk;
+}
+
+int runExport(Context &c, RecordStore &store)
+{
+    const QString format = c.parser.value(QStringLiteral("format"));
+    if (format != QLatin1String("csv") && format != QLatin1String("jsonl"))
+        return usage(c, QStringLiteral("records export needs --format csv or --format jsonl"));
+    RecordFilter filter;
+    QString why;
+    if (!readFilter(c.parser, &filter, &why))
+        return usage(c, why);
+    QList<Record> records;
+    if (!store.list(filter, &records, true)) {
+        c.err << store.error() << '\n';
+        return ExitRecordStore;
+    }
+    std::reverse(records.begin(), records.end()); // an export reads oldest first
+    auto write = [&](QTextStream &stream) {
+        if (format == QLatin1String("csv"))
+            writeCsv(records, stream);
+        else
+            writeJsonl(records, stream);
+    };
+    const QString output = c.parser.value(QStringLiteral("output"));
+    if (output.isEmpty()) {
+        write(c.out);
+        return ExitOk;
+    }
+    // The export file appears whole or not at all.
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly)) {
+        c.err << QStringLiteral("cannot write %1: %2").arg(output, file.errorString()) << '\n';
+        return ExitBadInput;
+    }
+    {
+        QTextStream stream(&file);
+        write(stream);
+        stream.flush();
+    }
+    if (!file.commit()) {
+        c.err << QStringLiteral("cannot write %1: %2").arg(output, file.errorString()) << '\n';
+        return ExitBadInput;
+    }
+    return ExitOk;
+}
+
+int runSync(Context &c, const RecordSettings &settings, RecordStore &store)
+{
+    if (!settings.server.isConfigured()) {
+        c.err << RecordsTexts::SyncNoServer << '\n';
+        return ExitUsage;
+    }
+    RecordUploader uploader(store, settings.server);
+    const SyncResult result = uploader.sync();
+    for (const QString &id : result.conflicts)
+        c.err << RecordsTexts::SyncConflict.arg(id) << '\n';
+    if (!result.error.isEmpty())
+        c.err << result.error << '\n';
+    c.out << RecordsTexts::SyncSummary.arg(result.sent).arg(result.alreadyThere).arg(result.pending)
+          << '\n';
+    return result.ok() ? ExitOk : ExitRecordStore;
+}
+} // namespace
+
+int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    Context c{{}, out, err};
+    QCommandLineParser &parser = c.parser;
+    parser.setApplicationDescription(
+        QStringLiteral("The station's records of tests, updates and runs."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("list, show ID, export or sync"));
+    parser.addOption({QStringLiteral("records"),
+                      QStringLiteral("Use this records file instead of the settings' one."),
+                      QStringLiteral("file")});
+    const QString subcommand = args.value(0);
+    if (subcommand == QLatin1String("list") || subcommand == QLatin1String("export"))
+        addFilterOptions(parser);
+    if (subcommand == QLatin1String("list") || subcommand == QLatin1String("show"))
+        parser.addOption({QStringLiteral("json"), QStringLiteral("Print JSON.")});
+    if (subcommand == QLatin1String("export")) {
+        parser.addOption(
+            {QStringLiteral("format"), QStringLiteral("csv or jsonl."), QStringLiteral("format")});
+        parser.addOption({QStringLiteral("output"),
+                          QStringLiteral("Write to this file instead of standard output."),
+                          QStringLiteral("file")});
+    }
+    if (!parser.parse(QStringList{QStringLiteral("holvar records")} + args))
+        return usage(c, parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        out << parser.helpText();
+        return ExitOk;
+    }
+    if (!Subcommands.contains(subcommand))
+        return usage(c, subcommand.isEmpty()
+                            ? QStringLiteral("records needs a command: list, show, export or sync")
+                            : QStringLiteral("records has no command \"%1\"").arg(subcommand));
+    if (subcommand != QLatin1String("show") && parser.positionalArguments().size() > 1)
+        return usage(c, QStringLiteral("records %1 takes no further arguments").arg(subcommand));
+
+    const RecordSettings settings = RecordSettings::load();
+    // The server settings matter only to sync; the station's records stay readable.
+    if (subcommand == QLatin1String("sync") && !settings.problem.isEmpty()) {
+        err << settings.problem << '\n';
+        return ExitBadInput;
+    }
+    RecordStore store;
+    if (!openStore(c, settings, store))
+        return ExitRecordStore;
+    if (subcommand == QLatin1String("list"))
+        return runList(c, store);
+    if (subcommand == QLatin1String("show"))
+        return runShow(c, store);
+    if (subcommand == QLatin1String("export"))
+        return runExport(c, store);
+    return runSync(c, settings, store);
+}
+
+} // namespace Records

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// The "records" command of the command-line program:
+//   records list [filters] [--json]      the station's records, newest first
+//   records show ID [--json]             one whole record with its log
+//   records export --format csv|jsonl [--output FILE] [filters]
+//   records sync                         send the waiting records to the line's server
+// Filters: --kind, --verdict, --station, --serial, --sku, --since, --until. Every
+// subcommand takes --records FILE to use another records file than the settings name.
+namespace Records {
+
+enum ExitStatus {
+    ExitOk = 0,
+    ExitUsage = 2,
+    ExitBadInput = 3,
+    // The records could not be read, written or sent; the module's result is not in doubt.
+    ExitRecordStore = 5,
+};
+
+// args: what follows "records" on the command line, the subcommand first.
+// Returns the exit status.
+int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &err);
+
+} // namespace Records

@@ -1,0 +1,508 @@
+#include "recordstore.h"
+
+#include "recordschema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSysInfo>
+#include <QUuid>
+#include <QVariant>
+
+namespace Records {
+
+namespace {
+const QString InProgress = QStringLiteral("in progress");
+const QString RecordColumns = QStringLiteral(
+    "id, schema_version, kind, station, sequence, operator, tool, tool_version, retry_of, port,"
+    " device, identification, sku, serial, started_utc, ended_utc, utc_offset_s, duration_ms,"
+    " outcome, verdict, error");
+
+// Reads the columns of RecordColumns, in that order.
+Record recordFromRow(const QSqlQuery &row)
+{
+    Record record;
+    record.id = row.value(0).toString();
+    record.schemaVersion = row.value(1).toInt();
+    kindFromText(row.value(2).toString(), &record.kind);
+    record.station = row.value(3).toString();
+    record.sequence = row.value(4).toLongLong();
+    record.operatorName = row.value(5).toString();
+    record.tool = row.value(6).toString();
+    record.toolVersion = row.value(7).toString();
+    record.retryOf = row.value(8).toString();
+    record.port = row.value(9).toString();
+    record.device = row.value(10).toString();
+    record.identification = row.value(11).toString();
+    record.sku = row.value(12).toString();
+    record.serial = row.value(13).toString();
+    record.started = utcFromText(row.value(14).toString());
+    record.ended = utcFromText(row.value(15).toString());
+    record.utcOffsetSeconds = row.value(16).toInt();
+    record.durationMs = row.value(17).toLongLong();
+    outcomeFromText(row.value(18).toString(), &record.outcome);
+    verdictFromText(row.value(19).toString(), &record.verdict);
+    record.error = row.value(20).toString();
+    return record;
+}
+
+// Binds the values in order; a null text is bound as an empty one, never as SQL NULL.
+void bindAll(QSqlQuery &query, std::initializer_list<QVariant> values)
+{
+    for (const QVariant &value : values) {
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
+            query.addBindValue(QStringLiteral(""));
+        else
+            query.addBindValue(value);
+    }
+}
+
+QString sqlError(const QSqlError &error)
+{
+    QString text = error.driverText();
+    if (!error.databaseText().isEmpty() && error.databaseText() != text)
+        text = error.databaseText();
+    return text.isEmpty() ? error.text() : text;
+}
+} // namespace
+
+RecordStore::RecordStore()
+    : m_connection(QStringLiteral("records-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{}
+
+RecordStore::~RecordStore()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlDatabase RecordStore::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool RecordStore::fail(const QString &what, const QString &why)
+{
+    m_error = QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(m_path), why);
+    return false;
+}
+
+QString RecordStore::lockPath(const QString &id) const
+{
+    return m_path + QStringLiteral(".runs/") + id + QStringLiteral(".lock");
+}
+
+bool RecordStore::open(const QString &path)
+{
+    m_path = path;
+    m_error.clear();
+    m_open = false;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return fail(QStringLiteral("cannot open the records file"),
+                    QStringLiteral("Qt's SQLite driver (QSQLITE) is not installed"));
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return fail(QStringLiteral("cannot open the records file"),
+                    QStringLiteral("its folder cannot be made"));
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isValid())
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(path);
+    // Tools on the station write side by side: wait for another's commit rather than fail.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        return fail(QStringLiteral("cannot open the records file"), sqlError(db.lastError()));
+    if (!configure() || !migrate())
+        return false;
+    m_open = true;
+    return markInterrupted() >= 0;
+}
+
+bool RecordStore::configure()
+{
+    QSqlQuery query(database());
+    // SQLite opens anything; reading the schema tells a records file from other bytes.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next())
+        return fail(QStringLiteral("cannot use the records file"), sqlError(query.lastError()));
+    if (query.value(0).toString() != QStringLiteral("wal"))
+        return fail(QStringLiteral("cannot use the records file"),
+                    QStringLiteral("write-ahead logging is not available there"));
+    for (const char *pragma : {"PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
+        if (!query.exec(QLatin1String(pragma)))
+            return fail(QStringLiteral("cannot use the records file"), sqlError(query.lastError()));
+    }
+    return true;
+}
+
+bool RecordStore::migrate()
+{
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+    const int version = query.value(0).toInt();
+    if (version > latestSchemaVersion()) {
+        return fail(QStringLiteral("cannot use the records file"),
+                    QStringLiteral("its layout (version %1) is newer than this program knows "
+                                   "(version %2); use a newer program")
+                        .arg(version)
+                        .arg(latestSchemaVersion()));
+    }
+    for (const Migration &step : migrations()) {
+        if (step.version <= version)
+            continue;
+        if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return fail(QStringLiteral("cannot update the records file"),
+                        sqlError(query.lastError()));
+        // Another tool may have migrated the file while this one waited for the lock.
+        query.exec(QStringLiteral("PRAGMA user_version"));
+        if (query.next() && query.value(0).toInt() >= step.version) {
+            query.exec(QStringLiteral("ROLLBACK"));
+            continue;
+        }
+        for (const QString &statement : step.statements) {
+            if (!query.exec(statement)) {
+                const QString why = sqlError(query.lastError());
+                query.exec(QStringLiteral("ROLLBACK"));
+                return fail(QStringLiteral("cannot update the records file"), why);
+            }
+        }
+        if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(step.version)) ||
+            !query.exec(QStringLiteral("COMMIT"))) {
+            const QString why = sqlError(query.lastError());
+            query.exec(QStringLiteral("ROLLBACK"));
+            return fail(QStringLiteral("cannot update the records file"), why);
+        }
+    }
+    return true;
+}
+
+bool RecordStore::begin(Record *record)
+{
+    m_error.clear();
+    if (!m_open)
+        return fail(QStringLiteral("cannot write to the records file"),
+                    QStringLiteral("it is not open"));
+    // The lock says "this run is alive" to every other tool until the record is finished.
+    if (!QDir().mkpath(m_path + QStringLiteral(".runs")))
+        return fail(QStringLiteral("cannot write to the records file"),
+                    QStringLiteral("the folder for the runs' locks cannot be made"));
+    auto lock = std::make_shared<QLockFile>(lockPath(record->id));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return fail(QStringLiteral("cannot write to the records file"),
+                    QStringLiteral("the run's lock file cannot be made"));
+
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    auto abandon = [&](const QString &why) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        lock->unlock();
+        return fail(QStringLiteral("cannot write to the records file"), why);
+    };
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return abandon(sqlError(query.lastError()));
+    query.prepare(QStringLiteral(
+        "INSERT INTO records (id, schema_version, kind, station, sequence, operator, tool,"
+        " tool_version, retry_of, port, device, identification, sku, serial, started_utc,"
+        " utc_offset_s, outcome, verdict, writer_host, writer_pid)"
+        " SELECT ?, ?, ?, ?, COALESCE(MAX(sequence), 0) + 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+        " 'in progress', 'none', ?, ? FROM records WHERE station = ?"));
+    bindAll(query,
+            {QVariant(record->id), QVariant(record->schemaVersion),
+             QVariant(kindText(record->kind)), QVariant(record->station),
+             QVariant(record->operatorName), QVariant(record->tool), QVariant(record->toolVersion),
+             QVariant(record->retryOf), QVariant(record->port), QVariant(record->device),
+             QVariant(record->identification), QVariant(record->sku), QVariant(record->serial),
+             QVariant(utcText(record->started)), QVariant(record->utcOffsetSeconds),
+             QVariant(QSysInfo::machineHostName()), QVariant(QCoreApplication::applicationPid()),
+             QVariant(record->station)});
+    if (!query.exec())
+        return abandon(sqlError(query.lastError()));
+    query.prepare(QStringLiteral("INSERT INTO inputs (record_id, position, role, name, size,"
+                                 " sha256) VALUES (?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < record->inputs.size(); ++i) {
+        const InputFile &input = record->inputs[i];
+        bindAll(query, {QVariant(record->id), QVariant(i), QVariant(input.role),
+                        QVariant(input.name), QVariant(input.size), QVariant(input.sha256)});
+        if (!query.exec())
+            return abandon(sqlError(query.lastError()));
+    }
+    query.prepare(QStringLiteral("SELECT sequence FROM records WHERE id = ?"));
+    query.addBindValue(record->id);
+    if (!query.exec() || !query.next())
+        return abandon(sqlError(query.lastError()));
+    record->sequence = query.value(0).toLongLong();
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return abandon(sqlError(query.lastError()));
+    m_runLocks.insert(record->id, lock);
+    return true;
+}
+
+bool RecordStore::finish(const Record &record)
+{
+    m_error.clear();
+    if (!m_open)
+        return fail(QStringLiteral("cannot write to the records file"),
+                    QStringLiteral("it is not open"));
+    if (!record.isFinished())
+        return fail(QStringLiteral("cannot write to the records file"),
+                    QStringLiteral("a record is finished with how the run ended, not \"in "
+                                   "progress\""));
+    QSqlQuery query(database());
+    auto abandon = [&](const QString &why) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return fail(QStringLiteral("cannot write to the records file"), why);
+    };
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return abandon(sqlError(query.lastError()));
+    query.prepare(QStringLiteral("INSERT INTO checks (record_id, position, command, context,"
+                                 " address, expected, read_value, outcome)"
+                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < record.checks.size(); ++i) {
+        const Check &check = record.checks[i];
+        bindAll(query, {QVariant(record.id), QVariant(i), QVariant(check.command),
+                        QVariant(check.context), QVariant(check.address), QVariant(check.expected),
+                        QVariant(check.read), QVariant(check.outcome)});
+        if (!query.exec())
+            return abandon(sqlError(query.lastError()));
+    }
+    query.prepare(QStringLiteral("INSERT INTO phases (record_id, position, name, outcome, checks,"
+                                 " words, first_failing_address) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < record.phases.size(); ++i) {
+        const Phase &phase = record.phases[i];
+        bindAll(query, {QVariant(record.id), QVariant(i), QVariant(phase.name),
+                        QVariant(phase.outcome), QVariant(phase.checks), QVariant(phase.words),
+                        QVariant(phase.firstFailingAddress)});
+        if (!query.exec())
+            return abandon(sqlError(query.lastError()));
+    }
+    query.prepare(QStringLiteral(
+        "UPDATE records SET sku = ?, serial = ?, port = ?, device = ?, identification = ?,"
+        " ended_utc = ?, duration_ms = ?, outcome = ?, verdict = ?, error = ?, log = ?"
+        " WHERE id = ? AND outcome = 'in progress'"));
+    bindAll(query, {QVariant(record.sku), QVariant(record.serial), QVariant(record.port),
+                    QVariant(record.device), QVariant(record.identification),
+                    QVariant(utcText(record.ended)), QVariant(record.durationMs),
+                    QVariant(outcomeText(record.outcome)), QVariant(verdictText(record.verdict)),
+                    QVariant(record.error), QVariant(record.log), QVariant(record.id)});
+    if (!query.exec())
+        return abandon(sqlError(query.lastError()));
+    if (query.numRowsAffected() != 1)
+        return abandon(QStringLiteral("the record %1 is no longer in progress (was the run "
+                                      "taken for interrupted?)")
+                           .arg(record.id));
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return abandon(sqlError(query.lastError()));
+    if (auto lock = m_runLocks.take(record.id))
+        lock->unlock();
+    return true;
+}
+
+int RecordStore::markInterrupted()
+{
+    m_error.clear();
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("SELECT id FROM records WHERE outcome = 'in progress'"))) {
+        fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return -1;
+    }
+    QStringList candidates;
+    while (query.next())
+        candidates.append(query.value(0).toString());
+    int marked = 0;
+    for (const QString &id : candidates) {
+        if (m_runLocks.contains(id))
+            continue;
+        // A lock that no live process holds can be taken: its run is gone. A run on another
+        // host sharing the file keeps its lock and its record.
+        QLockFile lock(lockPath(id));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            continue;
+        query.prepare(
+            QStringLiteral("UPDATE records SET outcome = 'interrupted', verdict = 'none', error = ?"
+                           " WHERE id = ? AND outcome = 'in progress'"));
+        query.addBindValue(QStringLiteral("the program writing this record stopped before the "
+                                          "run ended"));
+        query.addBindValue(id);
+        if (!query.exec()) {
+            fail(QStringLiteral("cannot write to the records file"), sqlError(query.lastError()));
+            return -1;
+        }
+        marked += query.numRowsAffected();
+        lock.unlock();
+    }
+    return marked;
+}
+
+bool RecordStore::loadDetails(Record *record)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT role, name, size, sha256 FROM inputs"
+                                 " WHERE record_id = ? ORDER BY position"));
+    query.addBindValue(record->id);
+    if (!query.exec())
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+    while (query.next())
+        record->inputs.append({query.value(0).toString(), query.value(1).toString(),
+                               query.value(2).toLongLong(), query.value(3).toString()});
+    query.prepare(QStringLiteral("SELECT command, context, address, expected, read_value, outcome"
+                                 " FROM checks WHERE record_id = ? ORDER BY position"));
+    query.addBindValue(record->id);
+    if (!query.exec())
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+    while (query.next())
+        record->checks.append({query.value(0).toString(), query.value(1).toString(),
+                               query.value(2).toString(), query.value(3).toString(),
+                               query.value(4).toString(), query.value(5).toString()});
+    query.prepare(QStringLiteral("SELECT name, outcome, checks, words, first_failing_address"
+                                 " FROM phases WHERE record_id = ? ORDER BY position"));
+    query.addBindValue(record->id);
+    if (!query.exec())
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+    while (query.next())
+        record->phases.append({query.value(0).toString(), query.value(1).toString(),
+                               query.value(2).toInt(), query.value(3).toLongLong(),
+                               query.value(4).toString()});
+    query.prepare(QStringLiteral("SELECT log FROM records WHERE id = ?"));
+    query.addBindValue(record->id);
+    if (!query.exec() || !query.next())
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+    record->log = query.value(0).toString();
+    return true;
+}
+
+RecordStore::Lookup RecordStore::load(const QString &idOrPrefix, Record *record)
+{
+    m_error.clear();
+    QSqlQuery query(database());
+    // Ids are lower-case hex with dashes; a prefix of one is enough when it names one record.
+    QString pattern = idOrPrefix.toLower();
+    pattern.replace(u'%', QString()).replace(u'_', QString());
+    query.prepare(
+        QStringLiteral("SELECT %1 FROM records WHERE id LIKE ? LIMIT 2").arg(RecordColumns));
+    query.addBindValue(pattern + u'%');
+    if (!query.exec()) {
+        fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return Lookup::Failed;
+    }
+    if (pattern.isEmpty() || !query.next()) {
+        m_error = QStringLiteral("no record has the id %1").arg(idOrPrefix);
+        return Lookup::NotFound;
+    }
+    Record found = recordFromRow(query);
+    if (query.next() && found.id != pattern) {
+        m_error = QStringLiteral("more than one record has an id starting with %1").arg(idOrPrefix);
+        return Lookup::Ambiguous;
+    }
+    if (!loadDetails(&found))
+        return Lookup::Failed;
+    *record = found;
+    return Lookup::Found;
+}
+
+bool RecordStore::list(const RecordFilter &filter, QList<Record> *records, bool whole)
+{
+    m_error.clear();
+    QStringList conditions;
+    QVariantList values;
+    auto where = [&](const char *condition, const QVariant &value) {
+        conditions.append(QLatin1String(condition));
+        values.append(value);
+    };
+    if (filter.kind)
+        where("kind = ?", kindText(*filter.kind));
+    if (filter.verdict)
+        where("verdict = ?", verdictText(*filter.verdict));
+    if (!filter.station.isEmpty())
+        where("station = ?", filter.station);
+    if (!filter.serial.isEmpty())
+        where("serial = ?", filter.serial);
+    if (!filter.sku.isEmpty())
+        where("sku = ?", filter.sku);
+    if (filter.since.isValid())
+        where("started_utc >= ?", utcText(filter.since));
+    if (filter.until.isValid())
+        where("started_utc < ?", utcText(filter.until));
+    QString sql = QStringLiteral("SELECT %1 FROM records").arg(RecordColumns);
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY started_utc DESC, station DESC, sequence DESC");
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+    QList<Record> found;
+    while (query.next())
+        found.append(recordFromRow(query));
+    if (whole) {
+        for (Record &record : found) {
+            if (!loadDetails(&record))
+                return false;
+        }
+    }
+    *records = found;
+    return true;
+}
+
+bool RecordStore::pending(int limit, QList<Record> *records)
+{
+    m_error.clear();
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT %1 FROM records r WHERE outcome <> 'in progress'"
+                       " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)"
+                       " ORDER BY started_utc, station, sequence LIMIT ?")
+            .arg(RecordColumns));
+    query.addBindValue(limit);
+    if (!query.exec())
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+    QList<Record> found;
+    while (query.next())
+        found.append(recordFromRow(query));
+    for (Record &record : found) {
+        if (!loadDetails(&record))
+            return false;
+    }
+    *records = found;
+    return true;
+}
+
+int RecordStore::pendingCount()
+{
+    QSqlQuery query(database());
+    if (!query.exec(
+            QStringLiteral("SELECT COUNT(*) FROM records r WHERE outcome <> 'in progress'"
+                           " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)")) ||
+        !query.next()) {
+        fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+bool RecordStore::markSent(const QString &id)
+{
+    QSqlQuery query(database());
+    query.prepare(
+        QStringLiteral("INSERT OR IGNORE INTO uploads (record_id, sent_utc) VALUES (?, ?)"));
+    query.addBindValue(id);
+    query.addBindValue(utcText(QDateTime::currentDateTimeUtc()));
+    if (!query.exec())
+        return fail(QStringLiteral("cannot write to the records file"),
+                    sqlError(query.lastError()));
+    return true;
+}
+
+} // namespace Records

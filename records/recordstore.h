@@ -1,0 +1,89 @@
+#pragma once
+
+#include "record.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QLockFile>
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace Records {
+
+// Which records a listing shows; empty members do not filter.
+struct RecordFilter
+{
+    std::optional<Kind> kind;
+    std::optional<Verdict> verdict;
+    QString station;
+    QString serial;
+    QString sku;
+    QDateTime since; // started at or after
+    QDateTime until; // started before
+};
+
+// The station's records file (SQLite). Write-ahead logging with full synchronous commits,
+// so that a finished record survives a power cut; its layout is migrated on opening.
+//
+// A run's record is written "in progress" when it begins, and completed in one transaction
+// when it ends. While a run writes, it holds a lock file beside the records file (in
+// "<file>.runs"); a record left in progress whose lock no process holds any more belongs
+// to a run that died, and is marked interrupted by the next store that opens the file.
+class RecordStore
+{
+public:
+    RecordStore();
+    ~RecordStore();
+    RecordStore(const RecordStore &) = delete;
+    RecordStore &operator=(const RecordStore &) = delete;
+
+    // Opens (creating it and its folder if need be) and migrates the file, then marks the
+    // records of dead runs interrupted. False with error() when the file cannot be used.
+    bool open(const QString &path);
+    bool isOpen() const { return m_open; }
+    const QString &path() const { return m_path; }
+    // Why the last operation failed, in words for the operator.
+    const QString &error() const { return m_error; }
+
+    // Writes a new record "in progress" with its inputs, and gives it its sequence number.
+    bool begin(Record *record);
+    // Completes a record begun here: its end, outcome, checks, phases and log, at once.
+    bool finish(const Record &record);
+    // Marks interrupted the records in progress whose run no longer runs; their number,
+    // or -1 on failure.
+    int markInterrupted();
+
+    enum class Lookup { Found, NotFound, Ambiguous, Failed };
+    // The whole record whose id is, or starts with, the given text.
+    Lookup load(const QString &idOrPrefix, Record *record);
+    // Records that pass the filter, newest first, without checks, phases and log unless
+    // asked for. False with error() on failure.
+    bool list(const RecordFilter &filter, QList<Record> *records, bool whole = false);
+
+    // Finished records the line's server does not have yet, oldest first, whole.
+    bool pending(int limit, QList<Record> *records);
+    int pendingCount();
+    bool markSent(const QString &id);
+
+    // The connection, for the tests and the benchmarks that look under the hood.
+    QSqlDatabase database() const;
+
+private:
+    bool configure();
+    bool migrate();
+    bool loadDetails(Record *record);
+    bool fail(const QString &what, const QString &why);
+    QString lockPath(const QString &id) const;
+
+    QString m_connection;
+    QString m_path;
+    QString m_error;
+    bool m_open = false;
+    // The lock files of the runs this store is writing, by record id.
+    QHash<QString, std::shared_ptr<QLockFile>> m_runLocks;
+};
+
+} // namespace Records

@@ -1,0 +1,263 @@
+#include "recordexport.h"
+#include "recordscommand.h"
+#include "recordsfixture.h"
+#include "recordstore.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace Records;
+
+namespace {
+const QDateTime Noon(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+
+struct Result
+{
+    int status;
+    QString out;
+    QString err;
+};
+
+Result records(const QStringList &args)
+{
+    Result result;
+    QTextStream out(&result.out), err(&result.err);
+    result.status = runRecordsCommand(args, out, err);
+    out.flush();
+    err.flush();
+    return result;
+}
+
+// Reads RFC 4180 text back into rows of fields.
+QList<QStringList> parseCsv(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += c, ++i;
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.append(field), field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            row.append(field), field.clear();
+            rows.append(row), row.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+// A station with six records of two units, in the settings' default records file.
+class RecordsCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RecordStore store;
+        ASSERT_TRUE(store.open(fixture.defaultRecordsPath()));
+        const struct
+        {
+            Kind kind;
+            QString serial;
+            Verdict verdict;
+            QString station;
+        } rows[] = {
+            {Kind::Test, "SN1", Verdict::Pass, "bench-7"},
+            {Kind::Update, "SN1", Verdict::Pass, "bench-7"},
+            {Kind::Test, "SN2", Verdict::Fail, "bench-7"},
+            {Kind::Test, "SN2", Verdict::Pass, "bench-8"},
+            {Kind::Run, "", Verdict::None, "bench-8"},
+            {Kind::Update, "SN1", Verdict::Fail, "bench-8"},
+        };
+        for (int i = 0; i < 6; ++i) {
+            Record record =
+                RecordsFixture::sampleRecord(rows[i].kind, rows[i].serial, Noon.addSecs(3600 * i));
+            record.verdict = rows[i].verdict;
+            record.station = rows[i].station;
+            if (i == 2)
+                record.error = "Validate 01FF, expected \"000000\"";
+            Record begun = record;
+            begun.outcome = Outcome::InProgress;
+            ASSERT_TRUE(store.begin(&begun));
+            record.sequence = begun.sequence;
+            ASSERT_TRUE(store.finish(record));
+            written.append(record);
+        }
+    }
+
+    QStringList idsListed(const QStringList &args)
+    {
+        const Result result = records(QStringList{"list", "--json"} + args);
+        EXPECT_EQ(result.status, 0) << result.err.toStdString();
+        QStringList ids;
+        for (const QJsonValue &value : QJsonDocument::fromJson(result.out.toUtf8()).array())
+            ids.append(value.toObject().value("id").toString());
+        return ids;
+    }
+    QStringList ids(std::initializer_list<int> indexes)
+    {
+        QStringList list;
+        for (int i : indexes)
+            list.append(written[i].id);
+        return list;
+    }
+
+    RecordsFixture fixture;
+    QList<Record> written;
+};
+} // namespace
+
+TEST_F(RecordsCommand, ListFiltersNewestFirst)
+{
+    const struct
+    {
+        QStringList args;
+        QStringList expected;
+    } cases[] = {
+        {{}, ids({5, 4, 3, 2, 1, 0})},
+        {{"--serial", "SN1"}, ids({5, 1, 0})}, // a unit's history
+        {{"--sku", "KM220-A", "--kind", "test"}, ids({3, 2, 0})},
+        {{"--verdict", "fail"}, ids({5, 2})},
+        {{"--station", "bench-8", "--kind", "update"}, ids({5})},
+        {{"--since", "2026-12-01T14:00:00Z", "--until", "2026-12-01T16:00:00.000Z"}, ids({3, 2})},
+        {{"--since", "2026-12-02"}, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(idsListed(c.args), c.expected) << c.args.join(' ').toStdString();
+
+    const Result table = records({"list", "--serial", "SN2"});
+    EXPECT_EQ(table.status, 0);
+    const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].simplified().startsWith("STARTED (UTC) STATION SEQ KIND OUTCOME VERDICT"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("2026-12-01T15:00:00.000Z  bench-8"));
+    EXPECT_TRUE(lines[1].endsWith(written[3].id));
+    EXPECT_EQ(records({"list", "--serial", "nobody"}).out, "No records.\n");
+}
+
+TEST_F(RecordsCommand, ShowGivesTheWholeRecord)
+{
+    const Record &update = written[1];
+    const Result text = records({"show", update.id.left(8)});
+    EXPECT_EQ(text.status, 0) << text.err.toStdString();
+    for (const QString &part :
+         {"Record          " + update.id, QString("Station         bench-7 #2"),
+          QString("Started         2026-12-01T13:00:00.000Z (local offset +01:00)"),
+          QString("  configuration: km220.cfg, 120 bytes, sha256 ") + QString(64, 'a'),
+          QString("  V B4/00 01FF expected 000000 read 000000: pass"),
+          QString("  verify: fail, 8192 words, first failing address 0x0100"),
+          QString("  blanking: pass, 8192 words, 3 checks"), "Log\n" + update.log})
+        EXPECT_TRUE(text.out.contains(part)) << part.toStdString() << "\n"
+                                             << text.out.toStdString();
+
+    const Result json = records({"show", update.id, "--json"});
+    Record read;
+    QString why;
+    ASSERT_TRUE(fromJson(QJsonDocument::fromJson(json.out.toUtf8()).object(), &read, &why))
+        << why.toStdString();
+    EXPECT_EQ(read, update);
+
+    const Result unknown = records({"show", "ffffffff"});
+    EXPECT_EQ(unknown.status, 3);
+    EXPECT_EQ(unknown.err, "no record has the id ffffffff\n");
+    EXPECT_EQ(records({"show", ""}).status, 3);
+}
+
+TEST_F(RecordsCommand, ExportsReadBack)
+{
+    const QString jsonl = fixture.path("all.jsonl");
+    ASSERT_EQ(records({"export", "--format", "jsonl", "--output", jsonl}).status, 0);
+    QFile file(jsonl);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 7); // six records, oldest first, and the final line break
+    EXPECT_TRUE(lines.last().isEmpty());
+    for (int i = 0; i < 6; ++i) {
+        Record read;
+        QString why;
+        ASSERT_TRUE(fromJson(QJsonDocument::fromJson(lines[i]).object(), &read, &why))
+            << why.toStdString();
+        EXPECT_EQ(read, written[i]);
+        EXPECT_EQ(QJsonDocument::fromJson(lines[i]).object().value("schema_version").toInt(), 2);
+    }
+
+    const Result csv = records({"export", "--format", "csv", "--serial", "SN2"});
+    ASSERT_EQ(csv.status, 0) << csv.err.toStdString();
+    const QList<QStringList> rows = parseCsv(csv.out);
+    ASSERT_EQ(rows.size(), 1 + 2 * 3); // header, then one row per check
+    EXPECT_EQ(rows[0], csvColumns());
+    const auto column = [&](const char *name) { return int(csvColumns().indexOf(name)); };
+    for (int r = 1; r < rows.size(); ++r) {
+        const Record &record = written[r <= 3 ? 2 : 3];
+        const Check &check = record.checks[(r - 1) % 3];
+        ASSERT_EQ(rows[r].size(), csvColumns().size());
+        EXPECT_EQ(rows[r][column("schema_version")], "2");
+        EXPECT_EQ(rows[r][column("record_id")], record.id);
+        EXPECT_EQ(rows[r][column("error")], record.error);
+        EXPECT_EQ(rows[r][column("address")], check.address);
+        EXPECT_EQ(rows[r][column("read")], check.read);
+        EXPECT_EQ(rows[r][column("check_outcome")], check.outcome);
+    }
+    // A record without checks still has its row.
+    QList<Record> bare{written[4]};
+    bare[0].checks.clear();
+    QString text;
+    QTextStream stream(&text);
+    writeCsv(bare, stream);
+    stream.flush();
+    EXPECT_EQ(parseCsv(text).size(), 2);
+}
+
+TEST_F(RecordsCommand, UsageAndInputErrors)
+{
+    const struct
+    {
+        QStringList args;
+        int status;
+        QString says;
+    } cases[] = {
+        {{}, 2, "records needs a command"},
+        {{"erase"}, 2, "records has no command \"erase\""},
+        {{"list", "--kind", "repair"}, 2, "--kind must be test, update or run, not \"repair\""},
+        {{"list", "--since", "yesterday"}, 2, "--since must be an ISO 8601 date or time"},
+        {{"list", "extra"}, 2, "records list takes no further arguments"},
+        {{"list", "--format", "csv"}, 2, "Unknown option 'format'"},
+        {{"export"}, 2, "records export needs --format csv or --format jsonl"},
+        {{"export", "--format", "xml"}, 2, "records export needs --format csv or --format jsonl"},
+        {{"export", "--format", "csv", "--output", fixture.path("no/such/folder/x.csv")},
+         3,
+         "cannot write"},
+        {{"show"}, 2, "records show takes one record id"},
+        {{"sync"}, 2, "No records server is set"},
+    };
+    for (const auto &c : cases) {
+        const Result result = records(c.args);
+        EXPECT_EQ(result.status, c.status) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(result.err.contains(c.says)) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    }
+
+    // A password in the settings stops sync, never the station's own records, and is
+    // never repeated.
+    fixture.writeSettings({{"ServerHost", "db"}, {"ServerPassword", "s3cret"}});
+    EXPECT_EQ(records({"list"}).status, 0);
+    const Result sync = records({"sync"});
+    EXPECT_EQ(sync.status, 3);
+    EXPECT_TRUE(sync.err.contains("~/.pgpass")) << sync.err.toStdString();
+    EXPECT_FALSE(sync.err.contains("s3cret"));
+}

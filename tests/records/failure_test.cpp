@@ -1,0 +1,97 @@
+#include "recordsfixture.h"
+#include "recordstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace Records;
+
+namespace {
+// A store that cannot take a record never changes what the run says: the run's own
+// result line stands on standard output, the failure follows on standard error, and the
+// exit status is 5.
+void expectNotStored(const RecordsFixture::Run &run, const QString &why)
+{
+    EXPECT_EQ(run.status, 5) << run.err.toStdString();
+    EXPECT_EQ(run.out.section('\n', 1, 1), "OK") << run.out.toStdString();
+    EXPECT_TRUE(run.err.startsWith("The record of this run could not be stored: "))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(why)) << run.err.toStdString();
+}
+
+void makeStore(const QString &path)
+{
+    RecordStore records;
+    ASSERT_TRUE(records.open(path)) << records.error().toStdString();
+}
+} // namespace
+
+TEST(StoreFailures, ReadOnlyRecordsFile)
+{
+    RecordsFixture fixture;
+    const QString folder = fixture.path("station");
+    const QString path = folder + "/records.sqlite";
+    makeStore(path);
+    // Root writes anywhere: the run then goes as an ordinary user.
+    const bool root = ::geteuid() == 0;
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                          QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    for (const QString &entry : {fixture.root(), folder})
+        QFile::setPermissions(entry, readOnly);
+    for (const QString &file : QDir(folder).entryList(QDir::Files))
+        QFile::setPermissions(folder + "/" + file, readOnly);
+
+    const RecordsFixture::Run run = fixture.runDriver({"write", "--records", path}, [root] {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(99);
+    });
+    ASSERT_NE(run.status, 99) << "could not run as an ordinary user";
+    expectNotStored(run, path);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(fixture.root(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(StoreFailures, FullDiskWhileFinishingLeavesAnInterruptedRecord)
+{
+    RecordsFixture fixture;
+    const QString path = fixture.path("records.sqlite");
+    makeStore(path);
+    // The disk fills while the run goes: its record was begun, the finished record with
+    // its megabyte of log does not fit.
+    const rlim_t limit = 256 * 1024;
+    const RecordsFixture::Run run =
+        fixture.runDriver({"write", "--records", path, "--log-bytes", "1000000"}, [limit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit size{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        });
+    expectNotStored(run, path);
+    const QString id = run.out.section('\n', 0, 0).mid(6);
+
+    RecordStore records;
+    ASSERT_TRUE(records.open(path));
+    Record record;
+    ASSERT_EQ(records.load(id, &record), RecordStore::Lookup::Found);
+    EXPECT_EQ(record.outcome, Outcome::Interrupted);
+    EXPECT_TRUE(record.checks.isEmpty());
+}
+
+TEST(StoreFailures, RecordsFileInAFolderThatCannotBeMade)
+{
+    RecordsFixture fixture;
+    QFile blocker(fixture.path("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = fixture.path("blocker/records.sqlite");
+    expectNotStored(fixture.runDriver({"write", "--records", path}), "its folder cannot be made");
+    const RecordsFixture::Run list = fixture.runDriver({"records", "list", "--records", path});
+    EXPECT_EQ(list.status, 5);
+    EXPECT_TRUE(list.err.contains("its folder cannot be made")) << list.err.toStdString();
+}

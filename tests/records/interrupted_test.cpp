@@ -1,0 +1,68 @@
+#include "recordsfixture.h"
+#include "recordstore.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace Records;
+
+namespace {
+// Starts a run that begins its record and then waits; gives the record's id.
+QString beginHeldRun(const RecordsFixture &fixture, QProcess &run, const QString &path)
+{
+    fixture.startDriver(run, {"write", "--records", path, "--serial", "SN9", "--hold"});
+    if (!run.waitForStarted(10000))
+        return {};
+    while (!run.canReadLine() && run.waitForReadyRead(10000)) {
+    }
+    const QString line = QString::fromUtf8(run.readLine()).trimmed();
+    return line.startsWith("begun ") ? line.mid(6) : QString();
+}
+
+Outcome outcomeOf(const QString &path, const QString &id, Record *record = nullptr)
+{
+    RecordStore records;
+    EXPECT_TRUE(records.open(path)) << records.error().toStdString();
+    Record loaded;
+    EXPECT_EQ(records.load(id, &loaded), RecordStore::Lookup::Found);
+    if (record)
+        *record = loaded;
+    return loaded.outcome;
+}
+} // namespace
+
+// Tools run side by side on a station: a record in progress belongs to a live run until
+// its process is gone, and only then is it marked interrupted by the next tool that opens
+// the records.
+TEST(InterruptedRuns, KilledRunIsMarkedInterruptedLiveRunIsLeftAlone)
+{
+    RecordsFixture fixture;
+    const QString path = fixture.path("records.sqlite");
+    QProcess killed, alive;
+    const QString killedId = beginHeldRun(fixture, killed, path);
+    const QString aliveId = beginHeldRun(fixture, alive, path);
+    ASSERT_FALSE(killedId.isEmpty()) << killed.readAllStandardError().toStdString();
+    ASSERT_FALSE(aliveId.isEmpty()) << alive.readAllStandardError().toStdString();
+
+    EXPECT_EQ(outcomeOf(path, killedId), Outcome::InProgress);
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(10000));
+
+    Record record;
+    EXPECT_EQ(outcomeOf(path, killedId, &record), Outcome::Interrupted);
+    EXPECT_EQ(record.verdict, Verdict::None);
+    EXPECT_TRUE(record.error.contains("stopped before the run ended"));
+    EXPECT_EQ(record.serial, "SN9");
+    EXPECT_EQ(outcomeOf(path, aliveId), Outcome::InProgress);
+
+    // The listing command is such a next tool as well.
+    alive.kill();
+    ASSERT_TRUE(alive.waitForFinished(10000));
+    const RecordsFixture::Run list =
+        fixture.runDriver({"records", "list", "--records", path, "--serial", "SN9"});
+    EXPECT_EQ(list.status, 0) << list.err.toStdString();
+    EXPECT_EQ(list.out.count("interrupted"), 2) << list.out.toStdString();
+    EXPECT_FALSE(list.out.contains("in progress"));
+}

@@ -1,0 +1,72 @@
+// A stand-in front end for the records tests, until the command-line program carries the
+// records command:
+//   records_driver records <what follows "holvar records">
+//   records_driver write --records FILE [--kind K] [--serial S] [--sku S] [--checks N]
+//                        [--log-bytes N] [--hold]
+// "write" runs the recorder as a front end does: begins a record, adds checks and log,
+// prints the run's own result line, then finishes the record and reports on standard error
+// when it could not be stored (exit status 5). With --hold it stops after beginning and
+// waits to be killed, as a run that dies half-way.
+#include "recorder.h"
+#include "recordscommand.h"
+#include "recordstexts.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+using namespace Records;
+
+namespace {
+int write(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOptions({{"records", "records file", "file"},
+                       {"kind", "kind", "kind", "test"},
+                       {"serial", "serial", "serial"},
+                       {"sku", "sku", "sku"},
+                       {"checks", "number of checks", "n", "3"},
+                       {"log-bytes", "size of the log", "n", "100"},
+                       {"hold", "stop after beginning"}});
+    parser.process(arguments);
+    Kind kind = Kind::Test;
+    kindFromText(parser.value("kind"), &kind);
+    Recorder recorder(kind, "records_driver", "1.0", parser.value("records"));
+    recorder.begin(
+        {"COM3", "/dev/ttyUSB0", "KM220 V2.1", parser.value("sku"), parser.value("serial")});
+    std::printf("begun %s\n", qPrintable(recorder.record().id));
+    std::fflush(stdout);
+    if (parser.isSet("hold"))
+        return QCoreApplication::exec();
+    for (int i = 0; i < parser.value("checks").toInt(); ++i)
+        recorder.addCheck({"V", "B4/00", QStringLiteral("%1").arg(i, 4, 16, QChar('0')).toUpper(),
+                           "000000", "000000", "pass"});
+    recorder.appendLog(QString(parser.value("log-bytes").toInt(), QChar('x')));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out << "OK\n";
+    out.flush();
+    const StoreResult result = recorder.finish(Outcome::Complete, Verdict::Pass);
+    if (!result.stored) {
+        err << RecordsTexts::NotStored.arg(result.why) << '\n';
+        return ExitRecordStore;
+    }
+    return ExitOk;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.value(1) == QLatin1String("write"))
+        return write(arguments.mid(1));
+    if (arguments.value(1) != QLatin1String("records")) {
+        std::fprintf(stderr, "records_driver: records ... or write ...\n");
+        return 2;
+    }
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return runRecordsCommand(arguments.mid(2), out, err);
+}

@@ -1,0 +1,263 @@
+#include "recorder.h"
+#include "recordschema.h"
+#include "recordsettings.h"
+#include "recordsfixture.h"
+#include "recordstore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace Records;
+
+namespace {
+const QDateTime Noon(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+
+// Writes a finished record as a run does: begun, then finished.
+void store(RecordStore &store, Record *record)
+{
+    Record begun = *record;
+    begun.outcome = Outcome::InProgress;
+    ASSERT_TRUE(store.begin(&begun)) << store.error().toStdString();
+    record->sequence = begun.sequence;
+    ASSERT_TRUE(store.finish(*record)) << store.error().toStdString();
+}
+
+QVariant scalar(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query(db);
+    EXPECT_TRUE(query.exec(sql) && query.next()) << sql.toStdString();
+    return query.value(0);
+}
+
+void runScript(QSqlDatabase db, const QString &file)
+{
+    QFile script(file);
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly)) << file.toStdString();
+    QSqlQuery query(db);
+    for (const QString &statement : QString::fromUtf8(script.readAll()).split("\n\n")) {
+        if (statement.trimmed().isEmpty() || statement.trimmed().startsWith("--"))
+            continue;
+        ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+    }
+}
+} // namespace
+
+TEST(RecordStore, KeepsEveryFieldOfEachKindAndNumbersEachStation)
+{
+    RecordsFixture fixture;
+    RecordStore records;
+    ASSERT_TRUE(records.open(fixture.path("records.sqlite")));
+
+    Record test = RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon);
+    Record update = RecordsFixture::sampleRecord(Kind::Update, "SN1", Noon.addSecs(60));
+    Record run = RecordsFixture::sampleRecord(Kind::Run, "", Noon.addSecs(120));
+    run.outcome = Outcome::Error;
+    run.verdict = Verdict::None;
+    run.error = "No Reply from Module, \"COM3\"";
+    run.retryOf = test.id;
+    Record otherStation = RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(180));
+    otherStation.station = "bench-8";
+    for (Record *record : {&test, &update, &run, &otherStation})
+        store(records, record);
+
+    EXPECT_EQ(test.sequence, 1);
+    EXPECT_EQ(update.sequence, 2);
+    EXPECT_EQ(run.sequence, 3);
+    EXPECT_EQ(otherStation.sequence, 1);
+    for (const Record &expected : {test, update, run, otherStation}) {
+        Record loaded;
+        ASSERT_EQ(records.load(expected.id, &loaded), RecordStore::Lookup::Found);
+        EXPECT_EQ(loaded, expected) << expected.id.toStdString();
+    }
+}
+
+TEST(RecordStore, FileIsWriteAheadWithFullSyncAndCurrentLayout)
+{
+    RecordsFixture fixture;
+    RecordStore records;
+    ASSERT_TRUE(records.open(fixture.path("deep/folder/records.sqlite")));
+    EXPECT_EQ(scalar(records.database(), "PRAGMA journal_mode").toString(), "wal");
+    EXPECT_EQ(scalar(records.database(), "PRAGMA synchronous").toInt(), 2); // FULL
+    EXPECT_EQ(scalar(records.database(), "PRAGMA user_version").toInt(), latestSchemaVersion());
+    EXPECT_EQ(latestSchemaVersion(), SchemaVersion);
+}
+
+TEST(RecordStore, FinishedRecordsCannotBeChanged)
+{
+    RecordsFixture fixture;
+    RecordStore records;
+    ASSERT_TRUE(records.open(fixture.path("records.sqlite")));
+    Record record = RecordsFixture::sampleRecord(Kind::Update, "SN1", Noon);
+    store(records, &record);
+
+    const QString id = record.id;
+    QSqlQuery query(records.database());
+    for (const char *sql :
+         {"UPDATE records SET verdict = 'pass' WHERE id = '%1'",
+          "DELETE FROM records WHERE id = '%1'",
+          "UPDATE checks SET outcome = 'pass' WHERE record_id = '%1'",
+          "DELETE FROM checks WHERE record_id = '%1'",
+          "INSERT INTO checks VALUES ('%1', 99, 'V', 'B4/00', '0001', '000000', '000000', 'pass')",
+          "UPDATE phases SET outcome = 'pass' WHERE record_id = '%1'",
+          "DELETE FROM inputs WHERE record_id = '%1'"}) {
+        EXPECT_FALSE(query.exec(QString::fromLatin1(sql).arg(id))) << sql;
+        EXPECT_TRUE(query.lastError().text().contains("a finished record is never changed"))
+            << query.lastError().text().toStdString();
+    }
+    // Finishing it again is refused too, with words.
+    record.verdict = Verdict::Fail;
+    EXPECT_FALSE(records.finish(record));
+    EXPECT_TRUE(records.error().contains("a finished record is never changed"))
+        << records.error().toStdString();
+    Record loaded;
+    ASSERT_EQ(records.load(id, &loaded), RecordStore::Lookup::Found);
+    EXPECT_EQ(loaded.verdict, Verdict::Pass);
+    EXPECT_EQ(loaded.checks.size(), 3);
+}
+
+TEST(RecordStore, MigratesTheFirstLayoutKeepingItsRecords)
+{
+    RecordsFixture fixture;
+    const QString path = fixture.path("records.sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "v1");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        runScript(db, QStringLiteral(RECORDS_TEST_DATA "/records-v1.sql"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("v1");
+
+    RecordStore records;
+    ASSERT_TRUE(records.open(path)) << records.error().toStdString();
+    EXPECT_EQ(scalar(records.database(), "PRAGMA user_version").toInt(), 2);
+    Record test;
+    ASSERT_EQ(records.load("0b6c2a4e", &test), RecordStore::Lookup::Found);
+    EXPECT_EQ(test.verdict, Verdict::Fail);
+    ASSERT_EQ(test.checks.size(), 2);
+    EXPECT_EQ(test.checks[1].read, "000001");
+    EXPECT_EQ(test.started, QDateTime(QDate(2026, 11, 2), QTime(8, 15, 0, 250), Qt::UTC));
+    // The first layout knew no server: everything it holds waits to be sent, oldest first.
+    QList<Record> pending;
+    ASSERT_TRUE(records.pending(10, &pending));
+    ASSERT_EQ(pending.size(), 2);
+    EXPECT_EQ(pending[0].id, test.id);
+    // And the new layout goes on numbering the station.
+    Record next = RecordsFixture::sampleRecord(Kind::Test, "SN1001", Noon);
+    store(records, &next);
+    EXPECT_EQ(next.sequence, 3);
+}
+
+TEST(RecordStore, RefusesFilesItCannotUse)
+{
+    RecordsFixture fixture;
+    const QString newer = fixture.path("newer.sqlite");
+    {
+        RecordStore records;
+        ASSERT_TRUE(records.open(newer));
+        QSqlQuery(records.database()).exec("PRAGMA user_version = 7");
+    }
+    QFile garbage(fixture.path("garbage.sqlite"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(8192, 'G'));
+    garbage.close();
+    QFile blocker(fixture.path("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const struct
+    {
+        QString path;
+        QString says;
+    } cases[] = {
+        {newer, "its layout (version 7) is newer than this program knows (version 2)"},
+        {fixture.path("garbage.sqlite"), "cannot use the records file"},
+        {fixture.path("file/records.sqlite"), "its folder cannot be made"},
+    };
+    for (const auto &c : cases) {
+        RecordStore records;
+        EXPECT_FALSE(records.open(c.path)) << c.path.toStdString();
+        EXPECT_TRUE(records.error().contains(c.says)) << records.error().toStdString();
+        EXPECT_TRUE(records.error().contains(c.path)) << records.error().toStdString();
+        Record record = RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon);
+        EXPECT_FALSE(records.begin(&record));
+    }
+}
+
+TEST(RecordSettings, DefaultsAndOverrides)
+{
+    RecordsFixture fixture;
+    fixture.writeSettings({});
+    RecordSettings settings = RecordSettings::load();
+    EXPECT_EQ(settings.path, fixture.defaultRecordsPath());
+    EXPECT_FALSE(settings.station.isEmpty());      // the host name
+    EXPECT_FALSE(settings.operatorName.isEmpty()); // the login name
+    EXPECT_FALSE(settings.server.isConfigured());
+    EXPECT_TRUE(settings.problem.isEmpty());
+
+    fixture.writeSettings({{"Station", "line2-st3"},
+                           {"Path", fixture.path("elsewhere.sqlite")},
+                           {"ServerHost", "db.line2"},
+                           {"ServerPort", "6543"},
+                           {"ServerUser", "station"},
+                           {"ServerOptions", "sslmode=require"}});
+    settings = RecordSettings::load();
+    EXPECT_EQ(settings.station, "line2-st3");
+    EXPECT_EQ(settings.path, fixture.path("elsewhere.sqlite"));
+    EXPECT_EQ(settings.server.describe(), "station@db.line2:6543/holvar");
+    EXPECT_EQ(settings.server.options, "sslmode=require");
+    EXPECT_TRUE(settings.problem.isEmpty());
+
+    // A password never lives in our settings, in either spelling.
+    for (const auto &keys : QList<QList<std::pair<QString, QString>>>{
+             {{"ServerHost", "db"}, {"ServerPassword", "secret"}},
+             {{"ServerHost", "db"}, {"ServerOptions", "sslmode=require;password=secret"}}}) {
+        fixture.writeSettings(keys);
+        settings = RecordSettings::load();
+        EXPECT_TRUE(settings.problem.contains("~/.pgpass")) << settings.problem.toStdString();
+        EXPECT_FALSE(settings.server.options.contains("secret"));
+    }
+    fixture.writeSettings({{"ServerHost", "db"}, {"ServerPort", "fifty"}});
+    EXPECT_TRUE(RecordSettings::load().problem.contains("\"fifty\""));
+}
+
+// A window keeps the records file open across its runs; each run still gets its record.
+TEST(Recorder, RunsShareAStoreTheFrontEndKeepsOpen)
+{
+    RecordsFixture fixture;
+    RecordStore store;
+    ASSERT_TRUE(store.open(fixture.path("records.sqlite")));
+    QStringList ids;
+    for (Verdict verdict : {Verdict::Pass, Verdict::Fail}) {
+        Recorder recorder(Kind::Update, "ostrel", "2.7", store);
+        recorder.begin({"COM4", "/dev/ttyUSB1", "KM220 V2.1", "", "SN5"},
+                       {InputFile::fromPath("image", RECORDS_TEST_DATA "/records-v1.sql")});
+        recorder.addPhase({"verify", verdict == Verdict::Pass ? "pass" : "fail", 0, 8192, ""});
+        recorder.appendLog("VERIFY PASSED\r\n");
+        const StoreResult result = recorder.finish(Outcome::Complete, verdict);
+        EXPECT_TRUE(result.stored) << result.why.toStdString();
+        ids.append(result.id);
+    }
+    Record second;
+    ASSERT_EQ(store.load(ids[1], &second), RecordStore::Lookup::Found);
+    EXPECT_EQ(second.sequence, 2);
+    EXPECT_EQ(second.station, "bench-7");
+    EXPECT_EQ(second.operatorName, "ann");
+    EXPECT_EQ(second.verdict, Verdict::Fail);
+    ASSERT_EQ(second.inputs.size(), 1);
+    EXPECT_EQ(second.inputs[0].size, QFileInfo(RECORDS_TEST_DATA "/records-v1.sql").size());
+    EXPECT_EQ(second.inputs[0].sha256.size(), 64);
+    EXPECT_GE(second.durationMs, 0);
+    EXPECT_LE(second.started, second.ended);
+
+    // A store that is not open gives the reason, and the run goes on.
+    RecordStore closed;
+    Recorder recorder(Kind::Test, "tessel", "1.0", closed);
+    recorder.begin({});
+    const StoreResult result = recorder.finish(Outcome::Complete, Verdict::Pass);
+    EXPECT_FALSE(result.stored);
+    EXPECT_TRUE(result.why.contains("is not open")) << result.why.toStdString();
+}

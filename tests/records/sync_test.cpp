@@ -1,0 +1,244 @@
+#include "recordscommand.h"
+#include "recordsfixture.h"
+#include "recordstore.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace Records;
+
+namespace {
+const QDateTime Noon(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+
+// The folder of the test run's PostgreSQL server (its Unix socket lives there).
+QString serverFolder()
+{
+    QFile info(qEnvironmentVariable("RECORDS_POSTGRES_INFO"));
+    if (!info.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(info.readAll()).trimmed();
+}
+
+struct Result
+{
+    int status;
+    QString out;
+    QString err;
+};
+
+Result records(const QStringList &args)
+{
+    Result result;
+    QTextStream out(&result.out), err(&result.err);
+    result.status = runRecordsCommand(args, out, err);
+    out.flush();
+    err.flush();
+    return result;
+}
+
+// A database of its own on the run's server for each test, and a station pointed at it.
+class RecordsSync : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host = serverFolder();
+        ASSERT_FALSE(host.isEmpty()) << "the test run's PostgreSQL server is not running "
+                                        "(RECORDS_POSTGRES_INFO)";
+        database = "t" + QUuid::createUuid().toString(QUuid::Id128);
+        QSqlQuery query(connect("postgres"));
+        ASSERT_TRUE(query.exec("CREATE DATABASE " + database))
+            << query.lastError().text().toStdString();
+        useServer(host);
+    }
+
+    void TearDown() override
+    {
+        for (const QString &name : std::as_const(connections)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+
+    QSqlDatabase connect(const QString &name, const QString &user = "holvar")
+    {
+        const QString connection = QUuid::createUuid().toString();
+        connections.append(connection);
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connection);
+        db.setHostName(host);
+        db.setDatabaseName(name);
+        db.setUserName(user);
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        return db;
+    }
+    QSqlDatabase server() { return connect(database); }
+
+    void useServer(const QString &serverHost, const QString &user = "holvar")
+    {
+        fixture.writeSettings({{"Station", "bench-7"},
+                               {"ServerHost", serverHost},
+                               {"ServerDatabase", database},
+                               {"ServerUser", user}});
+    }
+
+    qint64 count(const QString &sql)
+    {
+        QSqlQuery query(server());
+        EXPECT_TRUE(query.exec(sql) && query.next()) << query.lastError().text().toStdString();
+        return query.value(0).toLongLong();
+    }
+
+    // Finished records in the station's file, written in the given order.
+    QList<Record> write(const QString &path, QList<Record> list)
+    {
+        RecordStore store;
+        EXPECT_TRUE(store.open(path)) << store.error().toStdString();
+        for (Record &record : list) {
+            Record begun = record;
+            begun.outcome = Outcome::InProgress;
+            EXPECT_TRUE(store.begin(&begun)) << store.error().toStdString();
+            record.sequence = begun.sequence;
+            EXPECT_TRUE(store.finish(record)) << store.error().toStdString();
+        }
+        return list;
+    }
+    QList<Record> write(QList<Record> list) { return write(fixture.defaultRecordsPath(), list); }
+
+    RecordsFixture fixture;
+    QString host;
+    QString database;
+    QStringList connections;
+};
+} // namespace
+
+TEST_F(RecordsSync, SendsFinishedRecordsOldestFirstWithTheirRows)
+{
+    // Written newest first; a run still in progress stays on the station.
+    const QList<Record> sent =
+        write({RecordsFixture::sampleRecord(Kind::Update, "SN1", Noon.addSecs(120)),
+               RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon),
+               RecordsFixture::sampleRecord(Kind::Run, "", Noon.addSecs(60))});
+    RecordStore store;
+    ASSERT_TRUE(store.open(fixture.defaultRecordsPath()));
+    Record running = RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(30));
+    running.outcome = Outcome::InProgress;
+    ASSERT_TRUE(store.begin(&running));
+
+    const Result result = records({"sync"});
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, "Sent 3, already on the server 0, still waiting 0.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM checks"), 9);
+    EXPECT_EQ(count("SELECT count(*) FROM inputs"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM phases"), 4);
+
+    QSqlQuery query(server());
+    ASSERT_TRUE(
+        query.exec("SELECT id, kind, started_utc, outcome FROM records ORDER BY received_utc"));
+    QStringList order;
+    while (query.next())
+        order.append(query.value(0).toString());
+    EXPECT_EQ(order, (QStringList{sent[1].id, sent[2].id, sent[0].id}));
+    ASSERT_TRUE(query.exec(QString("SELECT first_failing_address FROM phases WHERE record_id = "
+                                   "'%1' AND name = 'verify'")
+                               .arg(sent[0].id)) &&
+                query.next());
+    EXPECT_EQ(query.value(0).toString(), "0x0100");
+
+    EXPECT_EQ(records({"sync"}).out, "Sent 0, already on the server 0, still waiting 0.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 3);
+}
+
+TEST_F(RecordsSync, ServerDownThenUpLosesNothing)
+{
+    write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon),
+           RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon.addSecs(60))});
+    useServer(fixture.path("no-server-here"));
+    const Result down = records({"sync"});
+    EXPECT_EQ(down.status, 5);
+    EXPECT_TRUE(down.err.startsWith("cannot reach the records server holvar@" +
+                                    fixture.path("no-server-here")))
+        << down.err.toStdString();
+    EXPECT_EQ(down.out, "Sent 0, already on the server 0, still waiting 2.\n");
+
+    useServer(host);
+    const Result up = records({"sync"});
+    EXPECT_EQ(up.status, 0) << up.err.toStdString();
+    EXPECT_EQ(up.out, "Sent 2, already on the server 0, still waiting 0.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 2);
+}
+
+// The uploader stops between the server's commit and the station's mark (the answer was
+// lost): the station still thinks the records wait, and the next sync must not double them.
+TEST_F(RecordsSync, LostAnswerGivesNoDuplicate)
+{
+    write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon),
+           RecordsFixture::sampleRecord(Kind::Update, "SN1", Noon.addSecs(60))});
+    ASSERT_EQ(records({"sync"}).status, 0);
+    {
+        RecordStore store;
+        ASSERT_TRUE(store.open(fixture.defaultRecordsPath()));
+        ASSERT_TRUE(QSqlQuery(store.database()).exec("DELETE FROM uploads"));
+        EXPECT_EQ(store.pendingCount(), 2);
+    }
+    const Result again = records({"sync"});
+    EXPECT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_EQ(again.out, "Sent 0, already on the server 2, still waiting 0.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM checks"), 6);
+}
+
+TEST_F(RecordsSync, DifferentRecordUnderOneIdIsReportedAndWaits)
+{
+    const QList<Record> first = write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
+    ASSERT_EQ(records({"sync"}).status, 0);
+
+    // Another station's file holds a different record under the same id.
+    Record twin = RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon.addSecs(5));
+    twin.id = first[0].id;
+    twin.verdict = Verdict::Fail;
+    const QString otherFile = fixture.path("other.sqlite");
+    write(otherFile, {twin, RecordsFixture::sampleRecord(Kind::Run, "", Noon.addSecs(9))});
+    const Result result = records({"sync", "--records", otherFile});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(result.err, "The server holds a different record under the id " + twin.id +
+                              "; it stays waiting.\n");
+    EXPECT_EQ(result.out, "Sent 1, already on the server 0, still waiting 1.\n");
+    EXPECT_EQ(count(QString("SELECT count(*) FROM records WHERE id = '%1' AND verdict = 'pass'")
+                        .arg(twin.id)),
+              1);
+}
+
+// A line's stations may only insert and select; the tables are the administrator's.
+TEST_F(RecordsSync, StationNeedsOnlyInsertAndSelect)
+{
+    QSqlQuery admin(server());
+    const QString role = "station_" + database;
+    ASSERT_TRUE(admin.exec("CREATE ROLE " + role + " LOGIN"));
+    ASSERT_TRUE(admin.exec("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
+    write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
+
+    useServer(host, role);
+    const Result noTables = records({"sync"});
+    EXPECT_EQ(noTables.status, 5);
+    EXPECT_TRUE(noTables.err.contains("has no records tables, and this station may not make them"))
+        << noTables.err.toStdString();
+    EXPECT_EQ(noTables.out, "Sent 0, already on the server 0, still waiting 1.\n");
+
+    // The administrator's first sync makes the tables; then the station is granted its rights.
+    const QString adminFile = fixture.path("admin.sqlite");
+    write(adminFile, {RecordsFixture::sampleRecord(Kind::Run, "", Noon)});
+    useServer(host);
+    ASSERT_EQ(records({"sync", "--records", adminFile}).status, 0);
+    ASSERT_TRUE(admin.exec("GRANT INSERT, SELECT ON records, inputs, checks, phases TO " + role));
+
+    useServer(host, role);
+    const Result granted = records({"sync"});
+    EXPECT_EQ(granted.status, 0) << granted.err.toStdString();
+    EXPECT_EQ(granted.out, "Sent 1, already on the server 0, still waiting 0.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 2);
+}
