@@ -214,10 +214,11 @@ QList<Cell> cells()
 
         // 20 blanking words, 5 control words, 20 update words; a whole update takes about
         // 15 s of fixed waits, one that never hears "go" seven blanking checks more.
+        // The device goes after ten words read back: reported as lost, not as a mismatch.
         {O::Update,
          F::Vanishes,
          {"--hangup-after", "67"},
-         "!!!! The USB port was lost: ",
+         "Verifying EEPROM \r\n\r\n!!!! The USB port was lost: ",
          passed,
          25},
         {O::Update, F::Silent, {"--silent"}, "!!!! FAILED to Blank EEPROM ", passed, 35},
