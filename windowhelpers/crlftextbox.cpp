@@ -79,9 +79,11 @@ void CrLfTextBox::appendText(const QString &text)
 void CrLfTextBox::showAppended()
 {
     m_showPending = false;
-    const QTextBlock last = document()->lastBlock();
-    const QString shown = CrLfText::toWidget(QStringView(m_text).mid(m_shown), m_linesPerBlock,
-                                             int(last.text().count(QChar::LineSeparator)));
+    const QString last = document()->lastBlock().text();
+    const qsizetype lastLineStart = last.lastIndexOf(QChar::LineSeparator) + 1;
+    const QString shown =
+        CrLfText::toWidget(QStringView(m_text).mid(m_shown), m_linesPerBlock,
+                           int(last.count(QChar::LineSeparator)), int(last.size() - lastLineStart));
     m_shown = m_text.size();
     if (shown.isEmpty())
         return;

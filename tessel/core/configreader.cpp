@@ -4,13 +4,26 @@
 #include "workbench.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 constexpr int RecordLength = 14;
-// Far beyond any real configuration, and still a text the command box can hold; it also
-// keeps a device chosen by mistake (an endless stream) from filling the memory.
-constexpr qint64 LargestFileBytes = qint64(256) << 20;
+// Far beyond any real configuration, and small enough for the command box to show it
+// within a second or two; a larger file is refused before it is read.
+constexpr qint64 LargestFileBytes = qint64(16) << 20;
 constexpr qint64 BlockBytes = 1 << 20;
+
+// The first CR or LF at or after from, or -1.
+qsizetype lineEndIn(const QByteArray &bytes, qsizetype from)
+{
+    const char *begin = bytes.constData();
+    const char *end = begin + bytes.size();
+    for (const char *c = begin + from; c < end; ++c) {
+        if (*c == '\n' || *c == '\r')
+            return c - begin;
+    }
+    return -1;
+}
 
 bool isPassThrough(QChar first)
 {
@@ -61,6 +74,18 @@ ConfigReader::Outcome ConfigReader::InputTextbox1(const QString &sFile)
     if (sFile.isEmpty())
         return Outcome::NoFileNamed;
     m_bench.setCommandText(QString());
+    // Only a regular file is a configuration: a FIFO would block the open for ever, and
+    // a device such as /dev/zero never ends. A missing file is left to the open's reason.
+    const QFileInfo info(sFile);
+    if (info.exists() && !info.isFile()) {
+        m_openError = info.isDir() ? QString(Texts::IsAFolder) : QString(Texts::NotARegularFile);
+        return Outcome::CannotOpen;
+    }
+    // A file that is too large is refused before a byte of it is read.
+    if (info.size() > LargestFileBytes) {
+        m_bench.showMessage(Texts::FileTooLarge);
+        return Outcome::Read;
+    }
     QFile file(sFile);
     if (!file.open(QIODevice::ReadOnly)) {
         m_openError = file.errorString();
@@ -70,15 +95,16 @@ ConfigReader::Outcome ConfigReader::InputTextbox1(const QString &sFile)
     QString script;
     Decoder decoder;
     const auto takeLine = [&](const char *begin, qsizetype size) {
-        if (size > 0 && begin[size - 1] == '\r')
-            --size;
         decoder.decode(QString::fromLatin1(begin, size), script);
     };
-    // Read in blocks and cut the lines here: far quicker than a read per line.
+    // Read in blocks and cut the lines here: far quicker than a read per line. A line
+    // ends with CR LF, a lone LF or a lone CR, so a file written on any system, or with
+    // its line ends mixed, reads as the lines it shows in an editor.
     bool failed = false;
+    bool lineFeedEndsLastLine = false; // the last line ended with CR: an LF next is its end
     qint64 taken = 0;
     QByteArray pending;
-    qsizetype scanned = 0; // no line feed in pending before this
+    qsizetype scanned = 0; // no line end in pending before this
     for (;;) {
         const QByteArray block = file.read(BlockBytes);
         if (block.isEmpty()) {
@@ -87,14 +113,23 @@ ConfigReader::Outcome ConfigReader::InputTextbox1(const QString &sFile)
         }
         taken += block.size();
         if (taken > LargestFileBytes) {
-            failed = true;
+            failed = true; // the file grew while it was read
             break;
         }
         pending += block;
         qsizetype start = 0;
-        for (qsizetype lineFeed; (lineFeed = pending.indexOf('\n', scanned)) >= 0;) {
-            takeLine(pending.constData() + start, lineFeed - start);
-            start = scanned = lineFeed + 1;
+        if (lineFeedEndsLastLine && pending.front() == '\n')
+            start = scanned = 1;
+        lineFeedEndsLastLine = false;
+        for (qsizetype end; (end = lineEndIn(pending, scanned)) >= 0;) {
+            takeLine(pending.constData() + start, end - start);
+            start = scanned = end + 1;
+            if (pending[end] == '\r') {
+                if (start == pending.size())
+                    lineFeedEndsLastLine = true;
+                else if (pending[start] == '\n')
+                    start = scanned = start + 1;
+            }
         }
         pending.remove(0, start);
         scanned = pending.size();

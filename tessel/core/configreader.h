@@ -8,8 +8,9 @@ class Workbench;
 // become W lines, with C and S lines put in front whenever the record's controller or
 // special function differs from the previous record's; save records become "~"; a
 // leading "*" is taken off; pass-through lines ("!", "#", "%", "/") and every other
-// line come back unchanged. Lines may end in CR LF or LF; bytes are read as one-byte
-// characters, so nothing is lost on the way.
+// line come back unchanged. Lines may end in CR LF, LF or CR, mixed as they come; bytes
+// are read as one-byte characters, so nothing is lost on the way. Only a regular file
+// of a bounded size is read: a folder, a device or a pipe is refused before it is opened.
 class ConfigReader
 {
 public:

@@ -8,6 +8,7 @@
 #include "wait.h"
 #include "workbench.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -24,6 +25,19 @@ bool fitsOneByte(QStringView line)
     for (const QChar c : line) {
         if (c.unicode() > 0xFF)
             return false;
+    }
+    return true;
+}
+// A short write (the disk filled up halfway) sets no reason; the write of the rest then
+// fails at once and says why.
+bool writeAll(QSaveFile &file, const QByteArray &bytes)
+{
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 now = file.write(bytes.constData() + written, bytes.size() - written);
+        if (now <= 0)
+            return false;
+        written += now;
     }
     return true;
 }
@@ -59,10 +73,19 @@ QString ConfigWriter::ConvertScriptLine(QStringView line)
 bool ConfigWriter::WriteConfigFile(const QString &path)
 {
     QSaveFile file(path);
+    // The save writes a new file and renames it over the old one. Renamed over a device
+    // node or a pipe (/dev/null, say), it would replace that with a regular file, so only
+    // a regular file, or a name that does not exist yet, is written.
+    const QFileInfo target(path);
+    QString openError;
+    if (target.exists() && !target.isFile())
+        openError = target.isDir() ? QString(Texts::IsAFolder) : QString(Texts::NotARegularFile);
+    // Unbuffered, a failing write (a full disk) is seen at once with the system's reason.
+    else if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        openError = file.errorString();
+    const bool opened = openError.isEmpty();
     // Every line is converted even when the file cannot be written: the conversion's
     // effects on the boxes and the result box are the same either way.
-    const bool opened = file.open(QIODevice::WriteOnly);
-    const QString openError = opened ? QString() : file.errorString();
 
     const QString script = m_bench.commandText();
     QByteArray bytes;
@@ -78,14 +101,19 @@ bool ConfigWriter::WriteConfigFile(const QString &path)
     });
     if (m_run.isCancelled()) {
         // The program is ending halfway through the script: keep the previous file.
-        file.cancelWriting();
+        if (opened)
+            file.cancelWriting();
         return false;
     }
 
     QString error = openError;
     if (opened) {
-        if (file.write(bytes) != bytes.size() || !file.commit())
+        if (!writeAll(file, bytes)) {
             error = file.errorString();
+            file.cancelWriting();
+        } else if (!file.commit()) {
+            error = file.errorString();
+        }
     }
     if (error.isEmpty())
         return true;

@@ -22,8 +22,9 @@ public:
     {}
 
     // Converts every line, then replaces the file in one step: the previous file stays
-    // intact until the new one is complete. A file that cannot be written is reported
-    // with a modal message naming it; returns false then.
+    // intact until the new one is complete. A name that exists and is not a regular file
+    // (a folder, a device, a pipe) is not written. A file that cannot be written is
+    // reported with a modal message naming it and the system's reason; returns false then.
     bool WriteConfigFile(const QString &path);
 
     // The file line for one script line whose control characters are already removed.

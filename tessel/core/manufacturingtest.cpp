@@ -68,17 +68,33 @@ void ManufacturingTest::loadModule()
     // A second press cannot start a second load until the banner is set again.
     m_bench.setLoadButtonEnabled(false);
     m_bench.setResultText(Texts::ScanningForTest + Texts::LineEnd);
-    if (!runLoad())
+    ScriptRun run;
+    if (!runLoad(run))
         return;
+    // OK only when the module was actually written or checked, every W line reached it
+    // and the script held nothing the interpreter did not understand (a firmware image
+    // or a file with foreign line ends picked by mistake).
+    bool failed = false;
     if (m_state.ValidationFailed) {
-        ErrorBlock(BannerState::Fail);
+        failed = true;
         appendLine(Texts::ValidationFailure);
-    } else {
-        ErrorBlock(BannerState::Ok);
     }
+    if (run.writesNotSent > 0) {
+        failed = true;
+        appendLine(Texts::RegisterWriteFailure);
+    }
+    if (run.unrecognisedLines > 0) {
+        failed = true;
+        appendLine(Texts::UnrecognisedConfiguration);
+    }
+    if (run.registerLinesDone == 0) {
+        failed = true;
+        appendLine(Texts::NothingWrittenOrValidated);
+    }
+    ErrorBlock(failed ? BannerState::Fail : BannerState::Ok);
 }
 
-bool ManufacturingTest::runLoad()
+bool ManufacturingTest::runLoad(ScriptRun &run)
 {
     m_connection.scanPort();
     if (m_run.isCancelled())
@@ -108,7 +124,7 @@ bool ManufacturingTest::runLoad()
     if (m_run.isCancelled())
         return false;
     appendLine(Texts::WritingConfiguration);
-    m_interpreter.ExecuteScript();
+    run = m_interpreter.ExecuteScript();
     if (m_run.isCancelled())
         return false;
     m_bench.appendResultText(Texts::LineEnd);

@@ -7,6 +7,7 @@ class ConfigReader;
 class ModuleConnection;
 class RegisterOperations;
 class ScriptInterpreter;
+struct ScriptRun;
 class Workbench;
 struct WindowState;
 
@@ -39,7 +40,7 @@ public:
 private:
     void appendLine(const QString &line);
     // Scan, read, reset, run; false when the run ended before its verdict.
-    bool runLoad();
+    bool runLoad(ScriptRun &run);
 
     Workbench &m_bench;
     WindowState &m_state;

@@ -91,18 +91,26 @@ void RegisterOperations::GoReadModule(QStringView txtCommand)
                                   value);
 }
 
-void RegisterOperations::GoWriteModule(QStringView txtCommand)
+RegisterOperations::WriteOutcome RegisterOperations::GoWriteModule(QStringView txtCommand)
 {
     const RegisterOperand operand = m_context.SplitField(txtCommand);
-    if (!operand.valid || !portOpenOrLogged())
-        return;
+    if (!operand.valid)
+        return WriteOutcome::Refused;
+    if (!portOpenOrLogged())
+        return WriteOutcome::NotSent;
     discardPendingInput();
-    m_port.Output(WriteCommand(m_context.controllerByte(), m_context.specialFunctionByte(),
-                               quint16(hexTextValue(operand.address)), hexTextValue(operand.data)));
+    if (!m_port.Output(WriteCommand(m_context.controllerByte(), m_context.specialFunctionByte(),
+                                    quint16(hexTextValue(operand.address)),
+                                    hexTextValue(operand.data)))) {
+        // The device went away under the frame: the log must not claim the write.
+        appendResultLine(m_bench, Texts::WriteNotSent);
+        return WriteOutcome::NotSent;
+    }
     WaitSeconds(WriteSettleSeconds, m_port.run());
     appendResultLine(m_bench, Texts::WriteLine + m_bench.controllerText() + u':' +
                                   m_bench.specialFunctionText() + operand.address + u' ' +
                                   operand.data);
+    return WriteOutcome::Written;
 }
 
 bool RegisterOperations::ValidateRegister(QStringView strWork)

@@ -23,7 +23,12 @@ public:
     QString ReadRegister(QStringView address);
 
     void GoReadModule(QStringView txtCommand);
-    void GoWriteModule(QStringView txtCommand);
+    enum class WriteOutcome {
+        Written, // the frame went out and the W line was logged
+        Refused, // a malformed operand or register context, reported by the field parser
+        NotSent  // the port was closed, or the device vanished under the frame
+    };
+    WriteOutcome GoWriteModule(QStringView txtCommand);
     bool ValidateRegister(QStringView strWork);
     void GoSetController(QStringView txtCommand);
     void GoSetSFR(QStringView txtCommand);

@@ -7,8 +7,9 @@
 #include "texts.h"
 #include "workbench.h"
 
-void ScriptInterpreter::ExecuteScript()
+ScriptRun ScriptInterpreter::ExecuteScript()
 {
+    ScriptRun run;
     // The script is taken once: typing into the command box during the run's waits does
     // not change the lines being run. The lines are views into this one copy.
     const QString script = m_bench.commandText();
@@ -21,10 +22,11 @@ void ScriptInterpreter::ExecuteScript()
         // Only a line that ends with a line feed moves the bar, before its action.
         if (line.back() == u'\n')
             advanceProgress();
-        runLine(line, maximum);
+        runLine(line, maximum, run);
         return !m_run.isCancelled();
     });
     m_bench.setProgressVisible(false);
+    return run;
 }
 
 void ScriptInterpreter::advanceProgress()
@@ -35,7 +37,7 @@ void ScriptInterpreter::advanceProgress()
     m_bench.setProgressValue(qMin(value, m_bench.progressMaximum()));
 }
 
-void ScriptInterpreter::runLine(QStringView line, int progressMaximum)
+void ScriptInterpreter::runLine(QStringView line, int progressMaximum, ScriptRun &run)
 {
     switch (scriptCommand(line)) {
     case ScriptCommand::SetController:
@@ -48,10 +50,20 @@ void ScriptInterpreter::runLine(QStringView line, int progressMaximum)
         m_operations.GoReadModule(line);
         break;
     case ScriptCommand::Validate:
-        m_operations.ValidateRegister(line);
+        if (m_operations.ValidateRegister(line))
+            ++run.registerLinesDone;
         break;
     case ScriptCommand::Write:
-        m_operations.GoWriteModule(line);
+        switch (m_operations.GoWriteModule(line)) {
+        case RegisterOperations::WriteOutcome::Written:
+            ++run.registerLinesDone;
+            break;
+        case RegisterOperations::WriteOutcome::NotSent:
+            ++run.writesNotSent;
+            break;
+        case RegisterOperations::WriteOutcome::Refused:
+            break;
+        }
         break;
     case ScriptCommand::Reset:
         appendResultLine(m_bench, Texts::ResettingModule);
@@ -79,6 +91,7 @@ void ScriptInterpreter::runLine(QStringView line, int progressMaximum)
         unrecognised.append(line.chopped(1)).append(Texts::Unrecognised).append(Texts::LineEnd);
         m_bench.appendResultText(unrecognised);
         m_bench.setProgressVisible(false);
+        ++run.unrecognisedLines;
         break;
     }
     }

@@ -40,6 +40,8 @@ inline constexpr L InvalidCharRegisterValue(" Invalid Character in Register Valu
 inline constexpr L InvalidBaseAddress("Invalid Base Address or Special Function Address");
 inline constexpr L PortNotOpen(" Com Port is not Opent ");
 inline constexpr L NoReply(" No Reply from Module ");
+// A W line whose frame could not be sent (the device vanished under it).
+inline constexpr L WriteNotSent(" Write Not Sent to Module ");
 inline constexpr L InvalidAddress(" Invalid Address ");
 inline constexpr L InvalidSpecialFunction(" Invalid Special Function Value ");
 inline constexpr L PortNotOpened(" Com Port Has Not been Opened");
@@ -85,6 +87,9 @@ inline constexpr L FileTooLarge("The specified file is too large.");
 // %1 the file's path, %2 the reason the system gave.
 inline constexpr L CannotOpenFile("The file %1 could not be opened: %2");
 inline constexpr L CannotSaveFile("The file %1 could not be saved: %2");
+// Reasons for the two messages above, for names that are not a regular file.
+inline constexpr L IsAFolder("it is a folder");
+inline constexpr L NotARegularFile("it is not a regular file (a device or a pipe)");
 
 // Manufacturing test.
 inline constexpr L ScanningForTest(" Scanning COM Port");
@@ -97,6 +102,10 @@ inline constexpr L ResetingModule(" Reseting Module ");
 inline constexpr L WritingConfiguration("Writing Configuration");
 inline constexpr L ConfigurationLoaded(" Configuration Loaded ");
 inline constexpr L ValidationFailure(" Validation Failure ");
+// A load fails closed: these end a load whose script did not prove the module.
+inline constexpr L RegisterWriteFailure(" Register Write Failure ");
+inline constexpr L UnrecognisedConfiguration(" Unrecognised Line in Configuration ");
+inline constexpr L NothingWrittenOrValidated(" No Register Written or Validated ");
 inline constexpr L BannerReady("READY");
 inline constexpr L BannerTest("TEST");
 inline constexpr L BannerOk("OK");

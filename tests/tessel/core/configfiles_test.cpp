@@ -2,7 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -171,6 +178,146 @@ TEST_F(ConfigFiles, FilesThatCannotBeReadOrWrittenAreNamedInAMessage)
     bench.fileNames = {QStringLiteral("/proc/self/mem")};
     utility.fileOpen();
     EXPECT_EQ(bench.messages, QStringList{"The specified file is too large."});
+}
+
+TEST_F(ConfigFiles, ReaderTakesAnyBytesAndAnyLineEnds)
+{
+    // The reader takes its file a megabyte at a time: a CR LF can straddle two blocks.
+    const QByteArray straddling = "*" + QByteArray((1 << 20) - 2, 'x') + "\r\n*y\r\n";
+    const QByteArray longLine = "*" + QByteArray(3 << 20, 'z');
+    const struct
+    {
+        const char *what;
+        QByteArray file;
+        QString script;
+    } cases[] = {
+        {"NUL bytes", QByteArray("*a\0b\r\n\0\0\r\n", 10),
+         QString::fromLatin1("a\0b\r\n\0\0\r\n", 9)},
+        {"beyond ASCII", "*\xe9t\xe9\r\n\xff\r\n", "\u00e9t\u00e9\r\n\u00ff\r\n"},
+        {"only CR", "*a\r*b\rB4000001000001\r", "a\r\nb\r\nC B4\r\nS 00\r\nW 0001,000001\r\n"},
+        {"mixed line ends", "*a\r\n*b\n*c\r*d", "a\r\nb\r\nc\r\nd\r\n"},
+        {"empty lines of each kind", "\r\r\n\n*e", "\r\n\r\n\r\ne\r\n"},
+        {"CR LF across two blocks", straddling, QString((1 << 20) - 2, 'x') + "\r\ny\r\n"},
+        {"a line of megabytes", longLine, QString(3 << 20, 'z') + "\r\n"},
+    };
+    for (const auto &c : cases) {
+        writeFile("reader.cfg", c.file);
+        bench.command = "previous";
+        open("reader.cfg");
+        EXPECT_TRUE(bench.command == c.script) << c.what;
+        EXPECT_TRUE(bench.messages.isEmpty()) << c.what;
+    }
+
+    // Binary garbage: every byte comes back as its one-byte character, and every line
+    // end of the file ends a line of the script.
+    QByteArray garbage(1 << 16, '\0');
+    quint32 seed = 12345;
+    for (char &byte : garbage) {
+        seed = seed * 1103515245 + 12345;
+        byte = char(seed >> 24);
+    }
+    writeFile("garbage.cfg", garbage);
+    open("garbage.cfg");
+    EXPECT_TRUE(bench.messages.isEmpty());
+    EXPECT_EQ(bench.command.count(QChar(0)), garbage.count('\0'));
+    EXPECT_EQ(bench.command.count(QChar(0xFF)), garbage.count('\xff'));
+    EXPECT_EQ(bench.command.count(u'\r'), bench.command.count(u'\n'));
+}
+
+TEST_F(ConfigFiles, ReaderRefusesWhatIsNotARegularFileOrTooLarge)
+{
+    ASSERT_TRUE(QDir(path(".")).mkdir("folder.cfg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.cfg")).constData(), 0600), 0);
+    QFile huge(path("huge.cfg"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 30)); // sparse
+    huge.close();
+
+    const struct
+    {
+        QString file;
+        QString message;
+    } cases[] = {
+        {path("folder.cfg"),
+         "The file " + path("folder.cfg") + " could not be opened: it is a folder"},
+        {path("fifo.cfg"), "The file " + path("fifo.cfg") +
+                               " could not be opened: it is not a regular file (a device or a "
+                               "pipe)"},
+        {"/dev/zero",
+         "The file /dev/zero could not be opened: it is not a regular file (a device or a pipe)"},
+        {path("huge.cfg"), "The specified file is too large."},
+    };
+    for (const auto &c : cases) {
+        bench.command = "previous";
+        bench.messages.clear();
+        bench.fileNames = {c.file};
+        utility.fileOpen();
+        EXPECT_EQ(bench.messages, QStringList{c.message});
+        EXPECT_TRUE(bench.command.isEmpty()) << c.file.toStdString();
+    }
+}
+
+TEST_F(ConfigFiles, SaveWritesOnlyARegularFileAndGivesTheRealReason)
+{
+    bench.command = "W 1,2\r\n";
+    ASSERT_TRUE(QDir(path(".")).mkdir("folder.cfg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.cfg")).constData(), 0600), 0);
+    for (const char *name : {"folder.cfg", "fifo.cfg"}) {
+        bench.messages.clear();
+        saveAs(name);
+        ASSERT_EQ(bench.messages.size(), 1) << name;
+        EXPECT_TRUE(
+            bench.messages[0].startsWith("The file " + path(name) + " could not be saved: it is "))
+            << name;
+    }
+    EXPECT_TRUE(QFileInfo(path("folder.cfg")).isDir());
+    struct stat status;
+    ASSERT_EQ(::stat(QFile::encodeName(path("fifo.cfg")).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    // A disk that fills up (here a file size limit): the system's reason, the old file kept.
+    writeFile("full.cfg", "old\r\n");
+    bench.command = QString("W 1,2\r\n").repeated(1000);
+    struct rlimit previous;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = previous;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bench.messages.clear();
+    saveAs("full.cfg");
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, previousSignal);
+    EXPECT_EQ(bench.messages, QStringList{"The file " + path("full.cfg") + " could not be saved: " +
+                                          QString::fromLocal8Bit(std::strerror(EFBIG))});
+    EXPECT_EQ(fileBytes("full.cfg"), "old\r\n");
+}
+
+// The program killed in the middle of a save (a power cut, kill -9) leaves the previous
+// file or the new one whole, never a part of it.
+TEST_F(ConfigFiles, ASaveKilledHalfwayLeavesTheOldFileOrTheNewWhole)
+{
+    bench.command = QString("W 1,2\r\n").repeated(200000);
+    saveAs("whole.cfg");
+    const QByteArray whole = fileBytes("whole.cfg");
+    ASSERT_EQ(whole.size(), 200000 * 16);
+    int killedHalfway = 0;
+    for (int delayMs = 0; delayMs < 400; delayMs += 25) {
+        writeFile("target.cfg", "old\r\n");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            saveAs("target.cfg");
+            ::_exit(0);
+        }
+        ::usleep(delayMs * 1000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        killedHalfway += WIFSIGNALED(status);
+        const QByteArray after = fileBytes("target.cfg");
+        EXPECT_TRUE(after == "old\r\n" || after == whole) << delayMs << " ms: " << after.size();
+    }
+    EXPECT_GT(killedHalfway, 0);
 }
 
 TEST_F(ConfigFiles, FileMenuTemplatePresetsAndClose)

@@ -97,6 +97,57 @@ TEST_F(ManufacturingLoad, FailsWhenTheModuleStopsAnswering)
                                       "\r\n Configuration Loaded \r\n Validation Failure \r\n"));
 }
 
+// OK only for a script that wrote or checked the module and held nothing unrecognised.
+TEST_F(ManufacturingLoad, PassesOnlyWhatWasWrittenOrChecked)
+{
+    const struct
+    {
+        const char *what;
+        QStringList options;
+        QByteArray file;
+        QString banner;
+        QString logEnd;
+    } cases[] = {
+        {"CR-only and mixed line ends are line ends",
+         {},
+         "*C B4\rB40001FF00A5C3\n*V 01FF, 00A5C3\r\n",
+         "OK",
+         "Validate B4:0001FF,00A5C3  00A5C3\r\n\r\n Configuration Loaded \r\n"},
+        {"W lines alone program without checking",
+         {},
+         "B40001FF00A5C3\r\nB4000200000001\r\n",
+         "OK",
+         "Write     B4:000200 000001\r\n\r\n Configuration Loaded \r\n"},
+        {"a firmware image picked by mistake",
+         {},
+         "1193046\r\n0\r\n",
+         "FAIL",
+         "0\r <--- ??? \r\n\r\n Configuration Loaded \r\n"
+         " Unrecognised Line in Configuration \r\n No Register Written or Validated \r\n"},
+        {"comments alone test nothing",
+         {},
+         "** a comment\r\n",
+         "FAIL",
+         "* a comment\r\n\r\r\n Configuration Loaded \r\n No Register Written or Validated \r\n"},
+        {"the module pulled during the reset",
+         {"--hangup-after", "2"},
+         "B40001FF00A5C3\r\n",
+         "FAIL",
+         " Com Port is not Opent \r\n\r\n Configuration Loaded \r\n"
+         " Register Write Failure \r\n No Register Written or Validated \r\n"},
+    };
+    for (const auto &c : cases) {
+        ModsimProcess module;
+        ASSERT_TRUE(startModule(module, c.options)) << c.what;
+        chooseTestFile(writeFile("test.cfg", c.file));
+        utility.loadModule();
+        expectBanner(c.banner);
+        EXPECT_TRUE(bench.result.endsWith(c.logEnd)) << c.what << "\n"
+                                                     << bench.result.toStdString();
+        EXPECT_TRUE(bench.messages.isEmpty()) << c.what;
+    }
+}
+
 TEST_F(ManufacturingLoad, FailsOnAMissingOrEmptyFile)
 {
     ASSERT_TRUE(connectModule());

@@ -1,7 +1,9 @@
 #include "modulefixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
+#include <unistd.h>
 
 // Start-up, the register operations and the buttons against the simulated module.
 
@@ -100,6 +102,61 @@ TEST_F(Module, RegisterLinesSendTheirFramesAndLogTheirLines)
                              bytes({0x2A, 0x57, 0xB4, 0x02, 0x01, 0xFF, 0x12, 0xAB, 0x34}),
                              bytes({0x2A, 0x52, 0xB4, 0x02, 0x00, 0x01, 0x00}),
                          }));
+}
+
+TEST_F(Module, AWriteWhoseFrameNeverLeftIsNotLoggedAsWritten)
+{
+    // The module hangs up after answering the read; the window has processed no event
+    // since, so the port still counts as open when the W line sends its frame.
+    ASSERT_TRUE(connectModule({"--hangup-after", "2"}));
+    run("R 1\r\n");
+    EXPECT_EQ(bench.result, "Read      B2:000001 B20001\r\n");
+    for (int tries = 0; tries < 200 && QFile::exists(ports.devicePath("COM3")); ++tries)
+        ::usleep(10 * 1000); // no event processed meanwhile
+    run("W 1, 2\r\nW 3, 4\r\n");
+    EXPECT_EQ(bench.result, " Write Not Sent to Module \r\n Com Port is not Opent \r\n");
+    EXPECT_FALSE(utility.port().PortOpen());
+}
+
+// Any characters typed or pasted into the command box: every line reports itself, the
+// module receives only whole frames (one write frame for every logged write), and the
+// next line works as usual.
+TEST_F(Module, AnyCharactersInAScriptSendOnlyWholeFrames)
+{
+    ASSERT_TRUE(connectModule());
+    quint32 seed = 7;
+    const auto next = [&seed](quint32 below) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % below;
+    };
+    const QString letters = "CcSsRrVvWw$* X\t0";
+    const QString operands = "0123456789abcdefABCDEF, ";
+    const QStringList ends = {"\r\n", "\n", "\r", ""};
+    QString script = "C B4\r\nS 00\r\n";
+    for (int line = 0; line < 300; ++line) {
+        script += line % 25 == 0 ? QString("C B4") : QString(letters[next(letters.size())]);
+        for (quint32 i = 0, length = next(24); i < length; ++i) {
+            QChar c = next(2) ? operands[next(operands.size())] : QChar(char16_t(next(0x10000)));
+            script += c == u'\n' ? QChar(u'\r') : c;
+        }
+        script += ends[next(ends.size())];
+    }
+    run(script + "\r\nC B4\r\nS 00\r\nR 1\r\n");
+    EXPECT_TRUE(bench.result.section("\r\n", -3, -2)
+                    .startsWith("Special Function Changed to 00\r\nRead      B4:000001 "));
+
+    qsizetype frameBytes = 0;
+    int writeFrames = 0;
+    for (const QByteArray &frame : frames()) {
+        frameBytes += frame.size();
+        const bool probe = frame == "*?";
+        const bool read = frame.size() == 7 && frame.startsWith("*R") && frame.endsWith('\0');
+        const bool write = frame.size() == 9 && frame.startsWith("*W");
+        EXPECT_TRUE(probe || read || write) << frame.toHex().toStdString();
+        writeFrames += write;
+    }
+    EXPECT_EQ(frameBytes, modsim.bytes(ModsimProcess::LogEntry::Rx).size());
+    EXPECT_EQ(writeFrames, bench.result.count("Write     "));
 }
 
 TEST_F(Module, RepliesTooLongOrMissing)

@@ -1,6 +1,7 @@
 #include "crlftextbox.h"
 #include "windowfixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -134,4 +135,67 @@ TEST_F(WindowTest, OperatorLinesEndWithCrLf)
         window.appendCommandText("R 01FF");
         EXPECT_EQ(window.commandText(), "C B4\r\nW 01FF, 000000\r\nV 01FF, 000000\r\nR 01FF");
     }
+}
+
+// A line of thousands of characters (a binary file opened by mistake) is shown in pieces,
+// yet the program reads it back whole, also after the operator typed into it.
+TEST_F(WindowTest, ALongLineComesBackWholeThroughEdits)
+{
+    auto *command = element<CrLfTextBox>("Text1");
+    window.show();
+    const QString longLine(2500, 'x');
+    window.setCommandText("C B4\r\n" + longLine + "\r\nR 1");
+    EXPECT_EQ(window.commandText(), "C B4\r\n" + longLine + "\r\nR 1");
+    EXPECT_EQ(command->document()->blockCount(), 3); // three pieces
+
+    // Enter in the middle of the second piece: one line end, where the operator put it.
+    QTextCursor cursor(command->document());
+    cursor.setPosition(int(QString("C B4\n").size()) + 1000 + 2 + 200);
+    command->setTextCursor(cursor);
+    command->setFocus();
+    QTest::keyClick(command, Qt::Key_Return);
+    EXPECT_EQ(window.commandText(),
+              "C B4\r\n" + QString(1200, 'x') + "\r\n" + QString(1300, 'x') + "\r\nR 1");
+
+    // A long line that grows through several appends is cut the same way.
+    window.setResultText(QString());
+    for (int part = 0; part < 3; ++part) {
+        window.appendResultText(QString(700, 'y'));
+        QCoreApplication::processEvents(); // each part shown on its own
+    }
+    window.appendResultText("\r\n");
+    QCoreApplication::processEvents();
+    auto *result = element<CrLfTextBox>("Text2");
+    result->moveCursor(QTextCursor::End);
+    QTest::keyClicks(result, "ok");
+    EXPECT_EQ(window.resultText(), QString(2100, 'y') + "\r\nok");
+}
+
+// Any characters pasted into the command box reach the logic as they were, with every
+// line end as CR LF, and EXECUTE runs them line by line.
+TEST_F(WindowTest, AnyCharactersPastedRunLineByLine)
+{
+    auto *command = element<CrLfTextBox>("Text1");
+    window.show();
+    QString pasted;
+    QString expected;
+    for (char16_t code = 0; code < 0x300; ++code) {
+        const QChar c(code);
+        pasted += c;
+        expected += c == u'\r' || c == u'\n' ? QString("\r\n") : QString(c);
+        if (code % 16 == 15) {
+            pasted += "\n";
+            expected += "\r\n";
+        }
+    }
+    window.setCommandText(QString());
+    command->setFocus();
+    QApplication::clipboard()->setText(pasted);
+    command->paste();
+    EXPECT_EQ(window.commandText(), expected);
+
+    element<QAbstractButton>("Command2")->click();
+    // 48 lines of 16 characters; each one that begins with none of the command characters
+    // is marked, and the run reaches the last line.
+    EXPECT_TRUE(window.resultText().endsWith(QString(QChar(0x2FF)) + "\r <--- ??? \r\n"));
 }
