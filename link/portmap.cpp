@@ -1,11 +1,15 @@
 #include "portmap.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QSettings>
 #include <algorithm>
 
 namespace {
+QMutex s_runEntriesLock;
+PortMap::Configured s_runEntries;
+
 // Sort key: family (ttyS, ttyUSB, ttyACM, others), then the number at the end of the name.
 struct DeviceKey
 {
@@ -97,8 +101,20 @@ QStringList PortMap::presentDevices()
     return paths;
 }
 
+void PortMap::setRunEntries(const Configured &entries)
+{
+    const QMutexLocker lock(&s_runEntriesLock);
+    s_runEntries = entries;
+}
+
 QString PortMap::deviceFor(int com)
 {
+    {
+        const QMutexLocker lock(&s_runEntriesLock);
+        const auto entry = s_runEntries.constFind(com);
+        if (entry != s_runEntries.cend())
+            return entry->trimmed();
+    }
 #ifdef Q_OS_WIN
     return (com >= 1 && com <= HighestPort) ? QStringLiteral("COM%1").arg(com) : QString();
 #else

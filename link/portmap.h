@@ -34,6 +34,11 @@ public:
     // Where ports.conf lives for this user.
     static QString configFile();
 
+    // Entries that a front end sets for its whole run and that win over ports.conf, e.g.
+    // the command line narrowing the map to the ports the operator named. Set them
+    // before any port opens; they are read from every thread afterwards.
+    static void setRunEntries(const Configured &entries);
+
     static Configured readConfigured();
     static QStringList presentDevices();
 };

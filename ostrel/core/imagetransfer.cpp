@@ -55,9 +55,12 @@ bool ImageTransfer::LoadImageFile(const QString &path, const QString &label)
     m_port.Output(LoadBeginCommand());
     m_port.Input(); // whatever the module said before the load is of no interest
     // The words go back to back; the line sets the pace. No window events meanwhile.
+    const qint64 total = image.items().size();
+    qint64 sent = 0;
     for (const qint32 item : image.items()) {
         if (!m_port.Output(LoadWordCommand(item)))
             break; // the device went away; the sequence reports it
+        m_console.showTransferProgress(UpgradeConsole::Transfer::Loading, ++sent, total);
     }
     // A driver can hold seconds of the image at 9600 baud: let it reach the module before
     // the short wait, or the end frame and the ready check would be early.
@@ -100,8 +103,11 @@ bool ImageTransfer::VerifyImage()
         // module, so it is no mismatch. The sequence says what happened.
         if (m_port.run().isCancelled() || m_port.connectionWasLost())
             return false;
-        if (readBack != NoWord && readBack == items[index])
+        if (readBack != NoWord && readBack == items[index]) {
+            m_console.showTransferProgress(UpgradeConsole::Transfer::Verifying, index + 1,
+                                           items.size());
             continue;
+        }
         m_console.appendMessageText(mismatchLine(index, readBack, items[index]) + OstrelText::CrLf);
         m_console.setMessageTextColour(255, 0, 0);
         m_console.repaintMessage();

@@ -42,6 +42,17 @@ public:
     virtual void setPictureVisible(Picture picture, bool visible) = 0;
     virtual void setPictureBackground(Picture picture, int red, int green, int blue) = 0;
 
+    // How far an image transfer has come: words handed to the port while loading, or read
+    // back and compared while verifying, of the image's total. The window has no gauge
+    // for it; a command-line front end draws a progress line from it.
+    enum class Transfer { Loading, Verifying };
+    virtual void showTransferProgress(Transfer transfer, qint64 done, qint64 total)
+    {
+        Q_UNUSED(transfer);
+        Q_UNUSED(done);
+        Q_UNUSED(total);
+    }
+
     // Image file dialog (CommonDialog1) for opening a file. The filter is a list of
     // "description|pattern" pairs joined by "|"; the entry selected at first counts from 1.
     // Returns the chosen path, or an empty text when the operator cancelled.

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "exitstatus.h"
+
+#include <QCommandLineParser>
+#include <QString>
+#include <optional>
+
+// One command's options: its own --help, and a wrong command line reported on standard
+// error with the usage status.
+class CommandLine
+{
+public:
+    CommandLine(const QString &command, const QString &description);
+
+    QCommandLineParser &parser() { return m_parser; }
+
+    // Adds the usual --port (single), --json options.
+    void addPortOption();
+    void addJsonOption();
+
+    // Parses "holvar COMMAND ARGS...". Empty when the command goes on; otherwise the
+    // status to end with (its help was printed, or the command line is wrong). Checks
+    // that there are between least and most positional arguments.
+    std::optional<ExitStatus> parse(const QStringList &arguments, int least, int most,
+                                    const QString &positionalNames);
+
+    // Reports a wrong command line; returns the usage status.
+    ExitStatus usageError(const QString &text) const;
+
+    QStringList positional() const { return m_parser.positionalArguments(); }
+    bool json() const { return m_parser.isSet(QStringLiteral("json")); }
+    QString port() const { return m_parser.value(QStringLiteral("port")); }
+
+private:
+    QString m_command;
+    QCommandLineParser m_parser;
+};

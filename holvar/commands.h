@@ -1,0 +1,14 @@
+#pragma once
+
+#include "exitstatus.h"
+
+#include <QStringList>
+
+// The subcommands; each takes the whole command line ("holvar COMMAND ARGS...").
+ExitStatus portsCommand(const QStringList &arguments);
+ExitStatus runCommand(const QStringList &arguments);
+ExitStatus testCommand(const QStringList &arguments);
+ExitStatus dumpCommand(const QStringList &arguments);
+ExitStatus diffCommand(const QStringList &arguments);
+ExitStatus convertCommand(const QStringList &arguments);
+ExitStatus updateCommand(const QStringList &arguments);

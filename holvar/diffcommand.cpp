@@ -1,0 +1,80 @@
+#include "commands.h"
+
+#include "commandline.h"
+#include "holvartexts.h"
+#include "scriptfile.h"
+#include "tesselsession.h"
+#include "textoutput.h"
+
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+namespace {
+constexpr int RecordLength = 14;
+const QLatin1String SaveRecordFunction("80");
+const QLatin1String Missing("-");
+
+// Register "B4:00 01FF" -> its value, the last write of the file winning.
+using Registers = QMap<QString, QString>;
+
+// The file's registers as the configuration writer records them: each W line carries
+// the context in force at it, however the file sets that context.
+std::optional<Registers> registersOf(const QString &path, const QTemporaryDir &folder, int index)
+{
+    TesselSession session(TesselSession::LogTo::RecordOnly);
+    if (ScriptFile::load(path, session.bench(), session.utility()) != ExitStatus::Success)
+        return std::nullopt;
+    session.locateMessagesIn(path, ScriptFile::isConfiguration(path));
+    const QString records = folder.filePath(QStringLiteral("%1.cfg").arg(index));
+    if (ScriptFile::save(records, session.bench(), session.utility()) != ExitStatus::Success ||
+        session.outcome() == ExitStatus::BadInput)
+        return std::nullopt;
+
+    QFile file(records);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    Registers registers;
+    while (!file.atEnd()) {
+        const QString record = QString::fromLatin1(file.readLine()).trimmed();
+        if (record.size() != RecordLength || record.mid(2, 2) == SaveRecordFunction)
+            continue;
+        registers.insert(record.left(2) + u':' + record.mid(2, 2) + u' ' + record.mid(4, 4),
+                         record.mid(8, 6));
+    }
+    return registers;
+}
+} // namespace
+
+ExitStatus diffCommand(const QStringList &arguments)
+{
+    CommandLine line(QStringLiteral("diff"), HolvarText::DiffDescription);
+    line.parser().addPositionalArgument(QStringLiteral("A"), QStringLiteral("script or .cfg file"));
+    line.parser().addPositionalArgument(QStringLiteral("B"), QStringLiteral("script or .cfg file"));
+    if (const auto ended = line.parse(arguments, 2, 2, QStringLiteral("A and B")))
+        return *ended;
+
+    QTemporaryDir folder;
+    const auto a = registersOf(line.positional()[0], folder, 0);
+    if (!a)
+        return ExitStatus::BadInput;
+    const auto b = registersOf(line.positional()[1], folder, 1);
+    if (!b)
+        return ExitStatus::BadInput;
+
+    QMap<QString, bool> keys;
+    for (const QString &key : a->keys())
+        keys.insert(key, true);
+    for (const QString &key : b->keys())
+        keys.insert(key, true);
+    bool differ = false;
+    for (const QString &key : keys.keys()) {
+        const QString inA = a->value(key, Missing);
+        const QString inB = b->value(key, Missing);
+        if (inA == inB)
+            continue;
+        differ = true;
+        TextOutput::outLine(key + u' ' + inA + u' ' + inB);
+    }
+    return differ ? ExitStatus::ModuleFailed : ExitStatus::Success;
+}

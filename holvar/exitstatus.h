@@ -1,0 +1,41 @@
+#pragma once
+
+#include "holvartexts.h"
+
+#include <QString>
+#include <algorithm>
+
+// What holvar's exit status tells the line that called it; the same for every command.
+enum class ExitStatus : int {
+    Success = 0,
+    ModuleFailed = 1, // the module answered but failed: a validation, FAIL, not confirmed
+    Usage = 2,        // the command line itself is wrong
+    BadInput = 3,     // a file that is missing, unreadable or malformed
+    NoModule = 4,     // no port, a port that does not open, no answer, a device lost
+    Interrupted = 130 // Ctrl+C or SIGTERM ended the run before its verdict
+};
+
+// Several modules at once: the worst of them is the program's status.
+inline ExitStatus worse(ExitStatus a, ExitStatus b)
+{
+    return ExitStatus(std::max(int(a), int(b)));
+}
+
+// The verdict word of the JSON records and the update summary.
+inline QString verdictText(ExitStatus status)
+{
+    switch (status) {
+    case ExitStatus::Success:
+        return HolvarText::Passed;
+    case ExitStatus::BadInput:
+        return HolvarText::BadInputVerdict;
+    case ExitStatus::NoModule:
+        return HolvarText::Unreachable;
+    case ExitStatus::Interrupted:
+        return HolvarText::Interrupted;
+    case ExitStatus::ModuleFailed:
+    case ExitStatus::Usage:
+        break;
+    }
+    return HolvarText::Failed;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QLatin1String>
+
+// The command-line program's own texts. What it prints of the tools' work comes from
+// their cores and their texts files; these are only the words around it.
+namespace HolvarText {
+
+using L = QLatin1String;
+
+inline constexpr L ProgramName("holvar");
+inline constexpr L ProgramDescription(
+    "Holvar K series module tools on the command line.\n\n"
+    "Commands:\n"
+    "  ports     the COM map, COM1 to COM16, and what is on each port\n"
+    "  run       runs a script or a .cfg file against the module\n"
+    "  test      the manufacturing test of a .cfg file, ending with OK or FAIL\n"
+    "  dump      the module's registers as a script (or a .cfg file)\n"
+    "  diff      the registers that differ between two scripts or .cfg files\n"
+    "  convert   a script to a .cfg file or back\n"
+    "  update    updates the firmware of one module or of several at once\n\n"
+    "'holvar COMMAND --help' describes a command.\n"
+    "Exit status: 0 success, 1 the module answered but failed (or the inputs differ),\n"
+    "2 usage error, 3 bad input file, 4 no module reachable, 130 interrupted.");
+
+inline constexpr L PortsDescription("Lists COM1 to COM16: the device of each and its state.");
+inline constexpr L RunDescription("Runs a script or a .cfg file as EXECUTE does.");
+inline constexpr L TestDescription(
+    "Runs the manufacturing test's load of a .cfg file; the last line is OK or FAIL.");
+inline constexpr L
+    DumpDescription("Reads the module's registers into a script (a .cfg file when -o names one).");
+inline constexpr L
+    DiffDescription("Lists the registers that differ: context, address, value in A, value in B.");
+inline constexpr L
+    ConvertDescription("Converts a script to a .cfg file or back, by the extension of OUT.");
+inline constexpr L
+    UpdateDescription("Blanks, loads and verifies the module's firmware with IMAGE.");
+
+inline constexpr L PortOption("COMn or a device path; without it the module is searched for");
+inline constexpr L PortsOption("a port to update (COMn or a device path); may be repeated");
+inline constexpr L JsonOption("one JSON object on standard output instead of the lines");
+inline constexpr L ProbeOption("also send the probe and show the identification text");
+inline constexpr L ControllerOption("controller address for the dump (default B4)");
+inline constexpr L SfrOption("special function for the dump (default 00)");
+inline constexpr L OutputOption("write the dump to FILE (.cfg through the configuration writer)");
+inline constexpr L AllOption("update every port where a module answers the probe");
+inline constexpr L
+    ImagesOption("folder of usb_zero.enc and usb_burn.enc (default: the current folder)");
+
+// The controller and special-function boxes as the main window opens them.
+inline constexpr L ControllerAtStart("B2");
+inline constexpr L SpecialFunctionAtStart("00");
+inline constexpr L DumpController("B4");
+inline constexpr L DumpSpecialFunction("00");
+
+// Port states in `holvar ports`.
+inline constexpr L Absent("absent");
+inline constexpr L Present("present");
+inline constexpr L Held("held by another program");
+inline constexpr L NotPermitted("not permitted");
+inline constexpr L
+    DialoutHint("not permitted to open %1: on Debian, add yourself to the dialout group "
+                "(sudo adduser $USER dialout) and log in again");
+inline constexpr L NoAnswer("no answer");
+
+// Problems holvar reports itself, on standard error.
+inline constexpr L UnknownCommand("unknown command '%1'");
+inline constexpr L TryHelp("Try 'holvar --help'.");
+inline constexpr L TryCommandHelp("Try 'holvar %1 --help'.");
+inline constexpr L NeedsFiles("'%1' needs %2");
+inline constexpr L BadPortName("'%1' is neither COM1 to COM16 nor a device path");
+inline constexpr L BadContextValue("'%1' is not a two-digit hexadecimal value");
+inline constexpr L NoModuleFound("no module answers on any port");
+inline constexpr L NoModuleOnPort("no module answers on %1");
+inline constexpr L ReadsAsNothing("%1: holds no script lines");
+inline constexpr L CannotRead("%1: cannot be read: %2");
+inline constexpr L CannotWrite("%1: cannot be written: %2");
+inline constexpr L OnLine("%1:%2: %3");
+inline constexpr L NoImageGiven("'update' needs IMAGE");
+inline constexpr L PortsOrAll("give --port or --all, not both");
+inline constexpr L InterruptedRun("interrupted");
+inline constexpr L OnlyInA("only in A");
+inline constexpr L OnlyInB("only in B");
+
+// The verdicts in the JSON objects and the update summary.
+inline constexpr L Passed("passed");
+inline constexpr L Failed("failed");
+inline constexpr L BadInputVerdict("bad input");
+inline constexpr L Unreachable("unreachable");
+inline constexpr L Interrupted("interrupted");
+
+} // namespace HolvarText

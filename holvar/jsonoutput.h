@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+// --json: one JSON object on standard output, on one line, instead of the lines.
+namespace JsonOutput {
+void print(const QJsonObject &object);
+} // namespace JsonOutput

@@ -1,0 +1,96 @@
+#include "portchoice.h"
+
+#include "portmap.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+QString ChosenPort::label() const
+{
+    return QStringLiteral("COM%1").arg(com);
+}
+
+ChosenPort PortChoice::port(int com)
+{
+    return {com, PortMap::deviceFor(com)};
+}
+
+namespace {
+int comNumber(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^COM(\\d{1,2})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto match = pattern.match(name);
+    if (!match.hasMatch())
+        return -1; // not a COM name at all
+    const int number = match.captured(1).toInt();
+    return number >= 1 && number <= PortMap::HighestPort ? number : 0;
+}
+
+bool sameDevice(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (a == b)
+        return true;
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+} // namespace
+
+std::optional<QList<ChosenPort>> PortChoice::choose(const QStringList &names, QString &badName)
+{
+    QList<ChosenPort> mapped;
+    for (int com = 1; com <= PortMap::HighestPort; ++com)
+        mapped.append(port(com));
+
+    QList<ChosenPort> chosen;
+    QStringList unmappedPaths;
+    for (const QString &name : names) {
+        const int number = comNumber(name);
+        if (number == 0 || name.isEmpty()) {
+            badName = name;
+            return std::nullopt;
+        }
+        if (number > 0) {
+            chosen.append(mapped[number - 1]);
+            continue;
+        }
+        const auto known = std::find_if(mapped.cbegin(), mapped.cend(), [&](const ChosenPort &p) {
+            return sameDevice(p.device, name);
+        });
+        if (known != mapped.cend())
+            chosen.append(*known);
+        else
+            unmappedPaths.append(name);
+    }
+    for (const QString &path : unmappedPaths) {
+        int free = 1;
+        while (std::any_of(chosen.cbegin(), chosen.cend(),
+                           [free](const ChosenPort &p) { return p.com == free; }))
+            ++free;
+        if (free > PortMap::HighestPort) {
+            badName = path;
+            return std::nullopt;
+        }
+        chosen.append({free, path});
+    }
+    if (chosen.isEmpty())
+        return chosen;
+
+    // Naming a port twice names it once.
+    std::sort(chosen.begin(), chosen.end(),
+              [](const ChosenPort &a, const ChosenPort &b) { return a.com < b.com; });
+    chosen.erase(
+        std::unique(chosen.begin(), chosen.end(),
+                    [](const ChosenPort &a, const ChosenPort &b) { return a.com == b.com; }),
+        chosen.end());
+
+    PortMap::Configured entries;
+    for (int com = 1; com <= PortMap::HighestPort; ++com)
+        entries.insert(com, QString());
+    for (const ChosenPort &p : chosen)
+        entries.insert(p.com, p.device);
+    PortMap::setRunEntries(entries);
+    return chosen;
+}

@@ -1,0 +1,85 @@
+#include "portprobe.h"
+
+#include "frames.h"
+#include "holvartexts.h"
+#include "portmap.h"
+#include "serialport.h"
+#include "wait.h"
+
+#include <QFileInfo>
+
+namespace {
+constexpr double ProbeReplySeconds = 1.0;
+
+QString printable(const QByteArray &bytes)
+{
+    QString text;
+    for (const char byte : bytes) {
+        const uchar c = uchar(byte);
+        text += (c >= 0x20 && c != 0x7F) ? QChar(c) : QChar(u' ');
+    }
+    return text.simplified();
+}
+} // namespace
+
+PortProbe PortProbe::look(int com, bool probe, const Cancellation &run)
+{
+    PortProbe result;
+    result.com = com;
+    result.device = PortMap::deviceFor(com);
+    if (result.device.isEmpty())
+        return result;
+    const QFileInfo info(result.device);
+    // A device path names a file; elsewhere (COMn on Windows) only opening tells.
+    if (result.device.startsWith(u'/')) {
+        if (!info.exists())
+            return result;
+        if (!info.isReadable() || !info.isWritable()) {
+            result.state = State::NotPermitted;
+            return result;
+        }
+    }
+
+    SerialPort port(run);
+    port.setCommPort(com);
+    if (!port.setPortOpen(true)) {
+        result.state = State::Held;
+        result.error = port.errorString();
+        return result;
+    }
+    result.state = State::Present;
+    if (probe) {
+        // The discovery's own probe and reply window, for this one port.
+        result.probed = true;
+        QByteArray received;
+        port.Output(ProbeCommand());
+        result.answered = waitUntil(ProbeReplySeconds, run, [&] {
+            received += port.Input();
+            return received.contains(ModuleIdentification);
+        });
+        // Let the rest of the identification line come in.
+        if (result.answered)
+            waitUntil(0.05, run, [&] {
+                received += port.Input();
+                return received.endsWith('\n');
+            });
+        result.identification = printable(received);
+    }
+    port.setPortOpen(false);
+    return result;
+}
+
+QString PortProbe::stateText() const
+{
+    switch (state) {
+    case State::Absent:
+        return HolvarText::Absent;
+    case State::Present:
+        return HolvarText::Present;
+    case State::Held:
+        return HolvarText::Held;
+    case State::NotPermitted:
+        return HolvarText::NotPermitted;
+    }
+    return QString();
+}

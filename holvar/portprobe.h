@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class Cancellation;
+
+// What one COM number leads to: its device, whether that can be opened, and, when
+// asked, what a module there answers to the probe.
+struct PortProbe
+{
+    enum class State { Absent, Present, Held, NotPermitted };
+
+    int com = 0;
+    QString device;
+    State state = State::Absent;
+    QString error; // why it could not be opened
+    bool probed = false;
+    bool answered = false;  // the answer held the module's identification
+    QString identification; // the answer's printable text
+
+    // Looks at COMn, sending the probe (one second for the answer) when probe is true.
+    static PortProbe look(int com, bool probe, const Cancellation &run);
+
+    QString stateText() const;
+};

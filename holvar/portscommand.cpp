@@ -1,0 +1,65 @@
+#include "commands.h"
+
+#include "cancellation.h"
+#include "commandline.h"
+#include "holvartexts.h"
+#include "interruption.h"
+#include "jsonoutput.h"
+#include "portmap.h"
+#include "portprobe.h"
+#include "textoutput.h"
+
+ExitStatus portsCommand(const QStringList &arguments)
+{
+    CommandLine line(QStringLiteral("ports"), HolvarText::PortsDescription);
+    line.parser().addOption({QStringLiteral("probe"), HolvarText::ProbeOption});
+    line.addJsonOption();
+    if (const auto ended = line.parse(arguments, 0, 0, QStringLiteral("no files")))
+        return *ended;
+    const bool probe = line.parser().isSet(QStringLiteral("probe"));
+
+    QJsonArray entries;
+    QStringList notPermitted;
+    bool anyAnswered = false;
+    Cancellation scan;
+    const Interruption::Watch watch(scan);
+    for (int com = 1; com <= PortMap::HighestPort && !Interruption::requested(); ++com) {
+        const PortProbe port = PortProbe::look(com, probe, scan);
+        anyAnswered = anyAnswered || port.answered;
+        if (port.state == PortProbe::State::NotPermitted)
+            notPermitted.append(port.device);
+        const QString hint = port.state == PortProbe::State::NotPermitted
+                                 ? QString(HolvarText::DialoutHint).arg(port.device)
+                                 : QString();
+        if (line.json()) {
+            QJsonObject entry{{"port", QStringLiteral("COM%1").arg(com)},
+                              {"device", port.device},
+                              {"state", port.stateText()}};
+            if (!port.error.isEmpty())
+                entry.insert(QStringLiteral("error"), port.error);
+            if (!hint.isEmpty())
+                entry.insert(QStringLiteral("hint"), hint);
+            if (port.probed) {
+                entry.insert(QStringLiteral("answered"), port.answered);
+                entry.insert(QStringLiteral("identification"), port.identification);
+            }
+            entries.append(entry);
+            continue;
+        }
+        QString text = QStringLiteral("COM%1").arg(com).leftJustified(6) +
+                       (port.device.isEmpty() ? QStringLiteral("-") : port.device) +
+                       QLatin1String("  ") + port.stateText();
+        if (port.probed)
+            text += QLatin1String("  ") +
+                    (port.answered ? port.identification : QString(HolvarText::NoAnswer));
+        TextOutput::outLine(text);
+    }
+    if (Interruption::requested())
+        return ExitStatus::Interrupted;
+    if (line.json())
+        JsonOutput::print(QJsonObject{{"command", "ports"}, {"ports", entries}});
+    else
+        for (const QString &device : std::as_const(notPermitted))
+            TextOutput::errLine(QString(HolvarText::DialoutHint).arg(device));
+    return probe && !anyAnswered ? ExitStatus::NoModule : ExitStatus::Success;
+}

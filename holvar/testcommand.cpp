@@ -1,0 +1,75 @@
+#include "commands.h"
+
+#include "commandline.h"
+#include "holvartexts.h"
+#include "interruption.h"
+#include "jsonoutput.h"
+#include "portnames.h"
+#include "tesselsession.h"
+#include "textoutput.h"
+#include "texts.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+ExitStatus testCommand(const QStringList &arguments)
+{
+    CommandLine line(QStringLiteral("test"), HolvarText::TestDescription);
+    line.addPortOption();
+    line.addJsonOption();
+    line.parser().addPositionalArgument(QStringLiteral("FILE"), QStringLiteral(".cfg file"));
+    if (const auto ended = line.parse(arguments, 1, 1, QStringLiteral("FILE")))
+        return *ended;
+    if (const auto ended = narrowToNamedPorts(
+            line, line.port().isEmpty() ? QStringList() : QStringList{line.port()}))
+        return *ended;
+    const QString file = line.positional().first();
+
+    TesselSession session(line.json() ? TesselSession::LogTo::RecordOnly
+                                      : TesselSession::LogTo::Output);
+    // The station would show FAIL for a file it cannot read; the line wants to know why.
+    QFile probe(file);
+    if (QFileInfo(file).isDir() || !probe.open(QIODevice::ReadOnly)) {
+        TextOutput::errLine(QString(HolvarText::CannotRead)
+                                .arg(file, QFileInfo(file).isDir() ? QStringLiteral("is a folder")
+                                                                   : probe.errorString()));
+        if (line.json())
+            JsonOutput::print(session.record(QStringLiteral("test"), ExitStatus::BadInput));
+        return ExitStatus::BadInput;
+    }
+    probe.close();
+
+    HeadlessWorkbench &bench = session.bench();
+    bench.openFileAnswer = file;
+    session.utility().manufacturingTest();
+    session.locateMessagesIn(file, true);
+    session.utility().loadModule();
+    session.finish();
+
+    const bool ok = bench.bannerCaption() == Texts::BannerOk;
+    ExitStatus status = ExitStatus::Success;
+    if (Interruption::requested())
+        status = ExitStatus::Interrupted;
+    else if (!ok) {
+        const QStringList log = session.log();
+        const auto logged = [&log](QLatin1String text) {
+            return std::any_of(log.cbegin(), log.cend(),
+                               [text](const QString &l) { return l.contains(text); });
+        };
+        if (session.utility().ComPort() == 0)
+            status = ExitStatus::NoModule;
+        else if (logged(Texts::BadOrMissingConfiguration) || logged(Texts::BadConfiguration))
+            status = ExitStatus::BadInput;
+        else
+            status = worse(session.outcome(), ExitStatus::ModuleFailed);
+    }
+
+    if (line.json()) {
+        QJsonObject record = session.record(QStringLiteral("test"), status);
+        record.insert(QStringLiteral("banner"), bench.bannerCaption());
+        JsonOutput::print(record);
+    } else if (status != ExitStatus::Interrupted) {
+        TextOutput::outLine(ok ? QString(Texts::BannerOk) : QString(Texts::BannerFail));
+    }
+    return status;
+}

@@ -1,0 +1,185 @@
+#include "commands.h"
+
+#include "cancellation.h"
+#include "commandline.h"
+#include "findusbport.h"
+#include "headlessconsole.h"
+#include "holvartexts.h"
+#include "interruption.h"
+#include "jsonoutput.h"
+#include "ostreltexts.h"
+#include "portchoice.h"
+#include "portmap.h"
+#include "portnames.h"
+#include "portprobe.h"
+#include "progressline.h"
+#include "serialport.h"
+#include "textoutput.h"
+#include "updaterun.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
+
+namespace {
+constexpr int RedrawMs = 200;
+
+// The modules to update: the ports named, every port where a module answers, or the
+// one the upgrade tool's own search finds.
+std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &status)
+{
+    const QStringList names = line.parser().values(QStringLiteral("port"));
+    if (!names.isEmpty()) {
+        if (const auto ended = narrowToNamedPorts(line, names)) {
+            status = *ended;
+            return std::nullopt;
+        }
+        QString badName;
+        return PortChoice::choose(names, badName);
+    }
+    QList<ChosenPort> found;
+    if (line.parser().isSet(QStringLiteral("all"))) {
+        Cancellation scan;
+        const Interruption::Watch watch(scan);
+        for (int com = 1; com <= PortMap::HighestPort && !Interruption::requested(); ++com) {
+            const PortProbe probe = PortProbe::look(com, true, scan);
+            if (probe.answered)
+                found.append({com, probe.device});
+        }
+    } else {
+        Cancellation search;
+        const Interruption::Watch watch(search);
+        SerialPort port(search);
+        HeadlessConsole console{QString()};
+        const int com = FindUsbPort(port, console);
+        if (com != 0)
+            found.append(PortChoice::port(com));
+    }
+    if (Interruption::requested()) {
+        status = ExitStatus::Interrupted;
+        return std::nullopt;
+    }
+    if (found.isEmpty()) {
+        TextOutput::errLine(OstrelText::ConnectCable);
+        status = ExitStatus::NoModule;
+        return std::nullopt;
+    }
+    return found;
+}
+
+void printLog(const UpdateRun &run, const QStringList &lines, bool withHeader)
+{
+    if (withHeader)
+        TextOutput::outLine(QStringLiteral("== %1 %2").arg(run.port().label(), run.port().device));
+    for (const QString &line : lines)
+        TextOutput::outLine(line);
+}
+
+QJsonObject recordOf(const UpdateRun &run)
+{
+    return QJsonObject{{"port", run.port().label()},
+                       {"device", run.port().device},
+                       {"verdict", verdictText(run.status())},
+                       {"exitStatus", int(run.status())},
+                       {"wordsLoaded", run.wordsLoaded()},
+                       {"wordsVerified", run.wordsVerified()},
+                       {"seconds", run.seconds()},
+                       {"log", QJsonArray::fromStringList(run.log())}};
+}
+} // namespace
+
+ExitStatus updateCommand(const QStringList &arguments)
+{
+    CommandLine line(QStringLiteral("update"), HolvarText::UpdateDescription);
+    QCommandLineParser &parser = line.parser();
+    parser.addOption({QStringLiteral("port"), HolvarText::PortsOption, QStringLiteral("P")});
+    parser.addOption({QStringLiteral("all"), HolvarText::AllOption});
+    parser.addOption({QStringLiteral("images"), HolvarText::ImagesOption, QStringLiteral("DIR"),
+                      QStringLiteral(".")});
+    line.addJsonOption();
+    parser.addPositionalArgument(QStringLiteral("IMAGE"),
+                                 QStringLiteral("the update image (.enc)"));
+    if (const auto ended = line.parse(arguments, 1, 1, QStringLiteral("IMAGE")))
+        return *ended;
+    if (parser.isSet(QStringLiteral("port")) && parser.isSet(QStringLiteral("all")))
+        return line.usageError(HolvarText::PortsOrAll);
+
+    ExitStatus status = ExitStatus::Success;
+    const auto modules = modulesToUpdate(line, status);
+    if (!modules) {
+        if (line.json())
+            JsonOutput::print(QJsonObject{
+                {"command", "update"}, {"exitStatus", int(status)}, {"modules", QJsonArray()}});
+        return status;
+    }
+
+    const QString image = QDir::current().absoluteFilePath(line.positional().first());
+    const QString images = QDir::current().absoluteFilePath(parser.value(QStringLiteral("images")));
+    std::vector<std::unique_ptr<UpdateRun>> runs;
+    for (const ChosenPort &port : *modules)
+        runs.push_back(std::make_unique<UpdateRun>(port, image, images));
+
+    // One module: its log as it grows. Several: each log once its run has ended, so
+    // their lines never interleave; the progress lines show them meanwhile.
+    const bool single = runs.size() == 1;
+    ProgressLine progress(int(runs.size()));
+    std::vector<bool> printed(runs.size(), false);
+    const auto refresh = [&] {
+        progress.erase();
+        for (size_t i = 0; i < runs.size(); ++i) {
+            UpdateRun &run = *runs[i];
+            const bool ended = run.isFinished();
+            const QStringList lines = run.takeNewLines();
+            if (!line.json() && single)
+                printLog(run, lines, false);
+            if (!line.json() && !single && ended && !printed[i])
+                printLog(run, run.log(), true);
+            else if (!line.json() && !single && printed[i] && !lines.isEmpty())
+                printLog(run, lines, true); // the final reset after Ctrl+C
+            printed[i] = printed[i] || ended;
+            const UpdateRun::Progress now = run.progress();
+            progress.set(int(i), run.port().label(), ended ? QString() : now.phase, now.done,
+                         now.total,
+                         ProgressLine::wordsPerSecondFor(qMax(1, now.charactersPerWord)));
+        }
+        if (!line.json())
+            progress.draw();
+    };
+
+    QEventLoop loop;
+    QTimer redraw;
+    QObject::connect(&redraw, &QTimer::timeout, &loop, [&] {
+        refresh();
+        if (std::all_of(runs.cbegin(), runs.cend(),
+                        [](const auto &run) { return run->isFinished(); }))
+            loop.quit();
+    });
+    for (auto &run : runs)
+        run->start();
+    redraw.start(RedrawMs);
+    loop.exec();
+    for (auto &run : runs)
+        run->wait();
+    for (auto &run : runs)
+        run->finalReset();
+    refresh();
+    progress.erase();
+
+    QJsonArray records;
+    for (const auto &run : runs) {
+        status = worse(status, run->status());
+        records.append(recordOf(*run));
+    }
+    if (line.json()) {
+        JsonOutput::print(
+            QJsonObject{{"command", "update"}, {"exitStatus", int(status)}, {"modules", records}});
+    } else if (!single) {
+        TextOutput::outLine(QString());
+        for (const auto &run : runs)
+            TextOutput::outLine(run->port().label().leftJustified(7) +
+                                verdictText(run->status()).leftJustified(13) +
+                                QStringLiteral("%1 s").arg(run->seconds(), 0, 'f', 1));
+    }
+    return status;
+}

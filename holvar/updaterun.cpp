@@ -1,0 +1,126 @@
+#include "updaterun.h"
+
+#include "discovery.h"
+#include "frames.h"
+#include "headlessconsole.h"
+#include "interruption.h"
+#include "mainsub.h"
+#include "ostreltexts.h"
+#include "serialport.h"
+#include "wait.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+namespace {
+// On the line: a load word is "*y" and three bytes; a read-back is six out, three back.
+constexpr int LoadCharactersPerWord = 5;
+constexpr int VerifyCharactersPerWord = 9;
+// Time for the module to take a frame after its last character arrived.
+constexpr double SettleSeconds = 0.05;
+
+bool logged(const QStringList &log, const QString &text)
+{
+    return std::any_of(log.cbegin(), log.cend(),
+                       [&text](const QString &line) { return line.contains(text); });
+}
+} // namespace
+
+UpdateRun::UpdateRun(const ChosenPort &port, const QString &image, const QString &imagesFolder)
+    : m_port(port), m_image(image), m_imagesFolder(imagesFolder)
+{}
+
+UpdateRun::Progress UpdateRun::progress() const
+{
+    const QMutexLocker lock(&m_lock);
+    return m_progress;
+}
+
+QStringList UpdateRun::takeNewLines()
+{
+    const QMutexLocker lock(&m_lock);
+    return std::exchange(m_newLines, {});
+}
+
+void UpdateRun::addLine(const QString &line)
+{
+    const QMutexLocker lock(&m_lock);
+    m_log.append(line);
+    m_newLines.append(line);
+    if (line.startsWith(OstrelText::Loading)) {
+        m_loadedBefore = m_wordsLoaded;
+        m_progress = {line.mid(OstrelText::Loading.size()).section(u' ', 0, 0).toLower(), 0, 0,
+                      LoadCharactersPerWord};
+    } else if (line.startsWith(OstrelText::VerifyingEeprom)) {
+        m_progress = {QStringLiteral("verify"), 0, 0, VerifyCharactersPerWord};
+    }
+}
+
+void UpdateRun::run()
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool passShown = false;
+    {
+        HeadlessConsole console(m_image);
+        console.onLine = [this](const QString &line) { addLine(line); };
+        console.onTransfer = [this](UpgradeConsole::Transfer transfer, qint64 done, qint64 total) {
+            const QMutexLocker lock(&m_lock);
+            m_progress.done = done;
+            m_progress.total = total;
+            if (transfer == UpgradeConsole::Transfer::Loading)
+                m_wordsLoaded = m_loadedBefore + done;
+            else
+                m_wordsVerified = done;
+        };
+
+        // The code module, with the state its start-up would have set: the port found
+        // (or named) and the two fixed images from the images folder.
+        MainSub mainSub(console, m_run);
+        ToolState &state = mainSub.state();
+        state.UsbPort = qint16(m_port.com);
+        const QDir folder(m_imagesFolder);
+        state.ZeroImagePath = folder.filePath(OstrelText::ZeroImageName);
+        state.BurnImagePath = folder.filePath(OstrelText::BurnImageName);
+        mainSub.updateSequence().UpdateModule();
+        console.flush();
+        passShown = console.passShown();
+    }
+    m_status = verdict(passShown);
+    m_seconds = clock.nsecsElapsed() / 1e9;
+}
+
+ExitStatus UpdateRun::verdict(bool passShown) const
+{
+    const QString cannotUse = QString(OstrelText::CannotUseImage).section(u'%', 0, 0);
+    if (logged(m_log, OstrelText::PortLost) || logged(m_log, OstrelText::CannotOpenPort))
+        return ExitStatus::NoModule;
+    if (Interruption::requested())
+        return ExitStatus::Interrupted;
+    if (passShown)
+        return ExitStatus::Success;
+    if (logged(m_log, cannotUse))
+        return ExitStatus::BadInput;
+    return ExitStatus::ModuleFailed;
+}
+
+void UpdateRun::finalReset()
+{
+    // Only a run that reached the module; a lost device gets nothing more.
+    if (m_status != ExitStatus::Interrupted || !logged(m_log, OstrelText::SettingBootMode))
+        return;
+    // The run's own end has come; the reset belongs to an ending of its own.
+    const Cancellation ending;
+    SerialPort port(ending);
+    port.setCommPort(m_port.com);
+    port.setSettings(QString::fromLatin1(WorkSettings));
+    if (!port.setPortOpen(true))
+        return;
+    addLine(OstrelText::ResetingModule);
+    port.Output(ResetCommand());
+    // Closing gives the device its old line settings back: first let the frame leave the
+    // line and the module take it.
+    port.drain();
+    WaitSeconds(SettleSeconds, ending);
+    port.setPortOpen(false);
+}

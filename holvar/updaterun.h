@@ -1,0 +1,72 @@
+#pragma once
+
+#include "cancellation.h"
+#include "exitstatus.h"
+#include "interruption.h"
+#include "portchoice.h"
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+// One module's update in a thread of its own: its own event loop for the sequence's
+// waits, its own serial port (made in that thread), its own window stand-in. A wait in
+// one run never holds up another, and one run failing or losing its device leaves the
+// others alone. The main thread reads the figures while it runs and the result after.
+class UpdateRun : public QThread
+{
+public:
+    UpdateRun(const ChosenPort &port, const QString &image, const QString &imagesFolder);
+
+    const ChosenPort &port() const { return m_port; }
+
+    // Live figures, for the progress line.
+    struct Progress
+    {
+        QString phase;
+        qint64 done = 0;
+        qint64 total = 0;
+        int charactersPerWord = 0;
+    };
+    Progress progress() const;
+    // Log lines completed since the last call.
+    QStringList takeNewLines();
+
+    // After the run.
+    ExitStatus status() const { return m_status; }
+    QStringList log() const { return m_log; }
+    double seconds() const { return m_seconds; }
+    qint64 wordsLoaded() const { return m_wordsLoaded; }
+    qint64 wordsVerified() const { return m_wordsVerified; }
+
+    // A run that Ctrl+C ended after it reached the module, whose boot loader may still
+    // be active: the reset the sequence ends with, where the port still opens. Called
+    // from the calling thread once the run's thread has ended.
+    void finalReset();
+
+protected:
+    void run() override;
+
+private:
+    void addLine(const QString &line);
+    ExitStatus verdict(bool passShown) const;
+
+    ChosenPort m_port;
+    // This module's end alone: Ctrl+C cancels every run, nothing else touches another's.
+    Cancellation m_run;
+    Interruption::Watch m_watch{m_run};
+    QString m_image;
+    QString m_imagesFolder;
+
+    mutable QMutex m_lock;
+    Progress m_progress;
+    QStringList m_newLines;
+    qint64 m_loadedBefore = 0; // words of the images loaded before the current one
+
+    ExitStatus m_status = ExitStatus::ModuleFailed;
+    QStringList m_log;
+    double m_seconds = 0;
+    qint64 m_wordsLoaded = 0;
+    qint64 m_wordsVerified = 0;
+};

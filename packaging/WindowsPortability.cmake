@@ -1,0 +1,42 @@
+# The Windows-only branches (native COM port names, System Info's registry read) cannot
+# be built or run here. Every source of the tools' libraries and programs is compiled in
+# syntax-only mode by the mingw-w64 cross compiler against Qt's headers, as one test per
+# target: a Win32 call that does not compile, or a POSIX header that leaked into the
+# tools' code, fails it. modsim and the test harness are POSIX by design and stay out.
+set(windows_portable_targets link tessel_core tessel_gui tessel ostrel_core ostrel_gui ostrel)
+foreach(optional windowhelpers records holvar)
+  if(TARGET ${optional})
+    list(APPEND windows_portable_targets ${optional})
+  endif()
+endforeach()
+
+find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix)
+if(NOT MINGW_CXX)
+  # The tests still run and fail, naming the compiler to install.
+  set(MINGW_CXX x86_64-w64-mingw32-g++-posix)
+endif()
+
+foreach(target IN LISTS windows_portable_targets)
+  # The target's own sources as CMake knows them; generated ones (moc, resources) are
+  # left to the real Windows build.
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(cpp_files "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$")
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+      list(APPEND cpp_files ${path})
+    endif()
+  endforeach()
+  # Definitions and include folders as the target compiles with them, its libraries'
+  # included; one item a line.
+  set(arguments ${CMAKE_CURRENT_BINARY_DIR}/windows-portability/${target}.args)
+  file(GENERATE OUTPUT ${arguments} CONTENT
+"define=$<JOIN:$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>,\ndefine=>
+include=$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,\ninclude=>
+")
+  add_test(NAME windows_portability.${target}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check-windows.sh ${MINGW_CXX} ${arguments}
+                   ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${cpp_files})
+  set_tests_properties(windows_portability.${target} PROPERTIES TIMEOUT 600)
+endforeach()

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Compiles sources in syntax-only mode with the mingw-w64 cross compiler, against the
+# Qt headers of this machine, to keep the tools' Windows branches buildable.
+# Arguments: the compiler, a file of "define=NAME" and "include=FOLDER" lines (the
+# target's own, written by CMake), the project's source and build folders, the sources.
+set -uo pipefail
+compiler=$1
+arguments=$2
+source_root=$3
+build_root=$4
+shift 4
+
+if ! command -v "$compiler" >/dev/null; then
+  echo "The Windows cross compiler $compiler is missing: install g++-mingw-w64-x86-64-posix (scripts/setup.sh does)." >&2
+  exit 1
+fi
+if [ $# -eq 0 ]; then
+  echo "No sources to check: the target's source list is empty." >&2
+  exit 1
+fi
+
+flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror)
+while IFS= read -r line; do
+  case $line in
+    define=?*) flags+=("-D${line#define=}") ;;
+    # The project's own folders warn like the project; Qt's headers are the system's.
+    # Other folders that Qt's targets bring (/usr/include itself, for instance) hold this
+    # Linux machine's C library, which the cross compiler has its own of.
+    include=?*)
+      folder=${line#include=}
+      case $folder in
+        "$source_root"/* | "$build_root"/*) flags+=(-I "$folder") ;;
+        */qt6 | */qt6/*) flags+=(-isystem "$folder") ;;
+      esac
+      ;;
+  esac
+done <"$arguments"
+
+passed=0
+failed=0
+for source in "$@"; do
+  if "$compiler" "${flags[@]}" "$source"; then
+    passed=$((passed + 1))
+  else
+    echo "does not compile for Windows: $source" >&2
+    failed=$((failed + 1))
+  fi
+done
+echo "Compiled for Windows: $passed of $(($passed + $failed)) files."
+[ "$failed" -eq 0 ]

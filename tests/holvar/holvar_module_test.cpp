@@ -1,0 +1,145 @@
+#include "holvarprocess.h"
+
+#include <QJsonArray>
+#include <QSerialPort>
+
+// run, test, dump and ports against simulated modules.
+
+namespace {
+
+using HolvarModule = HolvarTest;
+
+const QByteArray PassingScript = "C B4\r\nS 00\r\nW 01FF, 123456\r\nV 01FF, 123456\r\n";
+
+TEST_F(HolvarModule, RunPrintsTheResultBoxLinesAndPasses)
+{
+    startModules({{3, {}}});
+    writeFile("pass.txt", PassingScript);
+    // Found as the window finds it: COM1 and COM2 have no device, COM3 answers.
+    const HolvarResult result = holvar({"run", "pass.txt"});
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.outLines(),
+              QStringList({"Controller Changed to B4", "Special Function Changed to 00",
+                           "Write     B4:0001FF 123456", "Validate B4:0001FF,123456  123456"}));
+    EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+}
+
+TEST_F(HolvarModule, RunJsonRecordsEachValidationAndFails)
+{
+    startModules({{2, {}}});
+    // 0010 was never written: the module holds B40010 there.
+    writeFile("fail.txt", PassingScript + "V 0010, 000000\r\nr 0010\r\n");
+    const HolvarResult result =
+        holvar({"run", "fail.txt", "--json", "--port", ports.devicePath("module2")});
+    EXPECT_EQ(result.status, 1) << result.err.toStdString();
+    const QJsonObject record = result.json();
+    EXPECT_EQ(record["verdict"].toString(), "failed");
+    EXPECT_EQ(record["port"].toString(), "COM2");
+    EXPECT_EQ(record["device"].toString(), ports.devicePath("module2"));
+    const QJsonArray validations = record["validations"].toArray();
+    ASSERT_EQ(validations.size(), 2);
+    EXPECT_EQ(validations[0].toObject(), (QJsonObject{{"controller", "B4"},
+                                                      {"specialFunction", "00"},
+                                                      {"address", "01FF"},
+                                                      {"expected", "123456"},
+                                                      {"read", "123456"},
+                                                      {"passed", true}}));
+    EXPECT_EQ(validations[1]["read"].toString(), "B40010");
+    EXPECT_FALSE(validations[1]["passed"].toBool());
+    const QJsonArray log = record["log"].toArray();
+    ASSERT_EQ(log.size(), 6);
+    EXPECT_EQ(log[4].toString(), "Validate B4:000010,000000  B40010 ***");
+    EXPECT_EQ(log[5].toString(), "Read      B4:000010 B40010");
+}
+
+TEST_F(HolvarModule, RunReportsRejectedLinesWithFileAndLine)
+{
+    startModules({{1, {}}});
+    writeFile("bad.txt", "C B4\r\nS 00\r\nW 01FF 123456\r\nV 01FF, 123456\r\n");
+    const HolvarResult result = holvar({"run", "bad.txt", "--port", "COM1"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_TRUE(result.err.contains("bad.txt:3:  Missing Comma Between Register and Data"))
+        << result.err.toStdString();
+    // The run goes on past the rejected line, as EXECUTE does.
+    EXPECT_TRUE(result.out.contains("Validate B4:0001FF,123456  "));
+}
+
+TEST_F(HolvarModule, ManufacturingTestEndsWithOkOrFail)
+{
+    startModules({{3, {}}});
+    writeFile("good.cfg", "B40001FF123456\r\n*V 01FF, 123456\r\n");
+    writeFile("bad.cfg", "B40001FF123456\r\n*V 01FF, 654321\r\n");
+
+    const HolvarResult ok = holvar({"test", "good.cfg"});
+    EXPECT_EQ(ok.status, 0) << ok.err.toStdString();
+    const QStringList lines = ok.outLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), " Scanning COM Port");
+    EXPECT_TRUE(lines.contains(" COM Port Located at COM  3"));
+    EXPECT_TRUE(lines.contains(" Configuration Loaded "));
+    EXPECT_EQ(lines.last(), "OK");
+
+    const HolvarResult fail = holvar({"test", "bad.cfg", "--port", "COM3", "--json"});
+    EXPECT_EQ(fail.status, 1);
+    const QJsonObject record = fail.json();
+    EXPECT_EQ(record["banner"].toString(), "FAIL");
+    EXPECT_EQ(record["verdict"].toString(), "failed");
+    EXPECT_TRUE(record["log"].toArray().contains(QJsonValue(" Validation Failure ")));
+}
+
+TEST_F(HolvarModule, DumpsOfTwoModulesDifferInTheirSavedRegisters)
+{
+    writeFile("saved.txt", "B4 00 0005 123456\nB4 00 0100 000001\n");
+    startModules({{2, {}}, {3, {"--eeprom", path("saved.txt")}}});
+
+    const HolvarResult fresh = holvar({"dump", "--port", "COM2"});
+    EXPECT_EQ(fresh.status, 0) << fresh.err.toStdString();
+    const QStringList lines = fresh.outLines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "C B4");
+    EXPECT_EQ(lines[1], "S 00");
+    EXPECT_EQ(lines[2], "W 0000, B40000");
+    // A pipe gets plain lines: no progress line, no carriage returns.
+    EXPECT_FALSE(fresh.out.contains('\r'));
+    EXPECT_FALSE(fresh.out.contains('\x1b'));
+    writeFile("fresh.txt", fresh.out);
+
+    const HolvarResult saved = holvar({"dump", "--port", "COM3", "-o", "saved.cfg"});
+    EXPECT_EQ(saved.status, 0) << saved.err.toStdString();
+    EXPECT_TRUE(saved.out.isEmpty());
+
+    const HolvarResult diff = holvar({"diff", "fresh.txt", "saved.cfg"});
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(diff.outLines(),
+              QStringList({"B4:00 0005 B40005 123456", "B4:00 0100 B40100 000001"}));
+}
+
+TEST_F(HolvarModule, PortsListsTheMapAndWhoAnswers)
+{
+    startModules({{2, {"--silent"}}, {3, {}}});
+    ports.map(5, ports.devicePath("unplugged"));
+    // Another program holds COM2.
+    QSerialPort holder(ports.devicePath("module2"));
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
+
+    const HolvarResult result = holvar({"ports", "--probe", "--json"});
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    const QJsonArray entries = result.json()["ports"].toArray();
+    ASSERT_EQ(entries.size(), 16);
+    EXPECT_EQ(entries[0]["state"].toString(), "absent");
+    EXPECT_EQ(entries[1]["state"].toString(), "held by another program");
+    EXPECT_EQ(entries[2]["state"].toString(), "present");
+    EXPECT_TRUE(entries[2]["answered"].toBool());
+    EXPECT_EQ(entries[2]["identification"].toString(), "HLV K220 Module");
+    EXPECT_EQ(entries[4]["device"].toString(), ports.devicePath("unplugged"));
+    EXPECT_EQ(entries[4]["state"].toString(), "absent");
+
+    holder.close();
+    const HolvarResult plain = holvar({"ports", "--probe"});
+    const QStringList lines = plain.outLines();
+    ASSERT_EQ(lines.size(), 16);
+    EXPECT_TRUE(lines[1].endsWith("present  no answer")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith("present  HLV K220 Module")) << lines[2].toStdString();
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "holvarprocess.h"
+
+#include "frames.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <csignal>
+
+// Updates: one module, a mismatch, three at once, and Ctrl+C. Each update spends about
+// fifteen seconds in the sequence's fixed waits, so every test checks all it can of it.
+
+namespace {
+
+class HolvarUpdate : public HolvarTest
+{
+protected:
+    HolvarUpdate()
+    {
+        QDir(folder.path()).mkpath("images");
+        writeFile("images/usb_zero.enc", "0\r\n0\r\n0\r\n0\r\n");
+        writeFile("images/usb_burn.enc", "10,20,30\r\n");
+        writeFile("k220.enc", "1193046, 0\r\n291\r\n16777215,7\r\n1223629\r\n42\r\n");
+    }
+
+    // The first frame of the update itself on that link (the probe left out).
+    double firstFrameTime(int link) const
+    {
+        for (const auto &entry : modsim.readLog(link))
+            if (entry.dir == ModsimProcess::LogEntry::Frame && entry.frame != ProbeCommand())
+                return entry.time;
+        return -1;
+    }
+};
+
+const QStringList RunOfAPassedUpdate = {
+    "Opening the USB port..",
+    "Setting the Boot Mode for download...",
+    "Reseting the Module..",
+    "Loading Blanking file to module...",
+    "",
+    "EEPROM Zeroed ",
+    "Reseting the Module..",
+    "Loading Control file to module...",
+    "Loading Update file to module...",
+    "Verifying EEPROM ",
+    "",
+    "VERIFY PASSED",
+    "Resetting Boot Mode for normal operation...",
+    "Reseting the Module..",
+};
+
+TEST_F(HolvarUpdate, OneModulePassesWithTheWindowsLogOnAPipe)
+{
+    startModules({{3, {}}});
+    const HolvarResult result = holvar({"update", "k220.enc", "--images", "images"});
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.outLines(), RunOfAPassedUpdate);
+    EXPECT_FALSE(result.out.contains('\r'));
+    EXPECT_FALSE(result.out.contains('\x1b'));
+    EXPECT_EQ(modsim.receivedFrames().last(), ResetCommand());
+}
+
+TEST_F(HolvarUpdate, MismatchFailsWithTheAddressInTheRecord)
+{
+    startModules({{2, {"--corrupt-word", "3"}}});
+    const HolvarResult result =
+        holvar({"update", "k220.enc", "--images", "images", "--port", "COM2", "--json"});
+    EXPECT_EQ(result.status, 1) << result.err.toStdString();
+    const QJsonArray modules = result.json()["modules"].toArray();
+    ASSERT_EQ(modules.size(), 1);
+    const QJsonObject module = modules[0].toObject();
+    EXPECT_EQ(module["port"].toString(), "COM2");
+    EXPECT_EQ(module["verdict"].toString(), "failed");
+    // Four blanking words, three control words, seven update words; three verified.
+    EXPECT_EQ(module["wordsLoaded"].toInt(), 14);
+    EXPECT_EQ(module["wordsVerified"].toInt(), 3);
+    const QJsonArray log = module["log"].toArray();
+    EXPECT_TRUE(log.contains(QJsonValue("Address 0003 = FFFFFF   expected FFFFFF")) ||
+                log.contains(QJsonValue("Address 0003 = 000000   expected FFFFFF")))
+        << QJsonDocument(log).toJson().toStdString();
+    EXPECT_TRUE(log.contains(QJsonValue("VERIFY FAILED")));
+    EXPECT_GT(module["seconds"].toDouble(), 5.0);
+}
+
+TEST_F(HolvarUpdate, ThreeModulesAtOnceOneFailing)
+{
+    startModules({{1, {"--paced"}}, {2, {"--paced", "--no-go"}}, {3, {"--paced"}}});
+    QElapsedTimer clock;
+    clock.start();
+    const HolvarResult result = holvar({"update", "k220.enc", "--images", "images", "--port",
+                                        "COM1", "--port", "COM2", "--port", "COM3", "--json"});
+    const double wall = clock.nsecsElapsed() / 1e9;
+    EXPECT_EQ(result.status, 1) << result.err.toStdString();
+    const QJsonArray modules = result.json()["modules"].toArray();
+    ASSERT_EQ(modules.size(), 3);
+    QStringList verdicts;
+    double longest = 0;
+    for (const QJsonValue &module : modules) {
+        verdicts << module["port"].toString() + ' ' + module["verdict"].toString();
+        longest = qMax(longest, module["seconds"].toDouble());
+    }
+    EXPECT_EQ(verdicts, QStringList({"COM1 passed", "COM2 failed", "COM3 passed"}));
+    // They ran side by side: the updates began together and the whole took about as long
+    // as the longest of them.
+    EXPECT_LT(qAbs(firstFrameTime(0) - firstFrameTime(2)), 0.5);
+    EXPECT_LT(qAbs(firstFrameTime(0) - firstFrameTime(1)), 0.5);
+    EXPECT_LT(wall, longest + 5.0);
+    EXPECT_EQ(modsim.receivedFrames(0).last(), ResetCommand());
+    EXPECT_EQ(modsim.receivedFrames(2).last(), ResetCommand());
+}
+
+TEST_F(HolvarUpdate, CtrlCEndsTheRunWithTheFinalReset)
+{
+    startModules({{3, {"--paced"}}});
+    QProcess process;
+    startHolvar(process, {"update", "k220.enc", "--images", "images", "--port", "COM3"});
+    // Wait until the boot loader is in download mode and blanking, then interrupt.
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains("Loading Blanking") && clock.elapsed() < 20000) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("Loading Blanking")) << out.toStdString();
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    out += process.readAllStandardOutput();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_TRUE(out.endsWith("Reseting the Module..\n")) << out.toStdString();
+    EXPECT_FALSE(out.contains("VERIFY"));
+    // The module got the sequence's final reset after all.
+    EXPECT_EQ(modsim.receivedFrames().last(), ResetCommand());
+}
+
+} // namespace
