@@ -227,6 +227,21 @@ const std::vector<Option> &options()
          [](LinkOptions &o, const std::string &v) {
              return parseOptionalCount(v, 0, o.module.corruptWordIndex);
          }},
+        {"--corrupt-register", "LIST",
+         "answer register reads at these hex addresses one higher than the register holds",
+         [](LinkOptions &o, const std::string &v) {
+             return parseAddresses(v, o.module.corruptAt);
+         }},
+        {"--stray-bytes", "TEXT",
+         "send TEXT (escapes as --ident) a while after every answer, as line noise between "
+         "commands; dropped when the tool sends first",
+         [](LinkOptions &o, const std::string &v) {
+             return unescape(v, o.strayBytes) && !o.strayBytes.empty();
+         }},
+        {"--stray-delay", "MS", "the while for --stray-bytes; default 200",
+         [](LinkOptions &o, const std::string &v) {
+             return parseMilliseconds(v, o.strayDelaySeconds);
+         }},
         {"--eeprom", "FILE", "keep saved registers in FILE, so that they survive a restart",
          [](LinkOptions &o, const std::string &v) {
              return !v.empty() && (o.module.eepromPath = v, true);

@@ -27,6 +27,10 @@ struct LinkOptions
     // Close the device, as if unplugged, once this many frames have been taken (50 ms
     // after the answer to the last one has left, so that the tool can read it).
     std::optional<int> hangupAfterFrames;
+    // Line noise between commands: these bytes are sent this long after every answer,
+    // unless the tool sends something first (then they are dropped for that answer).
+    std::string strayBytes;
+    double strayDelaySeconds = 0.2;
     // Where each byte and line event is recorded; empty: no log.
     std::string logPath;
 };

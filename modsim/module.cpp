@@ -178,7 +178,9 @@ Bytes Module::firmwareAnswer(const Bytes &frame, double time)
         if (!RegisterBank::inContext(where.controller, where.specialFunction) ||
             m_options.noReplyAt.contains(where.address))
             return {};
-        return wordAnswer(m_registers.value(where));
+        const std::uint32_t held = m_registers.value(where);
+        return wordAnswer(m_options.corruptAt.contains(where.address) ? (held + 1) & 0xFFFFFF
+                                                                      : held);
     }
     case 'W': {
         // The save frame is a write with 0x80 for the special function.

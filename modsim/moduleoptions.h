@@ -19,6 +19,8 @@ struct ModuleOptions
     std::optional<int> muteAfterFrames;
     // Register reads at these addresses get no answer.
     std::set<std::uint16_t> noReplyAt;
+    // Register reads at these addresses answer one higher than the register holds.
+    std::set<std::uint16_t> corruptAt;
     // Three-byte answers (register values, read-back words) lose their last byte.
     bool shortReplies = false;
     // Filler bytes (kExtraByte) sent behind every answer.

@@ -135,6 +135,11 @@ void PtyLink::service(double now)
         held = readInput(now) && held;
     noteHolder(held, now);
     takeArrivals(now);
+    if (m_strayAt && now >= *m_strayAt) {
+        m_strayAt.reset();
+        if (m_held)
+            m_sent.push(Bytes(m_options.strayBytes.begin(), m_options.strayBytes.end()), now);
+    }
     sendDue(now);
     if (m_hangupDue && m_sent.empty()) {
         // Closing the master discards what the device still holds for the tool: give
@@ -203,6 +208,8 @@ void PtyLink::takeArrivals(double now)
     const auto arrived = m_received.arrived(now);
     for (const auto &[byte, time, format] : arrived) {
         m_log.byte(time, "rx", byte);
+        // The tool spoke first: the noise would land in its next answer's window.
+        m_strayAt.reset();
         if (m_hangupDue)
             continue;
         auto exchange = m_module.receive(byte, time, format);
@@ -210,9 +217,14 @@ void PtyLink::takeArrivals(double now)
         if (!exchange)
             continue;
         m_log.event(time, "frame", hexText(exchange->frame));
-        if (m_held && !exchange->answer.empty())
+        if (m_held && !exchange->answer.empty()) {
             m_sent.push(exchange->answer, time + m_options.replyDelaySeconds,
                         m_options.byteGapSeconds);
+            if (!m_options.strayBytes.empty())
+                m_strayAt = time + m_options.replyDelaySeconds +
+                            double(exchange->answer.size()) * m_options.byteGapSeconds +
+                            m_options.strayDelaySeconds;
+        }
         if (m_options.hangupAfterFrames && m_module.framesTaken() >= *m_options.hangupAfterFrames)
             m_hangupDue = true;
     }
@@ -269,7 +281,8 @@ double PtyLink::nextDeadline() const
     const double sending =
         m_writeBlocked ? std::numeric_limits<double>::infinity() : m_sent.nextArrival();
     const double hangingUp = m_hangupAt ? *m_hangupAt : std::numeric_limits<double>::infinity();
-    return std::min({m_received.nextArrival(), sending, hangingUp});
+    const double stray = m_strayAt ? *m_strayAt : std::numeric_limits<double>::infinity();
+    return std::min({m_received.nextArrival(), sending, hangingUp, stray});
 }
 
 } // namespace modsim

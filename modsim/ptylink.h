@@ -63,6 +63,8 @@ private:
     bool m_writeBlocked = false;
     bool m_hangupDue = false;
     std::optional<double> m_hangupAt;
+    // When the stray bytes after the last answer are due, if still wanted.
+    std::optional<double> m_strayAt;
 };
 
 } // namespace modsim

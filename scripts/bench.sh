@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up (scripts/setup.sh) and runs every benchmark program; each prints its figures
-# and their ratios against the physical limit (line time at 9600 baud 8N2, fixed waits).
+# and their ratios against the physical limit (line time at 9600 baud 8N2, fixed waits);
+# soak_bench runs several minutes of faults and prints resident memory and any hang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh >/dev/null

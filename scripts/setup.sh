@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev libbenchmark-dev
           fonts-liberation xvfb xauth xdotool libqt6sql6-sqlite libqt6sql6-psql postgresql
-          help2man dpkg-dev file lintian desktop-file-utils g++-mingw-w64-x86-64-posix)
+          help2man dpkg-dev file lintian desktop-file-utils g++-mingw-w64-x86-64-posix
+          clang libclang-rt-14-dev)
 missing=()
 # ImageMagick takes the pictures of the windows in the headless demos.
 packages+=(imagemagick)
@@ -21,6 +22,9 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# --no-build: packages only (the sanitizer and fuzz builds configure folders of their own).
+[ "${1:-}" = "--no-build" ] && exit 0
 
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

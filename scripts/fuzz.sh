@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer on)
+# in build-fuzz and runs each for SECONDS (default 60) on a copy of its seed corpus in fuzz/corpus.
+# A finding stops that target, leaves its crash file in build-fuzz/findings and fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+scripts/setup.sh --no-build
+
+if [ ! -f build-fuzz/build.ninja ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DHOLVAR_FUZZ=ON >/dev/null
+fi
+cmake --build build-fuzz -j"$(nproc)" --target fuzzers
+
+export QT_QPA_PLATFORM=offscreen
+mkdir -p build-fuzz/findings build-fuzz/corpus
+failed=()
+for target in build-fuzz/fuzz/fuzz_*; do
+  # Only the programs: Qt's code generation leaves fuzz_<name>_autogen folders beside them.
+  [[ -f $target && -x $target ]] || continue
+  name=${target##*/fuzz_}
+  work=build-fuzz/corpus/$name
+  mkdir -p "$work"
+  cp -n fuzz/corpus/"$name"/* "$work"/ 2>/dev/null || true
+  echo "== $name: ${seconds} s"
+  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix=build-fuzz/findings/"$name"- -print_final_stats=1 "$work" \
+        2>build-fuzz/"$name".log; then
+    failed+=("$name")
+    tail -40 build-fuzz/"$name".log
+  fi
+  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' build-fuzz/"$name".log || true
+done
+if ((${#failed[@]})); then
+  echo "Findings in: ${failed[*]} (see build-fuzz/findings)"
+  exit 1
+fi
+echo "No findings."

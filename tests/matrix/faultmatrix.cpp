@@ -1,0 +1,235 @@
+#include "faultmatrix.h"
+
+namespace FaultMatrix {
+
+QString name(Operation operation)
+{
+    switch (operation) {
+    case Operation::StartUpScan:
+        return "StartUpScan";
+    case Operation::ScanPort:
+        return "ScanPort";
+    case Operation::Read:
+        return "Read";
+    case Operation::Write:
+        return "Write";
+    case Operation::Validate:
+        return "Validate";
+    case Operation::Script:
+        return "Script";
+    case Operation::ResetAndSave:
+        return "ResetAndSave";
+    case Operation::Dump:
+        return "Dump";
+    case Operation::ManufacturingLoad:
+        return "ManufacturingLoad";
+    case Operation::Update:
+        return "Update";
+    }
+    return {};
+}
+
+QString name(Fault fault)
+{
+    switch (fault) {
+    case Fault::Vanishes:
+        return "Vanishes";
+    case Fault::Silent:
+        return "Silent";
+    case Fault::ShortReply:
+        return "ShortReply";
+    case Fault::ExtraBytes:
+        return "ExtraBytes";
+    case Fault::SplitReply:
+        return "SplitReply";
+    case Fault::LateReply:
+        return "LateReply";
+    case Fault::CorruptWord:
+        return "CorruptWord";
+    case Fault::NoGo:
+        return "NoGo";
+    }
+    return {};
+}
+
+namespace {
+
+// The same fault in every register-utility row: the probe stays answered (it is a text,
+// gathered for a second), register answers misbehave.
+const QStringList ShortReply{"--short-replies"};
+const QStringList ExtraBytes{"--extra-bytes", "4"};
+// Three answer bytes 50 ms apart fit the 0.6 s window, not the dump's 0.06 s; the
+// 17-byte identification takes 0.85 s of the probe's second.
+const QStringList SplitReply{"--byte-gap", "50"};
+// After the 0.6 s window (and the dump's), inside the probe's second.
+const QStringList LateReply{"--reply-delay", "800"};
+// After the boot loader's one-second windows.
+const QStringList LateBootReply{"--reply-delay", "1200"};
+
+const QString NoReply = " No Reply from Module ";
+const QString NotOpen = " Com Port is not Opent ";
+const QString Lost = " Connection to COM3 lost";
+const QString NoGoFault = "the register firmware never says \"go\"";
+const QString NoCorruptWord = "nothing read back is compared";
+const QString NoAnswer = "the module sends no answer to compare or shorten";
+
+} // namespace
+
+QList<Cell> cells()
+{
+    using O = Operation;
+    using F = Fault;
+    const QString found = "USB port found on COM3";
+    const QString failedAtStart = "Failed to connect with the USB port to the K Module.";
+    const QString failedOnScan = "Failed to connect with the USB port Module.";
+    const QString readLine = "Read      B2:0001FF B201FF";
+    const QString validated = "Validate B2:0001FF,B201FF  B201FF\r\n";
+    const QString scriptEnd = "Read      B4:000100 B40100\r\n";
+    const QString passed = "VERIFY PASSED";
+    const QString failed = "VERIFY FAILED";
+    return {
+        {O::StartUpScan, F::Vanishes, {"--hangup-after", "1"}, Lost, found, 4},
+        {O::StartUpScan, F::Silent, {"--silent"}, failedAtStart, found, 3},
+        {O::StartUpScan, F::ShortReply, {}, {}, {}, 0, "the probe's answer is a text, not a word"},
+        {O::StartUpScan, F::ExtraBytes, ExtraBytes, found, {}, 4},
+        {O::StartUpScan, F::SplitReply, SplitReply, found, {}, 4},
+        {O::StartUpScan, F::LateReply, {"--reply-delay", "1500"}, failedAtStart, found, 3},
+        {O::StartUpScan, F::CorruptWord, {}, {}, {}, 0, NoCorruptWord},
+        {O::StartUpScan, F::NoGo, {}, {}, {}, 0, NoGoFault},
+
+        {O::ScanPort, F::Vanishes, {"--hangup-after", "2"}, Lost, found, 4},
+        {O::ScanPort, F::Silent, {"--mute-after", "1"}, failedOnScan, found, 3},
+        {O::ScanPort, F::ShortReply, {}, {}, {}, 0, "the probe's answer is a text, not a word"},
+        {O::ScanPort, F::ExtraBytes, ExtraBytes, found, {}, 4},
+        {O::ScanPort, F::SplitReply, SplitReply, found, {}, 4},
+        {O::ScanPort, F::LateReply, {"--reply-delay", "1500"}, failedOnScan, found, 3},
+        {O::ScanPort, F::CorruptWord, {}, {}, {}, 0, NoCorruptWord},
+        {O::ScanPort, F::NoGo, {}, {}, {}, 0, NoGoFault},
+
+        {O::Read, F::Vanishes, {"--hangup-after", "1"}, NotOpen, "Read ", 2},
+        {O::Read, F::Silent, {"--mute-after", "1"}, NoReply, "Read ", 2},
+        {O::Read, F::ShortReply, ShortReply, NoReply, "Read ", 2},
+        {O::Read, F::ExtraBytes, ExtraBytes, readLine, {}, 2},
+        {O::Read, F::SplitReply, SplitReply, readLine, {}, 2},
+        {O::Read, F::LateReply, LateReply, NoReply, "Read ", 2},
+        {O::Read,
+         F::CorruptWord,
+         {},
+         {},
+         {},
+         0,
+         "a read shows what came; there is nothing to check it against"},
+        {O::Read, F::NoGo, {}, {}, {}, 0, NoGoFault},
+
+        {O::Write, F::Vanishes, {"--hangup-after", "1"}, NotOpen, "Write ", 2},
+        // A write is not answered: a silent module cannot be told from a healthy one.
+        {O::Write, F::Silent, {"--mute-after", "1"}, "Write     B2:0001FF 00A5C3", {}, 2},
+        {O::Write, F::ShortReply, {}, {}, {}, 0, NoAnswer},
+        {O::Write, F::ExtraBytes, {}, {}, {}, 0, NoAnswer},
+        {O::Write, F::SplitReply, {}, {}, {}, 0, NoAnswer},
+        {O::Write, F::LateReply, {}, {}, {}, 0, NoAnswer},
+        {O::Write, F::CorruptWord, {}, {}, {}, 0, NoAnswer},
+        {O::Write, F::NoGo, {}, {}, {}, 0, NoGoFault},
+
+        {O::Validate, F::Vanishes, {"--hangup-after", "1"}, NotOpen, "Validate ", 2},
+        {O::Validate, F::Silent, {"--mute-after", "1"}, NoReply, "Validate ", 2},
+        {O::Validate, F::ShortReply, ShortReply, NoReply, "Validate ", 2},
+        {O::Validate, F::ExtraBytes, ExtraBytes, validated, {}, 2},
+        {O::Validate, F::SplitReply, SplitReply, validated, {}, 2},
+        {O::Validate, F::LateReply, LateReply, NoReply, "Validate ", 2},
+        {O::Validate,
+         F::CorruptWord,
+         {"--corrupt-register", "01FF"},
+         "Validate B2:0001FF,B201FF  B20200 ***",
+         {},
+         2},
+        {O::Validate, F::NoGo, {}, {}, {}, 0, NoGoFault},
+
+        // The script writes, checks, resets (4 s) and reads; a vanishing module goes during
+        // the reset.
+        {O::Script, F::Vanishes, {"--hangup-after", "4"}, NotOpen, scriptEnd, 8},
+        {O::Script, F::Silent, {"--mute-after", "1"}, NoReply, scriptEnd, 8},
+        {O::Script, F::ShortReply, ShortReply, NoReply, scriptEnd, 8},
+        {O::Script,
+         F::ExtraBytes,
+         ExtraBytes,
+         "00A5C3  00A5C3\r\nResetting Module\r\n" + scriptEnd,
+         {},
+         8},
+        {O::Script, F::SplitReply, SplitReply, scriptEnd, {}, 8},
+        {O::Script, F::LateReply, LateReply, NoReply, scriptEnd, 8},
+        {O::Script, F::CorruptWord, {"--corrupt-register", "01FF"}, "00A5C3  00A5C4 ***", {}, 8},
+        {O::Script, F::NoGo, {}, {}, {}, 0, NoGoFault},
+
+        {O::ResetAndSave,
+         F::Vanishes,
+         {"--hangup-after", "1"},
+         " Com Port Has Not been Opened",
+         {},
+         3},
+        // Neither frame is answered: the log is the one a healthy module gets.
+        {O::ResetAndSave, F::Silent, {"--mute-after", "1"}, "Saving Register to EEprom", {}, 9},
+        {O::ResetAndSave, F::ShortReply, {}, {}, {}, 0, NoAnswer},
+        {O::ResetAndSave, F::ExtraBytes, {}, {}, {}, 0, NoAnswer},
+        {O::ResetAndSave, F::SplitReply, {}, {}, {}, 0, NoAnswer},
+        {O::ResetAndSave, F::LateReply, {}, {}, {}, 0, NoAnswer},
+        {O::ResetAndSave, F::CorruptWord, {}, {}, {}, 0, NoAnswer},
+        {O::ResetAndSave, F::NoGo, {}, {}, {}, 0, NoGoFault},
+
+        // The dump reads 310 registers with a 0.06 s window each.
+        {O::Dump, F::Vanishes, {"--hangup-after", "40"}, NotOpen, {}, 4},
+        {O::Dump, F::Silent, {"--mute-after", "1"}, NoReply, "W 0000", 23},
+        {O::Dump, F::ShortReply, ShortReply, NoReply, "W 0000", 23},
+        {O::Dump, F::ExtraBytes, ExtraBytes, "W 013B, B2013B", {}, 6},
+        {O::Dump, F::SplitReply, SplitReply, NoReply, "W 0000", 23},
+        {O::Dump, F::LateReply, LateReply, NoReply, "W 0000", 23},
+        {O::Dump,
+         F::CorruptWord,
+         {},
+         {},
+         {},
+         0,
+         "the dump copies what it reads; there is nothing to check it against"},
+        {O::Dump, F::NoGo, {}, {}, {}, 0, NoGoFault},
+
+        // The load scans (2 s), resets (4 s), writes and validates.
+        {O::ManufacturingLoad,
+         F::Vanishes,
+         {"--hangup-after", "3"},
+         "banner:FAIL",
+         "banner:OK",
+         10},
+        {O::ManufacturingLoad, F::Silent, {"--mute-after", "2"}, NoReply, "banner:OK", 10},
+        {O::ManufacturingLoad, F::ShortReply, ShortReply, NoReply, "banner:OK", 10},
+        {O::ManufacturingLoad, F::ExtraBytes, ExtraBytes, "banner:OK", "banner:FAIL", 10},
+        {O::ManufacturingLoad, F::SplitReply, SplitReply, "banner:OK", "banner:FAIL", 10},
+        {O::ManufacturingLoad, F::LateReply, LateReply, NoReply, "banner:OK", 10},
+        {O::ManufacturingLoad,
+         F::CorruptWord,
+         {"--corrupt-register", "01FF"},
+         "banner:FAIL",
+         "banner:OK",
+         10},
+        {O::ManufacturingLoad, F::NoGo, {}, {}, {}, 0, NoGoFault},
+
+        // 20 blanking words, 5 control words, 20 update words; a whole update takes about
+        // 15 s of fixed waits, one that never hears "go" seven blanking checks more.
+        // The device goes after ten words read back: reported as lost, not as a mismatch.
+        {O::Update,
+         F::Vanishes,
+         {"--hangup-after", "67"},
+         "Verifying EEPROM \r\n\r\n!!!! The USB port was lost: ",
+         passed,
+         25},
+        {O::Update, F::Silent, {"--silent"}, "!!!! FAILED to Blank EEPROM ", passed, 35},
+        {O::Update, F::ShortReply, ShortReply, failed, passed, 30},
+        // The bytes after "go" stay pending and are read as the first word.
+        {O::Update, F::ExtraBytes, ExtraBytes, failed, passed, 30},
+        {O::Update, F::SplitReply, {"--byte-gap", "100"}, passed, failed, 30},
+        {O::Update, F::LateReply, LateBootReply, failed, passed, 35},
+        {O::Update, F::CorruptWord, {"--corrupt-word", "3"}, "Address 0003 = ", passed, 30},
+        {O::Update, F::NoGo, {"--no-go"}, "!!!! FAILED to Blank EEPROM ", passed, 35},
+    };
+}
+
+} // namespace FaultMatrix
