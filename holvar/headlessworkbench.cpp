@@ -1,10 +1,10 @@
 #include "headlessworkbench.h"
 
 #include "holvartexts.h"
+#include "texts.h"
 
 HeadlessWorkbench::HeadlessWorkbench()
-    : m_controller(HolvarText::ControllerAtStart),
-      m_specialFunction(HolvarText::SpecialFunctionAtStart)
+    : m_controller(Texts::ControllerStart), m_specialFunction(Texts::SpecialFunctionStart)
 {}
 
 void HeadlessWorkbench::setResultText(const QString &text)

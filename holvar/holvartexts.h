@@ -47,9 +47,6 @@ inline constexpr L AllOption("update every port where a module answers the probe
 inline constexpr L
     ImagesOption("folder of usb_zero.enc and usb_burn.enc (default: the current folder)");
 
-// The controller and special-function boxes as the main window opens them.
-inline constexpr L ControllerAtStart("B2");
-inline constexpr L SpecialFunctionAtStart("00");
 inline constexpr L DumpController("B4");
 inline constexpr L DumpSpecialFunction("00");
 

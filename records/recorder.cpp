@@ -78,3 +78,11 @@ StoreResult Recorder::finish(Outcome outcome, Verdict verdict, const QString &er
 }
 
 } // namespace Records
+
+QString Records::Recorder::finishWithLog(const QString &log, Outcome outcome, Verdict verdict,
+                                         const QString &error)
+{
+    appendLog(log);
+    const StoreResult result = finish(outcome, verdict, error);
+    return result.stored ? QString() : result.why;
+}

@@ -55,6 +55,10 @@ public:
 
     // Completes the record in one transaction. Says whether it was stored and why not.
     StoreResult finish(Outcome outcome, Verdict verdict, const QString &error = {});
+    // The end of a front end's run: the log as the operator saw it, then finish(). Empty
+    // when the record was stored, else why not (for the message after the run's own texts).
+    QString finishWithLog(const QString &log, Outcome outcome, Verdict verdict,
+                          const QString &error);
 
     const Record &record() const { return m_record; }
 

@@ -37,8 +37,7 @@ QString UpdateRecorder::updateEnded(Records::Outcome outcome, Records::Verdict v
 {
     if (!m_recorder)
         return {};
-    m_recorder->appendLog(log);
-    const Records::StoreResult result = m_recorder->finish(outcome, verdict, error);
+    const QString why = m_recorder->finishWithLog(log, outcome, verdict, error);
     m_recorder.reset();
-    return result.stored ? QString() : result.why;
+    return why;
 }

@@ -50,8 +50,7 @@ QString LoadRecorder::loadEnded(Records::Outcome outcome, Records::Verdict verdi
 {
     if (!m_recorder)
         return {};
-    m_recorder->appendLog(log);
-    const Records::StoreResult result = m_recorder->finish(outcome, verdict, error);
+    const QString why = m_recorder->finishWithLog(log, outcome, verdict, error);
     m_recorder.reset();
-    return result.stored ? QString() : result.why;
+    return why;
 }

@@ -8,6 +8,10 @@
 // production scripts read, so they must not be "corrected".
 namespace Texts {
 
+// The context boxes as the main window opens them (the command line starts from them too).
+inline constexpr QLatin1String ControllerStart("B2");
+inline constexpr QLatin1String SpecialFunctionStart("00");
+
 using L = QLatin1String;
 
 inline constexpr L LineEnd("\r\n");

@@ -25,8 +25,6 @@ inline QString versionText()
 
 // Main window.
 inline const QString MainCaption = QStringLiteral("Holvar Tessel");
-inline const QString ControllerStart = QStringLiteral("B2");
-inline const QString SpecialFunctionStart = QStringLiteral("00");
 inline const QString ControllerCaption = QStringLiteral("Controller Address");
 inline const QString SpecialFunctionCaption = QStringLiteral("Special Function");
 inline const QString ClearCaption = QStringLiteral("CLEAR Command");

@@ -7,6 +7,7 @@
 #include "formfonts.h"
 #include "formresources.h"
 #include "guitexts.h"
+#include "texts.h"
 #include "palettes.h"
 #include "placed.h"
 #include "registerutility.h"
@@ -158,9 +159,9 @@ void MainWindow::buildContextFrame(QWidget *form)
     m_contextFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     setBackground(m_contextFrame, QColor(192, 192, 192));
 
-    m_controller = contextBox(QStringLiteral("Text3"), GuiTexts::ControllerStart, m_contextFrame,
+    m_controller = contextBox(QStringLiteral("Text3"), Texts::ControllerStart, m_contextFrame,
                               twipsRect(960, 240, 495, 375));
-    m_special = contextBox(QStringLiteral("Text4"), GuiTexts::SpecialFunctionStart, m_contextFrame,
+    m_special = contextBox(QStringLiteral("Text4"), Texts::SpecialFunctionStart, m_contextFrame,
                            twipsRect(3120, 240, 495, 375));
     m_controllerCaption =
         caption(QStringLiteral("Label1"), GuiTexts::ControllerCaption, arialFont(8.25, true),
