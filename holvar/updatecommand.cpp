@@ -73,8 +73,9 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
 
 // The unit serial of each module by its COM number: one --serial for each --port, paired
 // in the order given (or one for the one module found). Empty when none was given.
-std::optional<QMap<int, QString>> serialsOf(const CommandLine &line, const QList<ChosenPort> &modules,
-                                            QList<int> comOfName, ExitStatus &status)
+std::optional<QMap<int, QString>> serialsOf(const CommandLine &line,
+                                            const QList<ChosenPort> &modules, QList<int> comOfName,
+                                            ExitStatus &status)
 {
     const QStringList serials = line.serials();
     QMap<int, QString> serialOf;

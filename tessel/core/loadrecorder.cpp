@@ -73,7 +73,8 @@ QString LoadRecorder::runEnded(Records::Outcome outcome, const QString &error, c
     for (const Records::Check &check : m_recorder->record().checks) {
         if (check.outcome == u"pass" && check.command == u"V" && verdict == Records::Verdict::None)
             verdict = Records::Verdict::Pass;
-        else if (check.outcome != u"pass" && check.outcome != u"written" && check.outcome != u"read")
+        else if (check.outcome != u"pass" && check.outcome != u"written" &&
+                 check.outcome != u"read")
             verdict = Records::Verdict::Fail;
         if (verdict == Records::Verdict::Fail)
             break;
