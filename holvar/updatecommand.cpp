@@ -160,6 +160,8 @@ ExitStatus updateCommand(const QStringList &arguments)
     // One module: its log as it grows. Several: each log once its run has ended, so
     // their lines never interleave; the progress lines show them meanwhile.
     const bool single = runs.size() == 1;
+    for (auto &run : runs)
+        run->setOneOfSeveral(!single);
     ProgressLine progress(int(runs.size()));
     std::vector<bool> printed(runs.size(), false);
     const auto refresh = [&] {

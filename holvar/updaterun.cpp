@@ -64,6 +64,8 @@ void UpdateRun::run()
     bool passShown = false;
     {
         HeadlessConsole console(m_image);
+        if (m_oneOfSeveral)
+            console.setMessageLabel(m_port.label());
         console.onLine = [this](const QString &line) { addLine(line); };
         console.onTransfer = [this](UpgradeConsole::Transfer transfer, qint64 done, qint64 total) {
             const QMutexLocker lock(&m_lock);

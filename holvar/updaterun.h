@@ -22,6 +22,8 @@ public:
               const QString &serial);
 
     const ChosenPort &port() const { return m_port; }
+    // One of several runs: its messages name its port. Before start().
+    void setOneOfSeveral(bool several) { m_oneOfSeveral = several; }
 
     // Live figures, for the progress line.
     struct Progress
@@ -75,4 +77,5 @@ private:
     qint64 m_wordsLoaded = 0;
     qint64 m_wordsVerified = 0;
     bool m_recordNotStored = false;
+    bool m_oneOfSeveral = false;
 };

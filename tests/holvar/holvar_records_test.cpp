@@ -180,7 +180,7 @@ void withoutPermissionOverride()
 
 TEST_F(HolvarRecords, RecordNotStoredIsStatusFiveWithTheVerdictStanding)
 {
-    startModules({{3, {}}});
+    startModules({{1, {}}, {3, {}}});
     // The records file made, then made read-only with its folder.
     ASSERT_EQ(holvar({"records", "list"}).status, 0);
     const QString readOnlyData = dataHome;
@@ -193,28 +193,34 @@ TEST_F(HolvarRecords, RecordNotStoredIsStatusFiveWithTheVerdictStanding)
     writeFile("blocker", "");
     const QString blockedData = path("blocker/data");
 
+    const QString notStored = "The record of this run could not be stored: ";
     const struct
     {
         const char *name;
         QString data;
         QStringList arguments;
-        const char *verdictLine; // a line of standard output
-        const char *why;         // in the message on standard error
+        const char *verdictLine; // the start of a line of standard output
+        QStringList said;        // each the start of a line of standard error
+        const char *why;         // in each of them
     } cases[] = {
         {"test, read-only file",
          readOnlyData,
          {"test", "good.cfg", "--port", "COM3"},
          "OK",
+         {notStored},
          "records.sqlite"},
         {"run, folder cannot be made",
          blockedData,
          {"run", "check.txt", "--port", "COM3"},
          "Validate B4:0001FF,123456  123456",
+         {notStored},
          "its folder cannot be made"},
-        {"update, read-only file",
+        // Several modules: each says whose record it was; the summary keeps the verdicts.
+        {"update of two, read-only file",
          readOnlyData,
-         {"update", "k220.enc", "--images", "images", "--port", "COM3"},
-         "VERIFY PASSED",
+         {"update", "k220.enc", "--images", "images", "--port", "COM3", "--port", "COM1"},
+         "COM3   passed",
+         {"COM1: " + notStored, "COM3: " + notStored},
          "records.sqlite"},
     };
     for (const auto &c : cases) {
@@ -225,10 +231,17 @@ TEST_F(HolvarRecords, RecordNotStoredIsStatusFiveWithTheVerdictStanding)
         childModifier = nullptr;
         ASSERT_NE(run.status, 99) << "could not give up the capabilities";
         EXPECT_EQ(run.status, 5) << run.err.toStdString();
-        EXPECT_TRUE(run.outLines().contains(c.verdictLine)) << run.out.toStdString();
-        EXPECT_TRUE(run.err.startsWith("The record of this run could not be stored: "))
-            << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(c.why)) << run.err.toStdString();
+        const QStringList out = run.outLines();
+        EXPECT_TRUE(std::any_of(out.cbegin(), out.cend(), [&](const QString &line) {
+            return line.startsWith(c.verdictLine);
+        })) << run.out.toStdString();
+        QStringList said = QString::fromLocal8Bit(run.err).split('\n', Qt::SkipEmptyParts);
+        said.sort();
+        ASSERT_EQ(said.size(), c.said.size()) << run.err.toStdString();
+        for (qsizetype i = 0; i < said.size(); ++i) {
+            EXPECT_TRUE(said[i].startsWith(c.said[i])) << said[i].toStdString();
+            EXPECT_TRUE(said[i].contains(c.why)) << said[i].toStdString();
+        }
     }
 
     // The JSON verdict stands too; its status is the program's.
