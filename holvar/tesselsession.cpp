@@ -29,7 +29,7 @@ ExitStatus TesselSession::connect()
     if (m_utility.ComPort() == 0) {
         // What the window shows in its command box when no port answers.
         for (const QString &line : TextOutput::plainLines(m_bench.commandText()).split(u'\n'))
-            if (!line.trimmed().isEmpty())
+            if (!line.isEmpty())
                 said.append(line);
     } else {
         said.append(m_utility.port().errorString());
