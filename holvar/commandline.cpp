@@ -19,6 +19,22 @@ void CommandLine::addJsonOption()
     m_parser.addOption({QStringLiteral("json"), HolvarText::JsonOption});
 }
 
+void CommandLine::addSerialOption()
+{
+    m_parser.addOption({QStringLiteral("serial"), HolvarText::SerialOption, QStringLiteral("S")});
+}
+
+std::optional<ExitStatus> CommandLine::takeSerial(QString &serial) const
+{
+    const QStringList given = serials();
+    if (given.size() > 1)
+        return usageError(QString(HolvarText::SerialOnce).arg(given.size()));
+    serial = given.value(0).trimmed();
+    if (!given.isEmpty() && serial.isEmpty())
+        return usageError(HolvarText::EmptySerial);
+    return std::nullopt;
+}
+
 std::optional<ExitStatus> CommandLine::parse(const QStringList &arguments, int least, int most,
                                              const QString &positionalNames)
 {

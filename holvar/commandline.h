@@ -18,6 +18,8 @@ public:
     // Adds the usual --port (single), --json options.
     void addPortOption();
     void addJsonOption();
+    // --serial S: the unit serial of the one module of the run.
+    void addSerialOption();
 
     // Parses "holvar COMMAND ARGS...". Empty when the command goes on; otherwise the
     // status to end with (its help was printed, or the command line is wrong). Checks
@@ -31,6 +33,10 @@ public:
     QStringList positional() const { return m_parser.positionalArguments(); }
     bool json() const { return m_parser.isSet(QStringLiteral("json")); }
     QString port() const { return m_parser.value(QStringLiteral("port")); }
+    QStringList serials() const { return m_parser.values(QStringLiteral("serial")); }
+    // The one --serial of a run (empty when none was given). Empty when the command
+    // goes on, else the usage status for a --serial given twice or empty.
+    std::optional<ExitStatus> takeSerial(QString &serial) const;
 
 private:
     QString m_command;

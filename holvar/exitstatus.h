@@ -12,6 +12,9 @@ enum class ExitStatus : int {
     Usage = 2,        // the command line itself is wrong
     BadInput = 3,     // a file that is missing, unreadable or malformed
     NoModule = 4,     // no port, a port that does not open, no answer, a device lost
+    // The module's result stands, but its station record could not be stored. Above 1 to 4
+    // so that a rack's worst status still says it; below an interruption.
+    RecordNotStored = 5,
     Interrupted = 130 // Ctrl+C or SIGTERM ended the run before its verdict
 };
 
@@ -19,6 +22,13 @@ enum class ExitStatus : int {
 inline ExitStatus worse(ExitStatus a, ExitStatus b)
 {
     return ExitStatus(std::max(int(a), int(b)));
+}
+
+// The status of a module's run whose record could not be stored: the verdict stands, the
+// status says the record is missing.
+inline ExitStatus withRecord(ExitStatus status, bool recordStored)
+{
+    return recordStored ? status : worse(status, ExitStatus::RecordNotStored);
 }
 
 // The verdict word of the JSON records and the update summary.
@@ -35,6 +45,7 @@ inline QString verdictText(ExitStatus status)
         return HolvarText::Interrupted;
     case ExitStatus::ModuleFailed:
     case ExitStatus::Usage:
+    case ExitStatus::RecordNotStored: // never a module's verdict: it stands apart from it
         break;
     }
     return HolvarText::Failed;

@@ -48,5 +48,6 @@ void HeadlessConsole::showTransferProgress(Transfer transfer, qint64 done, qint6
 void HeadlessConsole::showMessage(const QString &text)
 {
     m_recordNotStored = true;
-    TextOutput::errLine(text);
+    TextOutput::errLine(m_messageLabel.isEmpty() ? text
+                                                 : m_messageLabel + QLatin1String(": ") + text);
 }

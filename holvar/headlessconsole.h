@@ -41,8 +41,10 @@ public:
     void setPictureBackground(Picture, int, int, int) override {}
     void showTransferProgress(Transfer transfer, qint64 done, qint64 total) override;
     QString askOpenFileName(const QString &, int) override { return m_image; }
-    // Said on standard error at once: the run's record could not be stored.
+    // Said on standard error at once: the run's record could not be stored. With several
+    // modules the port's label comes first ("COM3: "), to say whose.
     void showMessage(const QString &text) override;
+    void setMessageLabel(const QString &label) { m_messageLabel = label; }
     bool recordNotStored() const { return m_recordNotStored; }
 
 private:
@@ -52,6 +54,7 @@ private:
     QString m_text;
     QString m_partial;
     QString m_selector;
+    QString m_messageLabel;
     bool m_pass = false;
     bool m_fail = false;
     bool m_recordNotStored = false;

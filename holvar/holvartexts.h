@@ -18,10 +18,14 @@ inline constexpr L ProgramDescription(
     "  dump      the module's registers as a script (or a .cfg file)\n"
     "  diff      the registers that differ between two scripts or .cfg files\n"
     "  convert   a script to a .cfg file or back\n"
-    "  update    updates the firmware of one module or of several at once\n\n"
+    "  update    updates the firmware of one module or of several at once\n"
+    "  records   the station's records: list, show, export, sync\n\n"
     "'holvar COMMAND --help' describes a command.\n"
     "Exit status: 0 success, 1 the module answered but failed (or the inputs differ),\n"
-    "2 usage error, 3 bad input file, 4 no module reachable, 130 interrupted.");
+    "2 usage error, 3 bad input file, 4 no module reachable, 5 the module's result\n"
+    "stands but its station record could not be stored, 130 interrupted.\n"
+    "test, run and update leave a station record of each module's run (--serial gives\n"
+    "the unit serial it carries).");
 
 inline constexpr L PortsDescription("Lists COM1 to COM16: the device of each and its state.");
 inline constexpr L RunDescription("Runs a script or a .cfg file as EXECUTE does.");
@@ -38,6 +42,9 @@ inline constexpr L
 
 inline constexpr L PortOption("COMn or a device path; without it the module is searched for");
 inline constexpr L PortsOption("a port to update (COMn or a device path); may be repeated");
+inline constexpr L SerialOption("the unit serial, kept in the station record of the run");
+inline constexpr L
+    SerialsOption("the unit serial of the module; once per --port, paired in the order given");
 inline constexpr L JsonOption("one JSON object on standard output instead of the lines");
 inline constexpr L ProbeOption("also send the probe and show the identification text");
 inline constexpr L ControllerOption("controller address for the dump (default B4)");
@@ -77,6 +84,10 @@ inline constexpr L DumpNotSaved("%1: not written, the dump did not complete");
 inline constexpr L OnLine("%1:%2: %3");
 inline constexpr L NoImageGiven("'update' needs IMAGE");
 inline constexpr L PortsOrAll("give --port or --all, not both");
+inline constexpr L SerialsForPorts("--serial given %1 times for %2 modules: give one --serial "
+                                   "for each --port, in the same order");
+inline constexpr L SerialOnce("--serial given %1 times: the run has one module, give it once");
+inline constexpr L EmptySerial("--serial needs a unit serial that is not empty");
 inline constexpr L InterruptedRun("interrupted");
 inline constexpr L OnlyInA("only in A");
 inline constexpr L OnlyInB("only in B");

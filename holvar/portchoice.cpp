@@ -38,15 +38,18 @@ bool sameDevice(const QString &a, const QString &b)
 }
 } // namespace
 
-std::optional<QList<ChosenPort>> PortChoice::choose(const QStringList &names, QString &badName)
+std::optional<QList<ChosenPort>> PortChoice::choose(const QStringList &names, QString &badName,
+                                                    QList<int> *comOfName)
 {
     QList<ChosenPort> mapped;
     for (int com = 1; com <= PortMap::HighestPort; ++com)
         mapped.append(port(com));
 
     QList<ChosenPort> chosen;
-    QStringList unmappedPaths;
-    for (const QString &name : names) {
+    QList<int> byName(names.size(), 0);
+    QList<qsizetype> unmappedPaths; // indexes into names
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString &name = names[i];
         const int number = comNumber(name);
         if (number == 0 || name.isEmpty()) {
             badName = name;
@@ -54,27 +57,33 @@ std::optional<QList<ChosenPort>> PortChoice::choose(const QStringList &names, QS
         }
         if (number > 0) {
             chosen.append(mapped[number - 1]);
+            byName[i] = number;
             continue;
         }
         const auto known = std::find_if(mapped.cbegin(), mapped.cend(), [&](const ChosenPort &p) {
             return sameDevice(p.device, name);
         });
-        if (known != mapped.cend())
+        if (known != mapped.cend()) {
             chosen.append(*known);
-        else
-            unmappedPaths.append(name);
+            byName[i] = known->com;
+        } else {
+            unmappedPaths.append(i);
+        }
     }
-    for (const QString &path : unmappedPaths) {
+    for (const qsizetype i : unmappedPaths) {
         int free = 1;
         while (std::any_of(chosen.cbegin(), chosen.cend(),
                            [free](const ChosenPort &p) { return p.com == free; }))
             ++free;
         if (free > PortMap::HighestPort) {
-            badName = path;
+            badName = names[i];
             return std::nullopt;
         }
-        chosen.append({free, path});
+        chosen.append({free, names[i]});
+        byName[i] = free;
     }
+    if (comOfName)
+        *comOfName = byName;
     if (chosen.isEmpty())
         return chosen;
 

@@ -19,9 +19,11 @@ struct ChosenPort
 class PortChoice
 {
 public:
-    // Resolves the names; an empty list leaves the map as it is. Returns the ports, or
-    // nothing with the wrong name in badName.
-    static std::optional<QList<ChosenPort>> choose(const QStringList &names, QString &badName);
+    // Resolves the names; an empty list leaves the map as it is. Returns the ports in COM
+    // order, each once, or nothing with the wrong name in badName. comOfName, when given,
+    // gets the COM number of each name in the order given.
+    static std::optional<QList<ChosenPort>> choose(const QStringList &names, QString &badName,
+                                                   QList<int> *comOfName = nullptr);
 
     // The device each COM number leads to now, COM1 to COM16.
     static ChosenPort port(int com);

@@ -5,6 +5,7 @@
 #include "interruption.h"
 #include "jsonoutput.h"
 #include "portnames.h"
+#include "recordstexts.h"
 #include "scriptfile.h"
 #include "tesselsession.h"
 
@@ -13,9 +14,13 @@ ExitStatus runCommand(const QStringList &arguments)
     CommandLine line(QStringLiteral("run"), HolvarText::RunDescription);
     line.addPortOption();
     line.addJsonOption();
+    line.addSerialOption();
     line.parser().addPositionalArgument(QStringLiteral("FILE"),
                                         QStringLiteral("script or .cfg file"));
     if (const auto ended = line.parse(arguments, 1, 1, QStringLiteral("FILE")))
+        return *ended;
+    QString serial;
+    if (const auto ended = line.takeSerial(serial))
         return *ended;
     if (const auto ended = narrowToNamedPorts(
             line, line.port().isEmpty() ? QStringList() : QStringList{line.port()}))
@@ -28,22 +33,41 @@ ExitStatus runCommand(const QStringList &arguments)
         session.finish();
         if (line.json())
             JsonOutput::print(session.record(QStringLiteral("run"), status));
-        return status;
+        return session.exitStatus(status);
+    };
+    // The run's record ends before the report, so that a record not stored is said on
+    // standard error after the run's own lines and counts in the status.
+    const auto endRecord = [&](Records::Outcome outcome, const QString &error) {
+        const QString why = session.utility().endRunRecord(outcome, error);
+        if (!why.isEmpty())
+            session.bench().showMessage(RecordsTexts::NotStored.arg(why));
     };
 
-    // The file first: a bad file costs no search for the module.
+    // The file first: a bad file costs no search for the module, and leaves no record.
     ExitStatus status = ScriptFile::load(file, session.bench(), session.utility());
     if (status != ExitStatus::Success)
         return report(status);
     const QString script = session.bench().commandText();
+    session.utility().setUnitSerial(serial);
+    session.utility().beginRunRecord(file);
     status = session.connect();
-    if (Interruption::requested())
+    if (Interruption::requested()) {
+        endRecord(Records::Outcome::Aborted, QString());
         return report(ExitStatus::Interrupted);
-    if (status != ExitStatus::Success)
+    }
+    if (status != ExitStatus::Success) {
+        endRecord(Records::Outcome::Error, session.connectError());
         return report(status);
+    }
 
     session.bench().setCommandText(script);
     session.locateMessagesIn(file, ScriptFile::isConfiguration(file));
     session.utility().execute();
-    return report(Interruption::requested() ? ExitStatus::Interrupted : session.outcome());
+    session.finish();
+    if (Interruption::requested()) {
+        endRecord(Records::Outcome::Aborted, QString());
+        return report(ExitStatus::Interrupted);
+    }
+    endRecord(Records::Outcome::Complete, QString());
+    return report(session.outcome());
 }

@@ -2,6 +2,7 @@
 
 #include "holvartexts.h"
 #include "portmap.h"
+#include "recordstexts.h"
 #include "textoutput.h"
 #include "texts.h"
 
@@ -24,14 +25,18 @@ ExitStatus TesselSession::connect()
     m_utility.load();
     if (m_utility.ComPort() != 0 && m_utility.port().PortOpen())
         return ExitStatus::Success;
+    QStringList said;
     if (m_utility.ComPort() == 0) {
         // What the window shows in its command box when no port answers.
         for (const QString &line : TextOutput::plainLines(m_bench.commandText()).split(u'\n'))
             if (!line.isEmpty())
-                TextOutput::errLine(line);
+                said.append(line);
     } else {
-        TextOutput::errLine(m_utility.port().errorString());
+        said.append(m_utility.port().errorString());
     }
+    for (const QString &line : said)
+        TextOutput::errLine(line);
+    m_connectError = said.join(u' ').simplified();
     return ExitStatus::NoModule;
 }
 
@@ -92,6 +97,15 @@ void TesselSession::takeLine(const QString &line)
 
 void TesselSession::takeMessage(const QString &text)
 {
+    // The record's message comes after the run: it names no file or line, and says
+    // nothing about the module or the input.
+    static const QString notStored = RecordsTexts::NotStored.section(u'%', 0, 0);
+    if (text.startsWith(notStored)) {
+        m_recordNotStored = true;
+        m_progress.erase();
+        TextOutput::errLine(text);
+        return;
+    }
     // The closed port is the one box about the module; the others are about the input.
     if (text == Texts::PortNotOpened)
         m_unreachable = true;
@@ -164,7 +178,7 @@ QJsonObject TesselSession::record(const QString &command, ExitStatus status) con
     const int com = m_utility.ComPort();
     return QJsonObject{{"command", command},
                        {"verdict", verdictText(status)},
-                       {"exitStatus", int(status)},
+                       {"exitStatus", int(exitStatus(status))},
                        {"port", com != 0 ? QStringLiteral("COM%1").arg(com) : QString()},
                        {"device", com != 0 ? PortMap::deviceFor(com) : QString()},
                        {"log", QJsonArray::fromStringList(m_lines)},

@@ -40,6 +40,8 @@ public:
     // Finds the module and opens its port as the main window's load does. NoModule, with
     // the window's words on standard error, when none answers or its port does not open.
     ExitStatus connect();
+    // Why connect() found no module, as it said on standard error.
+    QString connectError() const { return m_connectError; }
 
     // A message box shown while the interpreter runs names the file and the script line.
     // cfgFile: the lines are the script read from a .cfg file, not the file's own lines.
@@ -49,11 +51,21 @@ public:
     // line, ModuleFailed for a failed validation or a missing reply, else Success.
     ExitStatus outcome() const;
 
+    // The core said that the run's station record could not be stored (on standard error,
+    // as it came). The module's verdict stands; the exit status says the record is missing.
+    bool recordNotStored() const { return m_recordNotStored; }
+    ExitStatus exitStatus(ExitStatus moduleStatus) const
+    {
+        return withRecord(moduleStatus, !m_recordNotStored);
+    }
+
     // Ends a line the logic left open, and takes the progress line off the screen.
     void finish();
 
     QStringList log() const { return m_lines; }
     QList<Validation> validations() const { return m_validations; }
+    // The JSON object of run and test: the verdict of the module's status, the exit status
+    // with the station record's.
     QJsonObject record(const QString &command, ExitStatus status) const;
 
     // Shows the progress bar as a live line (the dump's registers).
@@ -83,4 +95,6 @@ private:
     bool m_unreachable = false;
     bool m_rejected = false;
     bool m_moduleFailed = false;
+    bool m_recordNotStored = false;
+    QString m_connectError;
 };

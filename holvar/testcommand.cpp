@@ -17,8 +17,12 @@ ExitStatus testCommand(const QStringList &arguments)
     CommandLine line(QStringLiteral("test"), HolvarText::TestDescription);
     line.addPortOption();
     line.addJsonOption();
+    line.addSerialOption();
     line.parser().addPositionalArgument(QStringLiteral("FILE"), QStringLiteral(".cfg file"));
     if (const auto ended = line.parse(arguments, 1, 1, QStringLiteral("FILE")))
+        return *ended;
+    QString serial;
+    if (const auto ended = line.takeSerial(serial))
         return *ended;
     if (const auto ended = narrowToNamedPorts(
             line, line.port().isEmpty() ? QStringList() : QStringList{line.port()}))
@@ -41,6 +45,7 @@ ExitStatus testCommand(const QStringList &arguments)
 
     HeadlessWorkbench &bench = session.bench();
     bench.openFileAnswer = file;
+    session.utility().setUnitSerial(serial);
     session.utility().manufacturingTest();
     session.locateMessagesIn(file, true);
     session.utility().loadModule();
@@ -71,5 +76,5 @@ ExitStatus testCommand(const QStringList &arguments)
     } else if (status != ExitStatus::Interrupted) {
         TextOutput::outLine(ok ? QString(Texts::BannerOk) : QString(Texts::BannerFail));
     }
-    return status;
+    return session.exitStatus(status);
 }

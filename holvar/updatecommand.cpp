@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QMap>
 #include <QTimer>
 #include <memory>
 
@@ -26,8 +27,10 @@ namespace {
 constexpr int RedrawMs = 200;
 
 // The modules to update: the ports named, every port where a module answers, or the
-// one the upgrade tool's own search finds.
-std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &status)
+// one the upgrade tool's own search finds. comOfName: the COM number of each --port in the
+// order given.
+std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &status,
+                                                 QList<int> &comOfName)
 {
     const QStringList names = line.parser().values(QStringLiteral("port"));
     if (!names.isEmpty()) {
@@ -36,7 +39,7 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
             return std::nullopt;
         }
         QString badName;
-        return PortChoice::choose(names, badName);
+        return PortChoice::choose(names, badName, &comOfName);
     }
     QList<ChosenPort> found;
     if (line.parser().isSet(QStringLiteral("all"))) {
@@ -68,6 +71,35 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
     return found;
 }
 
+// The unit serial of each module by its COM number: one --serial for each --port, paired
+// in the order given (or one for the one module found). Empty when none was given.
+std::optional<QMap<int, QString>> serialsOf(const CommandLine &line,
+                                            const QList<ChosenPort> &modules, QList<int> comOfName,
+                                            ExitStatus &status)
+{
+    const QStringList serials = line.serials();
+    QMap<int, QString> serialOf;
+    if (serials.isEmpty())
+        return serialOf;
+    if (comOfName.isEmpty())
+        for (const ChosenPort &port : modules)
+            comOfName.append(port.com);
+    // A port named twice is one module: two serials for it pair with nothing.
+    if (serials.size() != comOfName.size() || serials.size() != modules.size()) {
+        status = line.usageError(
+            QString(HolvarText::SerialsForPorts).arg(serials.size()).arg(modules.size()));
+        return std::nullopt;
+    }
+    for (qsizetype i = 0; i < serials.size(); ++i) {
+        if (serials[i].trimmed().isEmpty()) {
+            status = line.usageError(HolvarText::EmptySerial);
+            return std::nullopt;
+        }
+        serialOf.insert(comOfName[i], serials[i].trimmed());
+    }
+    return serialOf;
+}
+
 void printLog(const UpdateRun &run, const QStringList &lines, bool withHeader)
 {
     if (withHeader)
@@ -81,7 +113,7 @@ QJsonObject recordOf(const UpdateRun &run)
     return QJsonObject{{"port", run.port().label()},
                        {"device", run.port().device},
                        {"verdict", verdictText(run.status())},
-                       {"exitStatus", int(run.status())},
+                       {"exitStatus", int(withRecord(run.status(), !run.recordNotStored()))},
                        {"wordsLoaded", run.wordsLoaded()},
                        {"wordsVerified", run.wordsVerified()},
                        {"seconds", run.seconds()},
@@ -97,6 +129,7 @@ ExitStatus updateCommand(const QStringList &arguments)
     parser.addOption({QStringLiteral("all"), HolvarText::AllOption});
     parser.addOption({QStringLiteral("images"), HolvarText::ImagesOption, QStringLiteral("DIR"),
                       QStringLiteral(".")});
+    parser.addOption({QStringLiteral("serial"), HolvarText::SerialsOption, QStringLiteral("S")});
     line.addJsonOption();
     parser.addPositionalArgument(QStringLiteral("IMAGE"),
                                  QStringLiteral("the update image (.enc)"));
@@ -106,23 +139,29 @@ ExitStatus updateCommand(const QStringList &arguments)
         return line.usageError(HolvarText::PortsOrAll);
 
     ExitStatus status = ExitStatus::Success;
-    const auto modules = modulesToUpdate(line, status);
+    QList<int> comOfName;
+    const auto modules = modulesToUpdate(line, status, comOfName);
     if (!modules) {
         if (line.json())
             JsonOutput::print(QJsonObject{
                 {"command", "update"}, {"exitStatus", int(status)}, {"modules", QJsonArray()}});
         return status;
     }
+    const auto serials = serialsOf(line, *modules, comOfName, status);
+    if (!serials)
+        return status;
 
     const QString image = QDir::current().absoluteFilePath(line.positional().first());
     const QString images = QDir::current().absoluteFilePath(parser.value(QStringLiteral("images")));
     std::vector<std::unique_ptr<UpdateRun>> runs;
     for (const ChosenPort &port : *modules)
-        runs.push_back(std::make_unique<UpdateRun>(port, image, images));
+        runs.push_back(std::make_unique<UpdateRun>(port, image, images, serials->value(port.com)));
 
     // One module: its log as it grows. Several: each log once its run has ended, so
     // their lines never interleave; the progress lines show them meanwhile.
     const bool single = runs.size() == 1;
+    for (auto &run : runs)
+        run->setOneOfSeveral(!single);
     ProgressLine progress(int(runs.size()));
     std::vector<bool> printed(runs.size(), false);
     const auto refresh = [&] {
@@ -168,7 +207,8 @@ ExitStatus updateCommand(const QStringList &arguments)
 
     QJsonArray records;
     for (const auto &run : runs) {
-        status = worse(status, run->status());
+        // A module whose record was not stored counts above every verdict but Ctrl+C.
+        status = worse(status, withRecord(run->status(), !run->recordNotStored()));
         records.append(recordOf(*run));
     }
     if (line.json()) {

@@ -26,8 +26,9 @@ bool logged(const QStringList &log, const QString &text)
 }
 } // namespace
 
-UpdateRun::UpdateRun(const ChosenPort &port, const QString &image, const QString &imagesFolder)
-    : m_port(port), m_image(image), m_imagesFolder(imagesFolder)
+UpdateRun::UpdateRun(const ChosenPort &port, const QString &image, const QString &imagesFolder,
+                     const QString &serial)
+    : m_port(port), m_image(image), m_imagesFolder(imagesFolder), m_serial(serial)
 {}
 
 UpdateRun::Progress UpdateRun::progress() const
@@ -63,6 +64,8 @@ void UpdateRun::run()
     bool passShown = false;
     {
         HeadlessConsole console(m_image);
+        if (m_oneOfSeveral)
+            console.setMessageLabel(m_port.label());
         console.onLine = [this](const QString &line) { addLine(line); };
         console.onTransfer = [this](UpgradeConsole::Transfer transfer, qint64 done, qint64 total) {
             const QMutexLocker lock(&m_lock);
@@ -77,6 +80,7 @@ void UpdateRun::run()
         // The code module, with the state its start-up would have set: the port found
         // (or named) and the two fixed images from the images folder.
         MainSub mainSub(console, m_run);
+        mainSub.setUnitSerial(m_serial);
         ToolState &state = mainSub.state();
         state.UsbPort = qint16(m_port.com);
         const QDir folder(m_imagesFolder);
@@ -85,6 +89,7 @@ void UpdateRun::run()
         mainSub.updateSequence().UpdateModule();
         console.flush();
         passShown = console.passShown();
+        m_recordNotStored = console.recordNotStored();
     }
     m_status = verdict(passShown);
     m_seconds = clock.nsecsElapsed() / 1e9;

@@ -17,9 +17,13 @@
 class UpdateRun : public QThread
 {
 public:
-    UpdateRun(const ChosenPort &port, const QString &image, const QString &imagesFolder);
+    // serial: the unit serial its record carries (empty: none given).
+    UpdateRun(const ChosenPort &port, const QString &image, const QString &imagesFolder,
+              const QString &serial);
 
     const ChosenPort &port() const { return m_port; }
+    // One of several runs: its messages name its port. Before start().
+    void setOneOfSeveral(bool several) { m_oneOfSeveral = several; }
 
     // Live figures, for the progress line.
     struct Progress
@@ -35,6 +39,8 @@ public:
 
     // After the run.
     ExitStatus status() const { return m_status; }
+    // The run's station record could not be stored (said on standard error as it came).
+    bool recordNotStored() const { return m_recordNotStored; }
     QStringList log() const { return m_log; }
     double seconds() const { return m_seconds; }
     qint64 wordsLoaded() const { return m_wordsLoaded; }
@@ -58,6 +64,7 @@ private:
     Interruption::Watch m_watch{m_run};
     QString m_image;
     QString m_imagesFolder;
+    QString m_serial;
 
     mutable QMutex m_lock;
     Progress m_progress;
@@ -69,4 +76,6 @@ private:
     double m_seconds = 0;
     qint64 m_wordsLoaded = 0;
     qint64 m_wordsVerified = 0;
+    bool m_recordNotStored = false;
+    bool m_oneOfSeveral = false;
 };

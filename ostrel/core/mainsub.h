@@ -25,6 +25,9 @@ public:
     SerialPort &port() { return m_port; }
     StartUp &startUp() { return m_startUp; }
     UpdateSequence &updateSequence() { return m_update; }
+    // The unit serial the records of the following updates carry (the command line's
+    // --serial); the window gives none.
+    void setUnitSerial(const QString &serial) { m_recorder.setSerial(serial); }
 
 private:
     ToolState m_state;

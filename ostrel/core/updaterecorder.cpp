@@ -23,6 +23,7 @@ void UpdateRecorder::updateStarted(const QString &port, const QString &device,
     Records::ModuleInfo module;
     module.port = port;
     module.device = device;
+    module.serial = m_serial;
     m_recorder->begin(module, inputs);
 }
 

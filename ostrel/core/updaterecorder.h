@@ -20,9 +20,14 @@ public:
     QString updateEnded(Records::Outcome outcome, Records::Verdict verdict, const QString &error,
                         const QString &log) override;
 
+    // The unit serial the operator gave, carried by the records that start from now on
+    // (empty: none given). The window gives none.
+    void setSerial(const QString &serial) { m_serial = serial; }
+
 private:
     QString m_tool;
     QString m_toolVersion;
     Records::RecordStore m_store;
     std::unique_ptr<Records::Recorder> m_recorder; // the run in progress
+    QString m_serial;
 };

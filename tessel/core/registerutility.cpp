@@ -161,3 +161,21 @@ void RegisterUtility::loadModule()
 {
     runExclusive([this] { m_manufacturingTest->loadModule(); });
 }
+
+void RegisterUtility::setUnitSerial(const QString &serial)
+{
+    m_loadRecorder->setSerial(serial);
+}
+
+void RegisterUtility::beginRunRecord(const QString &scriptPath)
+{
+    m_loadRecorder->runStarted(scriptPath);
+}
+
+QString RegisterUtility::endRunRecord(Records::Outcome outcome, const QString &error)
+{
+    if (m_state.ComPort != 0)
+        m_loadRecorder->moduleFound(m_state.ComPort, m_connection->deviceName(),
+                                    m_state.ModuleIdentification);
+    return m_loadRecorder->runEnded(outcome, error, m_bench.resultText());
+}

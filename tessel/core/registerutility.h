@@ -1,5 +1,6 @@
 #pragma once
 
+#include "record.h"
 #include "serialport.h"
 #include "windowstate.h"
 #include "workbenchguard.h"
@@ -78,6 +79,16 @@ public:
     void saveSettings();           // SAVE Settings (Command3)
     void validationErrorClicked(); // Validation Error Found (Command6)
     void loadModule();             // LOAD Module (Command5), manufacturing test mode
+
+    // For the command line; the window uses none of these.
+    // The unit serial that the records of the following loads and runs carry.
+    void setUnitSerial(const QString &serial);
+    // A station record of kind run around a script run (EXECUTE in the window keeps
+    // none): begun before the module is searched for, ended after the run with the module
+    // found and the result box as its log. The end returns why the record could not be
+    // stored, or an empty text.
+    void beginRunRecord(const QString &scriptPath);
+    QString endRunRecord(Records::Outcome outcome, const QString &error);
 
 signals:
     // The port's device vanished while open; the window may tell the operator.

@@ -25,6 +25,11 @@ QJsonObject HolvarResult::json() const
 void HolvarTest::startHolvar(QProcess &process, const QStringList &arguments)
 {
     process.setWorkingDirectory(folder.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    process.setProcessEnvironment(environment);
+    if (childModifier)
+        process.setChildProcessModifier(childModifier);
     process.start(QStringLiteral(HOLVAR_PROGRAM), arguments);
     ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
 }

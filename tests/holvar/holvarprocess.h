@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 // What one run of the holvar program left behind.
@@ -23,7 +24,9 @@ struct HolvarResult
 };
 
 // Every holvar test: a port map of its own (so the program never sees the machine's
-// ports), a folder for the files it reads and writes, and the program run in it.
+// ports), a folder for the files it reads and writes, and the program run in it with
+// the user's data folder there too, so that the station records it writes are the
+// test's own (never the machine's ~/.local/share).
 class HolvarTest : public ::testing::Test
 {
 protected:
@@ -47,4 +50,8 @@ protected:
     PortMapFixture ports;
     QTemporaryDir folder;
     ModsimProcess modsim;
+    // XDG_DATA_HOME of the runs: the records file is Holvar/records.sqlite in it.
+    QString dataHome = path("data");
+    // Runs in the program's process before it starts (to drop privileges), when set.
+    std::function<void()> childModifier;
 };

@@ -1,0 +1,283 @@
+#include "holvarprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <linux/capability.h>
+
+// The station records that test, run and update leave, read back through "holvar records";
+// a record that cannot be stored; --serial.
+
+namespace {
+
+class HolvarRecords : public HolvarTest
+{
+protected:
+    HolvarRecords()
+    {
+        QDir(folder.path()).mkpath("images");
+        writeFile("images/usb_zero.enc", "0\r\n0\r\n0\r\n0\r\n");
+        writeFile("images/usb_burn.enc", "10,20,30\r\n");
+        writeFile("k220.enc", "1193046, 0\r\n291\r\n16777215,7\r\n1223629\r\n42\r\n");
+        writeFile("good.cfg", "$KM220-A\r\nB40001FF123456\r\n*V 01FF, 123456\r\n");
+        writeFile("check.txt", "C B4\r\nS 00\r\nW 01FF, 123456\r\nV 01FF, 123456\r\nR 0010\r\n");
+    }
+
+    QJsonArray listJson(const QStringList &filter)
+    {
+        const HolvarResult list = holvar(QStringList{"records", "list", "--json"} + filter);
+        EXPECT_EQ(list.status, 0) << list.err.toStdString();
+        return QJsonDocument::fromJson(list.out).array();
+    }
+
+    QJsonObject showJson(const QString &id)
+    {
+        const HolvarResult show = holvar({"records", "show", id, "--json"});
+        EXPECT_EQ(show.status, 0) << show.err.toStdString();
+        return QJsonDocument::fromJson(show.out).object();
+    }
+
+    QString recordsFile() const { return dataHome + "/Holvar/records.sqlite"; }
+};
+
+struct RecordCase
+{
+    const char *name;
+    QStringList arguments;
+    const char *kind;
+    // Each module's unit serial and the port its record names.
+    QList<std::pair<QString, QString>> units;
+    // The checks' commands and outcomes, or the phases' names and outcomes.
+    QStringList checks;
+    QStringList phases;
+    const char *input; // the file the record names first
+};
+
+TEST_F(HolvarRecords, EachKindOfRunLeavesItsRecordWithTheSerial)
+{
+    startModules({{1, {}}, {3, {}}});
+    const QStringList passedPhases{"blanking pass", "load pass", "ready check pass", "verify pass"};
+    const QList<RecordCase> cases{
+        {"test",
+         {"test", "good.cfg", "--port", "COM3", "--serial", "SN-T1"},
+         "test",
+         {{"SN-T1", "COM3"}},
+         {"W written", "V pass"},
+         {},
+         "good.cfg"},
+        {"run",
+         {"run", "check.txt", "--port", "COM3", "--serial", "SN-R1"},
+         "run",
+         {{"SN-R1", "COM3"}},
+         {"W written", "V pass", "R read"},
+         {},
+         "check.txt"},
+        // Serials pair with the ports in the order given, not in COM order.
+        {"update",
+         {"update", "k220.enc", "--images", "images", "--port", "COM3", "--port", "COM1",
+          "--serial", "SN-U3", "--serial", "SN-U1"},
+         "update",
+         {{"SN-U3", "COM3"}, {"SN-U1", "COM1"}},
+         {},
+         passedPhases,
+         "images/usb_zero.enc"},
+    };
+    for (const RecordCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HolvarResult run = holvar(c.arguments);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        for (const auto &[serial, port] : c.units) {
+            SCOPED_TRACE(serial.toStdString());
+            const QJsonArray listed = listJson({"--serial", serial});
+            ASSERT_EQ(listed.size(), 1);
+            const QJsonObject record = showJson(listed[0]["id"].toString());
+            EXPECT_EQ(record["kind"].toString(), c.kind);
+            EXPECT_EQ(record["serial"].toString(), serial);
+            EXPECT_EQ(record["port"].toString(), port);
+            EXPECT_EQ(record["device"].toString(),
+                      ports.devicePath(QStringLiteral("module%1").arg(port.mid(3))));
+            EXPECT_EQ(record["tool"].toString(),
+                      c.kind == QLatin1String("update") ? "ostrel" : "tessel");
+            EXPECT_EQ(record["outcome"].toString(), "complete");
+            EXPECT_EQ(record["verdict"].toString(), "pass");
+            const QJsonObject input = record["inputs"].toArray()[0].toObject();
+            EXPECT_TRUE(input["name"].toString().endsWith(c.input))
+                << input["name"].toString().toStdString();
+            EXPECT_EQ(input["size"].toInteger(), QFileInfo(path(c.input)).size());
+            EXPECT_EQ(input["sha256"].toString().size(), 64);
+            QStringList checks;
+            for (const QJsonValue &check : record["checks"].toArray())
+                checks << check["command"].toString() + ' ' + check["outcome"].toString();
+            EXPECT_EQ(checks, c.checks);
+            QStringList phases;
+            for (const QJsonValue &phase : record["phases"].toArray())
+                phases << phase["name"].toString() + ' ' + phase["outcome"].toString();
+            EXPECT_EQ(phases, c.phases);
+            EXPECT_FALSE(record["log"].toString().isEmpty());
+        }
+    }
+    // The test's record carries the SKU of the file's "$" line and what the module said.
+    const QJsonObject test = listJson({"--kind", "test"})[0].toObject();
+    EXPECT_EQ(test["sku"].toString(), "KM220-A");
+    EXPECT_EQ(test["identification"].toString(), "HLV K220 Module");
+    const QJsonObject run = listJson({"--kind", "run"})[0].toObject();
+    EXPECT_EQ(run["identification"].toString(), "HLV K220 Module");
+}
+
+TEST_F(HolvarRecords, RunVerdictFollowsItsChecks)
+{
+    startModules({{3, {}}});
+    writeFile("writes.txt", "C B4\r\nS 00\r\nW 01FF, 123456\r\n");
+    // 0010 holds B40010 on a fresh module.
+    writeFile("mismatch.txt", "C B4\r\nS 00\r\nV 0010, 000000\r\nV 0011, B40011\r\n");
+    const struct
+    {
+        const char *file;
+        int status;
+        const char *verdict;
+    } cases[] = {
+        {"writes.txt", 0, "none"}, // written, but nothing validated
+        {"mismatch.txt", 1, "fail"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const HolvarResult run = holvar({"run", c.file, "--port", "COM3", "--serial", c.file});
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        const QJsonArray listed = listJson({"--serial", c.file});
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_EQ(listed[0]["verdict"].toString(), c.verdict);
+        EXPECT_EQ(listed[0]["outcome"].toString(), "complete");
+    }
+
+    // No module at all: a record of a run that ended in an error, with the reason.
+    ports.map(3, QString());
+    const HolvarResult none = holvar({"run", "writes.txt", "--serial", "lost"});
+    EXPECT_EQ(none.status, 4);
+    const QJsonArray listed = listJson({"--serial", "lost"});
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0]["outcome"].toString(), "error");
+    EXPECT_EQ(listed[0]["verdict"].toString(), "none");
+    EXPECT_FALSE(listed[0]["error"].toString().isEmpty());
+}
+
+// Root writes anywhere: a run that must meet a read-only file gives up the capabilities
+// that let it pass over file permissions (it keeps its user, so it still reaches the
+// simulator's devices and the test's settings).
+void withoutPermissionOverride()
+{
+    if (::geteuid() != 0)
+        return;
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+            ::_exit(99);
+}
+
+TEST_F(HolvarRecords, RecordNotStoredIsStatusFiveWithTheVerdictStanding)
+{
+    startModules({{1, {}}, {3, {}}});
+    // The records file made, then made read-only with its folder.
+    ASSERT_EQ(holvar({"records", "list"}).status, 0);
+    const QString readOnlyData = dataHome;
+    const QString station = QFileInfo(recordsFile()).path();
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    for (const QString &file : QDir(station).entryList(QDir::Files))
+        QFile::setPermissions(station + "/" + file, readOnly);
+    QFile::setPermissions(station, readOnly);
+    // A data folder under a plain file: the records' folder cannot be made.
+    writeFile("blocker", "");
+    const QString blockedData = path("blocker/data");
+
+    const QString notStored = "The record of this run could not be stored: ";
+    const struct
+    {
+        const char *name;
+        QString data;
+        QStringList arguments;
+        const char *verdictLine; // the start of a line of standard output
+        QStringList said;        // each the start of a line of standard error
+        const char *why;         // in each of them
+    } cases[] = {
+        {"test, read-only file",
+         readOnlyData,
+         {"test", "good.cfg", "--port", "COM3"},
+         "OK",
+         {notStored},
+         "records.sqlite"},
+        {"run, folder cannot be made",
+         blockedData,
+         {"run", "check.txt", "--port", "COM3"},
+         "Validate B4:0001FF,123456  123456",
+         {notStored},
+         "its folder cannot be made"},
+        // Several modules: each says whose record it was; the summary keeps the verdicts.
+        {"update of two, read-only file",
+         readOnlyData,
+         {"update", "k220.enc", "--images", "images", "--port", "COM3", "--port", "COM1"},
+         "COM3   passed",
+         {"COM1: " + notStored, "COM3: " + notStored},
+         "records.sqlite"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dataHome = c.data;
+        childModifier = withoutPermissionOverride;
+        const HolvarResult run = holvar(c.arguments);
+        childModifier = nullptr;
+        ASSERT_NE(run.status, 99) << "could not give up the capabilities";
+        EXPECT_EQ(run.status, 5) << run.err.toStdString();
+        const QStringList out = run.outLines();
+        EXPECT_TRUE(std::any_of(out.cbegin(), out.cend(), [&](const QString &line) {
+            return line.startsWith(c.verdictLine);
+        })) << run.out.toStdString();
+        QStringList said = QString::fromLocal8Bit(run.err).split('\n', Qt::SkipEmptyParts);
+        said.sort();
+        ASSERT_EQ(said.size(), c.said.size()) << run.err.toStdString();
+        for (qsizetype i = 0; i < said.size(); ++i) {
+            EXPECT_TRUE(said[i].startsWith(c.said[i])) << said[i].toStdString();
+            EXPECT_TRUE(said[i].contains(c.why)) << said[i].toStdString();
+        }
+    }
+
+    // The JSON verdict stands too; its status is the program's.
+    dataHome = blockedData;
+    const HolvarResult json = holvar({"test", "good.cfg", "--port", "COM3", "--json"});
+    EXPECT_EQ(json.status, 5);
+    EXPECT_EQ(json.json()["verdict"].toString(), "passed");
+    EXPECT_EQ(json.json()["banner"].toString(), "OK");
+    EXPECT_EQ(json.json()["exitStatus"].toInt(), 5);
+
+    QFile::setPermissions(station, readOnly | QFileDevice::WriteOwner);
+}
+
+TEST_F(HolvarRecords, SerialCountThatPairsWithNothingIsAUsageError)
+{
+    const struct
+    {
+        QStringList arguments;
+        const char *message;
+    } cases[] = {
+        {{"update", "k220.enc", "--port", "COM1", "--port", "COM2", "--serial", "A"},
+         "--serial given 1 times for 2 modules"},
+        {{"update", "k220.enc", "--port", "COM1", "--serial", "A", "--serial", "B"},
+         "--serial given 2 times for 1 modules"},
+        {{"test", "good.cfg", "--serial", "A", "--serial", "B"}, "--serial given 2 times"},
+        {{"run", "check.txt", "--serial", ""}, "--serial needs a unit serial"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const HolvarResult run = holvar(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    // Nothing ran, so nothing was recorded.
+    EXPECT_FALSE(QFile::exists(recordsFile()));
+}
+
+} // namespace
