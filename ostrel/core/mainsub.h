@@ -25,6 +25,11 @@ public:
     SerialPort &port() { return m_port; }
     StartUp &startUp() { return m_startUp; }
     UpdateSequence &updateSequence() { return m_update; }
+    // Called after each Update Module run whose station record was stored.
+    void setRecordStoredHandler(std::function<void()> handler)
+    {
+        m_recorder.setStoredHandler(std::move(handler));
+    }
 
 private:
     ToolState m_state;
