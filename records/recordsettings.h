@@ -21,6 +21,8 @@ struct ServerSettings
     QString database = QStringLiteral("holvar");
     QString user;
     QString options; // libpq connection options, e.g. "sslmode=require"
+    // How long a connection attempt may take before the server counts as down.
+    int connectTimeoutSeconds = 10;
 
     bool isConfigured() const { return !host.isEmpty(); }
     // "user@host:port/database" for messages; never with a password.

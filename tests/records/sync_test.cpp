@@ -242,3 +242,27 @@ TEST_F(RecordsSync, StationNeedsOnlyInsertAndSelect)
     EXPECT_EQ(granted.out, "Sent 1, already on the server 0, still waiting 0.\n");
     EXPECT_EQ(count("SELECT count(*) FROM records"), 2);
 }
+
+// More records than one batch takes, and logs too long for many in one statement: every
+// record arrives once with all its rows, in several batches.
+TEST_F(RecordsSync, ManyRecordsGoInSeveralBatches)
+{
+    QList<Record> many;
+    for (int i = 0; i < 450; ++i)
+        many.append(RecordsFixture::sampleRecord(i % 2 ? Kind::Update : Kind::Test,
+                                                 QString("SN%1").arg(i), Noon.addSecs(i)));
+    for (int i = 0; i < 6; ++i) {
+        Record longLog = RecordsFixture::sampleRecord(Kind::Run, "", Noon.addSecs(500 + i));
+        longLog.log = QString(1024 * 1024, QChar('a' + i));
+        many.append(longLog);
+    }
+    write(many);
+    const Result result = records({"sync"});
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, "Sent 456, already on the server 0, still waiting 0.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 456);
+    EXPECT_EQ(count("SELECT count(*) FROM checks"), 456 * 3);
+    EXPECT_EQ(count("SELECT count(*) FROM phases"), 225 * 4);
+    EXPECT_EQ(count("SELECT count(DISTINCT log) FROM records WHERE kind = 'run'"), 6);
+    EXPECT_EQ(count("SELECT sum(length(log)) FROM records WHERE kind = 'run'"), 6 * 1024 * 1024);
+}
