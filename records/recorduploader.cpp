@@ -1,5 +1,6 @@
 #include "recorduploader.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,8 +10,8 @@
 namespace Records {
 
 namespace {
-// Records sent in one statement (one round trip and one transaction on the server), and
-// marked sent on the station in one transaction; fewer when their logs are long.
+// Records sent in one transaction on the server (a few statements, each a multi-row insert),
+// and marked sent on the station in one transaction; fewer when their logs are long.
 constexpr int BatchRecords = 200;
 constexpr qsizetype BatchChars = 4 * 1024 * 1024;
 
@@ -198,103 +199,112 @@ QString RecordUploader::recordRow(const Record &record, const QString &digest) c
     return u'(' + values.join(u',') + u')';
 }
 
-RecordUploader::Batch RecordUploader::batchStatement(const QList<Record> &records) const
+RecordUploader::Rows RecordUploader::rowsOf(const Record &record) const
 {
-    Batch batch;
-    QStringList recordRows, inputRows, checkRows, phaseRows, ids;
-    for (const Record &record : records) {
-        const QString id = literal(record.id) + QStringLiteral("::uuid");
-        ids.append(id);
-        batch.digests.insert(record.id, digest(record));
-        recordRows.append(recordRow(record, batch.digests.value(record.id)));
-        for (int i = 0; i < record.inputs.size(); ++i) {
-            const InputFile &input = record.inputs[i];
-            inputRows.append(QStringLiteral("(%1,%2,%3,%4,%5::bigint,%6)")
-                                 .arg(id)
-                                 .arg(i)
-                                 .arg(literal(input.role), literal(input.name))
-                                 .arg(input.size)
-                                 .arg(literal(input.sha256)));
-        }
-        for (int i = 0; i < record.checks.size(); ++i) {
-            const Check &check = record.checks[i];
-            checkRows.append(QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8)")
-                                 .arg(id)
-                                 .arg(i)
-                                 .arg(literal(check.command), literal(check.context),
-                                      literal(check.address), literal(check.expected),
-                                      literal(check.read), literal(check.outcome)));
-        }
-        for (int i = 0; i < record.phases.size(); ++i) {
-            const Phase &phase = record.phases[i];
-            phaseRows.append(QStringLiteral("(%1,%2,%3,%4,%5,%6::bigint,%7)")
-                                 .arg(id)
-                                 .arg(i)
-                                 .arg(literal(phase.name), literal(phase.outcome))
-                                 .arg(phase.checks)
-                                 .arg(phase.words)
-                                 .arg(literal(phase.firstFailingAddress)));
-        }
+    Rows rows;
+    rows.digest = digest(record);
+    rows.record = recordRow(record, rows.digest);
+    const QString id = literal(record.id) + QStringLiteral("::uuid");
+    for (int i = 0; i < record.inputs.size(); ++i) {
+        const InputFile &input = record.inputs[i];
+        rows.inputs.append(QStringLiteral("(%1,%2,%3,%4,%5,%6)")
+                               .arg(id)
+                               .arg(i)
+                               .arg(literal(input.role), literal(input.name))
+                               .arg(input.size)
+                               .arg(literal(input.sha256)));
     }
-    // One statement, and so one transaction: the records that are not there yet go in
-    // with their rows, or nothing does. The rows of a record go in only when the record
-    // did. The last select sees the tables as they were before the statement: it gives
-    // the digests of the records the server held already under these ids.
-    QString &sql = batch.sql;
-    sql = QStringLiteral("WITH new AS (INSERT INTO records (id, digest, schema_version, kind, "
-                         "station, sequence, operator, tool, tool_version, retry_of, port, device, "
-                         "identification, sku, serial, started_utc, ended_utc, utc_offset_s, "
-                         "duration_ms, outcome, verdict, error, log) VALUES %1 "
-                         "ON CONFLICT (id) DO NOTHING RETURNING id)")
-              .arg(recordRows.join(u','));
-    if (!inputRows.isEmpty())
-        sql += QStringLiteral(", i AS (INSERT INTO inputs (record_id, position, role, name, size,"
-                              " sha256) SELECT v.* FROM (VALUES %1) v (record_id, position, role,"
-                              " name, size, sha256) JOIN new ON new.id = v.record_id)")
-                   .arg(inputRows.join(u','));
-    if (!checkRows.isEmpty())
-        sql += QStringLiteral(", c AS (INSERT INTO checks (record_id, position, command, context,"
-                              " address, expected, read_value, outcome) SELECT v.* FROM (VALUES"
-                              " %1) v (record_id, position, command, context, address, expected,"
-                              " read_value, outcome) JOIN new ON new.id = v.record_id)")
-                   .arg(checkRows.join(u','));
-    if (!phaseRows.isEmpty())
-        sql += QStringLiteral(", p AS (INSERT INTO phases (record_id, position, name, outcome,"
-                              " checks, words, first_failing_address) SELECT v.* FROM (VALUES"
-                              " %1) v (record_id, position, name, outcome, checks, words,"
-                              " first_failing_address) JOIN new ON new.id = v.record_id)")
-                   .arg(phaseRows.join(u','));
-    sql += QStringLiteral(" SELECT id::text, '' FROM new UNION ALL"
-                          " SELECT id::text, digest FROM records WHERE id IN (%1)")
-               .arg(ids.join(u','));
-    return batch;
+    for (int i = 0; i < record.checks.size(); ++i) {
+        const Check &check = record.checks[i];
+        rows.checks.append(QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8)")
+                               .arg(id)
+                               .arg(i)
+                               .arg(literal(check.command), literal(check.context),
+                                    literal(check.address), literal(check.expected),
+                                    literal(check.read), literal(check.outcome)));
+    }
+    for (int i = 0; i < record.phases.size(); ++i) {
+        const Phase &phase = record.phases[i];
+        rows.phases.append(QStringLiteral("(%1,%2,%3,%4,%5,%6,%7)")
+                               .arg(id)
+                               .arg(i)
+                               .arg(literal(phase.name), literal(phase.outcome))
+                               .arg(phase.checks)
+                               .arg(phase.words)
+                               .arg(literal(phase.firstFailingAddress)));
+    }
+    return rows;
 }
 
 bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result, QStringList *sent)
 {
-    const Batch batch = batchStatement(records);
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(batch.sql)) {
-        result->error = QStringLiteral("the records server %1 did not take records %2 to %3: %4")
-                            .arg(m_server.describe(), records.first().id, records.last().id,
-                                 sqlError(query.lastError()));
+    auto failed = [&](const QSqlError &error) {
+        result->error =
+            QStringLiteral("the records server %1 did not take records %2 to %3: %4")
+                .arg(m_server.describe(), records.first().id, records.last().id, sqlError(error));
+        db.rollback();
         return false;
-    }
-    QHash<QString, QString> theirs; // id: the digest the server held already; empty: new
-    while (query.next())
-        theirs.insert(query.value(0).toString(), query.value(1).toString());
+    };
+    QHash<QString, Rows> rows;
+    QStringList recordRows;
     for (const Record &record : records) {
-        const auto found = theirs.constFind(record.id);
-        if (found == theirs.cend()) {
-            result->error = QStringLiteral("the records server %1 did not say what became of "
-                                           "record %2")
-                                .arg(m_server.describe(), record.id);
-            return false;
+        const Rows &made = *rows.insert(record.id, rowsOf(record));
+        recordRows.append(made.record);
+    }
+    // One transaction for the batch: the records that are not there yet go in with their
+    // rows, or nothing does; a record's rows go in only when the record did.
+    if (!db.transaction())
+        return failed(db.lastError());
+    if (!query.exec(QStringLiteral("INSERT INTO records (id, digest, schema_version, kind, "
+                                   "station, sequence, operator, tool, tool_version, retry_of, "
+                                   "port, device, identification, sku, serial, started_utc, "
+                                   "ended_utc, utc_offset_s, duration_ms, outcome, verdict, error, "
+                                   "log) VALUES %1 ON CONFLICT (id) DO NOTHING RETURNING id::text")
+                        .arg(recordRows.join(u','))))
+        return failed(query.lastError());
+    QSet<QString> inserted;
+    while (query.next())
+        inserted.insert(query.value(0).toString());
+    QStringList inputs, checks, phases, there;
+    for (const Record &record : records) {
+        const Rows &made = rows[record.id];
+        if (inserted.contains(record.id)) {
+            inputs += made.inputs;
+            checks += made.checks;
+            phases += made.phases;
+        } else {
+            there.append(literal(record.id) + QStringLiteral("::uuid"));
         }
-        if (found->isEmpty()) {
+    }
+    const std::pair<const QStringList &, const char *> children[] = {
+        {inputs, "inputs (record_id, position, role, name, size, sha256)"},
+        {checks, "checks (record_id, position, command, context, address, expected, read_value,"
+                 " outcome)"},
+        {phases, "phases (record_id, position, name, outcome, checks, words,"
+                 " first_failing_address)"}};
+    for (const auto &[values, table] : children) {
+        if (!values.isEmpty() && !query.exec(QStringLiteral("INSERT INTO %1 VALUES %2")
+                                                 .arg(QLatin1String(table), values.join(u','))))
+            return failed(query.lastError());
+    }
+    // The records the server held already under these ids, by their digests.
+    QHash<QString, QString> theirs;
+    if (!there.isEmpty()) {
+        if (!query.exec(QStringLiteral("SELECT id::text, digest FROM records WHERE id IN (%1)")
+                            .arg(there.join(u','))))
+            return failed(query.lastError());
+        while (query.next())
+            theirs.insert(query.value(0).toString(), query.value(1).toString());
+    }
+    if (!db.commit())
+        return failed(db.lastError());
+    for (const Record &record : records) {
+        if (inserted.contains(record.id)) {
             ++result->sent;
-        } else if (*found == batch.digests.value(record.id)) {
+        } else if (theirs.value(record.id) == rows[record.id].digest) {
             ++result->alreadyThere;
         } else {
             result->conflicts.append(record.id);

@@ -21,13 +21,14 @@ struct SyncResult
 };
 
 // Sends the station's finished records to the line's PostgreSQL server, oldest first, in
-// batches: each batch of records goes with their inputs, checks and phases in one statement,
-// and so in one transaction, as "insert unless the id is there" (a record never goes in
-// without its rows, and a batch goes in whole or not at all); once the server's commit is on
-// its disk, the batch is marked sent on the station in one transaction. An answer lost on the
-// way leaves the records pending, and the next sync finds them there already: the same record
-// (same digest) is then marked sent, a different one is reported and left pending. A server
-// that cannot be reached leaves everything pending.
+// batches: each batch of records goes with their inputs, checks and phases in one
+// transaction, the records as one multi-row "insert unless the id is there", then the rows
+// of those that went in (a record never goes in without its rows, and a batch goes in whole
+// or not at all); the ids that were there already are looked up by their digests. Once the
+// server's commit is on its disk, the batch is marked sent on the station in one transaction. An
+// answer lost on the way leaves the records pending, and the next sync finds them there already:
+// the same record (same digest) is then marked sent, a different one is reported and left pending.
+// A server that cannot be reached leaves everything pending.
 class RecordUploader
 {
 public:
@@ -49,12 +50,14 @@ private:
     bool ensureSchema(QString *why);
     QString literal(const QString &text) const;
     QString recordRow(const Record &record, const QString &digest) const;
-    struct Batch
+    // A record as rows of the server's tables, in SQL.
+    struct Rows
     {
-        QString sql;
-        QHash<QString, QString> digests; // by record id
+        QString digest;
+        QString record;
+        QStringList inputs, checks, phases;
     };
-    Batch batchStatement(const QList<Record> &records) const;
+    Rows rowsOf(const Record &record) const;
     // Sends one batch; the ids the server has now (sent or there already) go to *sent.
     bool sendBatch(const QList<Record> &records, SyncResult *result, QStringList *sent);
 

@@ -266,3 +266,27 @@ TEST_F(RecordsSync, ManyRecordsGoInSeveralBatches)
     EXPECT_EQ(count("SELECT count(DISTINCT log) FROM records WHERE kind = 'run'"), 6);
     EXPECT_EQ(count("SELECT sum(length(log)) FROM records WHERE kind = 'run'"), 6 * 1024 * 1024);
 }
+
+// A batch goes in whole or not at all: a server that refuses the checks of one record
+// keeps none of the batch's records, and they all wait.
+TEST_F(RecordsSync, BatchThatFailsHalfWayLeavesNothing)
+{
+    QSqlQuery admin(server());
+    const QString adminFile = fixture.path("admin.sqlite");
+    write(adminFile, {RecordsFixture::sampleRecord(Kind::Run, "", Noon)});
+    ASSERT_EQ(records({"sync", "--records", adminFile}).status, 0);
+    const QString role = "station_" + database;
+    ASSERT_TRUE(admin.exec("CREATE ROLE " + role + " LOGIN"));
+    ASSERT_TRUE(admin.exec("GRANT INSERT, SELECT ON records, inputs, phases TO " + role));
+
+    Record noChecks = RecordsFixture::sampleRecord(Kind::Update, "SN1", Noon);
+    noChecks.checks.clear();
+    write({noChecks, RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(60))});
+    useServer(host, role);
+    const Result refused = records({"sync"});
+    EXPECT_EQ(refused.status, 5);
+    EXPECT_TRUE(refused.err.contains("did not take records")) << refused.err.toStdString();
+    EXPECT_EQ(refused.out, "Sent 0, already on the server 0, still waiting 2.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM phases"), 0);
+}
