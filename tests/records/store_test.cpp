@@ -196,6 +196,7 @@ TEST(RecordSettings, DefaultsAndOverrides)
     EXPECT_FALSE(settings.station.isEmpty());      // the host name
     EXPECT_FALSE(settings.operatorName.isEmpty()); // the login name
     EXPECT_FALSE(settings.server.isConfigured());
+    EXPECT_EQ(settings.server.retrySeconds, 60);
     EXPECT_TRUE(settings.problem.isEmpty());
 
     fixture.writeSettings({{"Station", "line2-st3"},
@@ -203,8 +204,10 @@ TEST(RecordSettings, DefaultsAndOverrides)
                            {"ServerHost", "db.line2"},
                            {"ServerPort", "6543"},
                            {"ServerUser", "station"},
-                           {"ServerOptions", "sslmode=require"}});
+                           {"ServerOptions", "sslmode=require"},
+                           {"ServerRetrySeconds", "15"}});
     settings = RecordSettings::load();
+    EXPECT_EQ(settings.server.retrySeconds, 15);
     EXPECT_EQ(settings.station, "line2-st3");
     EXPECT_EQ(settings.path, fixture.path("elsewhere.sqlite"));
     EXPECT_EQ(settings.server.describe(), "station@db.line2:6543/holvar");
@@ -222,6 +225,8 @@ TEST(RecordSettings, DefaultsAndOverrides)
     }
     fixture.writeSettings({{"ServerHost", "db"}, {"ServerPort", "fifty"}});
     EXPECT_TRUE(RecordSettings::load().problem.contains("\"fifty\""));
+    fixture.writeSettings({{"ServerHost", "db"}, {"ServerRetrySeconds", "0"}});
+    EXPECT_TRUE(RecordSettings::load().problem.contains("\"0\""));
 }
 
 // A window keeps the records file open across its runs; each run still gets its record.
