@@ -59,11 +59,15 @@ ExitStatus dumpCommand(const QStringList &arguments)
     session.finish();
     status = Interruption::requested() ? ExitStatus::Interrupted : session.outcome();
 
-    // What was read is kept even when the dump did not complete.
+    // On standard output what was read is shown even when the dump did not complete. A
+    // file is another matter: an incomplete dump would replace a good one (and be loaded
+    // into the next module as if it were whole), so the file is left as it was.
     const QString output = line.parser().value(QStringLiteral("output"));
     if (output.isEmpty())
         TextOutput::out(TextOutput::plainLines(bench.commandText()));
+    else if (status == ExitStatus::Success)
+        status = ScriptFile::save(output, bench, session.utility());
     else
-        status = worse(status, ScriptFile::save(output, bench, session.utility()));
+        TextOutput::errLine(QString(HolvarText::DumpNotSaved).arg(output));
     return status;
 }

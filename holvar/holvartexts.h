@@ -55,6 +55,7 @@ inline constexpr L Absent("absent");
 inline constexpr L Present("present");
 inline constexpr L Held("held by another program");
 inline constexpr L NotPermitted("not permitted");
+inline constexpr L LostState("lost");
 inline constexpr L
     DialoutHint("not permitted to open %1: on Debian, add yourself to the dialout group "
                 "(sudo adduser $USER dialout) and log in again");
@@ -72,6 +73,7 @@ inline constexpr L NoModuleOnPort("no module answers on %1");
 inline constexpr L ReadsAsNothing("%1: holds no script lines");
 inline constexpr L CannotRead("%1: cannot be read: %2");
 inline constexpr L CannotWrite("%1: cannot be written: %2");
+inline constexpr L DumpNotSaved("%1: not written, the dump did not complete");
 inline constexpr L OnLine("%1:%2: %3");
 inline constexpr L NoImageGiven("'update' needs IMAGE");
 inline constexpr L PortsOrAll("give --port or --all, not both");

@@ -6,7 +6,10 @@
 #include "serialport.h"
 #include "wait.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 constexpr double ProbeReplySeconds = 1.0;
@@ -52,18 +55,29 @@ PortProbe PortProbe::look(int com, bool probe, const Cancellation &run)
         // The discovery's own probe and reply window, for this one port.
         result.probed = true;
         QByteArray received;
+        QElapsedTimer clock;
+        clock.start();
         port.Output(ProbeCommand());
         result.answered = waitUntil(ProbeReplySeconds, run, [&] {
             received += port.Input();
             return received.contains(ModuleIdentification);
         });
-        // Let the rest of the identification line come in.
-        if (result.answered)
-            waitUntil(0.05, run, [&] {
+        // Let the rest of the identification line come in, within the probe's second (a
+        // module whose bytes come apart is still given all of it), and a moment at least.
+        if (result.answered) {
+            constexpr double RestSeconds = 0.05;
+            const double left = ProbeReplySeconds - clock.elapsed() / 1000.0;
+            waitUntil(std::max(left, RestSeconds), run, [&] {
                 received += port.Input();
                 return received.endsWith('\n');
             });
+        }
         result.identification = printable(received);
+        // The device went while it was probed (a cable pulled): say so, not "present".
+        if (port.connectionWasLost()) {
+            result.state = State::Lost;
+            result.error = port.errorString();
+        }
     }
     port.setPortOpen(false);
     return result;
@@ -80,6 +94,8 @@ QString PortProbe::stateText() const
         return HolvarText::Held;
     case State::NotPermitted:
         return HolvarText::NotPermitted;
+    case State::Lost:
+        return HolvarText::LostState;
     }
     return QString();
 }

@@ -8,7 +8,7 @@ class Cancellation;
 // asked, what a module there answers to the probe.
 struct PortProbe
 {
-    enum class State { Absent, Present, Held, NotPermitted };
+    enum class State { Absent, Present, Held, NotPermitted, Lost };
 
     int com = 0;
     QString device;

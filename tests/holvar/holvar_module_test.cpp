@@ -143,3 +143,17 @@ TEST_F(HolvarModule, PortsListsTheMapAndWhoAnswers)
 }
 
 } // namespace
+
+TEST_F(HolvarModule, DumpThatDoesNotCompleteLeavesTheFileAsItWas)
+{
+    // The cable is pulled during the dump: the good dump already in the file must survive.
+    const QByteArray good = "good dump\r\n";
+    writeFile("module.cfg", good);
+    startModules({{3, {"--hangup-after", "40"}}});
+
+    const HolvarResult result = holvar({"dump", "--port", "COM3", "-o", "module.cfg"});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(readFile("module.cfg"), good);
+    EXPECT_TRUE(result.err.contains("module.cfg: not written, the dump did not complete"))
+        << result.err.toStdString();
+}

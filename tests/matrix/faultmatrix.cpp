@@ -25,6 +25,16 @@ QString name(Operation operation)
         return "ManufacturingLoad";
     case Operation::Update:
         return "Update";
+    case Operation::HolvarProbe:
+        return "HolvarProbe";
+    case Operation::HolvarRun:
+        return "HolvarRun";
+    case Operation::HolvarTest:
+        return "HolvarTest";
+    case Operation::HolvarDump:
+        return "HolvarDump";
+    case Operation::HolvarUpdate:
+        return "HolvarUpdate";
     }
     return {};
 }
@@ -73,6 +83,13 @@ const QString NoGoFault = "the register firmware never says \"go\"";
 const QString NoCorruptWord = "nothing read back is compared";
 const QString NoAnswer = "the module sends no answer to compare or shorten";
 
+// A cell of the command-line program's rows, with the status it must end with.
+Cell exits(int status, Cell cell)
+{
+    cell.exitStatus = status;
+    return cell;
+}
+
 } // namespace
 
 QList<Cell> cells()
@@ -87,6 +104,12 @@ QList<Cell> cells()
     const QString scriptEnd = "Read      B4:000100 B40100\r\n";
     const QString passed = "VERIFY PASSED";
     const QString failed = "VERIFY FAILED";
+    // holvar's lines end in a bare line feed.
+    const QString probed = "present  HLV K220 Module";
+    const QString lostLine = " Com Port is not Opent \nerr:\n Connection to COM3 lost";
+    const QString holvarEnd = "Read      B4:000100 B40100\n";
+    const QString holvarOk = "\nOK\n";
+    const QString holvarFail = "\nFAIL\n";
     return {
         {O::StartUpScan, F::Vanishes, {"--hangup-after", "1"}, Lost, found, 4},
         {O::StartUpScan, F::Silent, {"--silent"}, failedAtStart, found, 3},
@@ -229,6 +252,90 @@ QList<Cell> cells()
         {O::Update, F::LateReply, LateBootReply, failed, passed, 35},
         {O::Update, F::CorruptWord, {"--corrupt-word", "3"}, "Address 0003 = ", passed, 30},
         {O::Update, F::NoGo, {"--no-go"}, "!!!! FAILED to Blank EEPROM ", passed, 35},
+
+        // holvar: the same faults, the same texts on its standard output and error, and
+        // the exit status a production line acts on (0 only where the module passed).
+        // "ports --probe" lists COM3: the module is gone before the probe, or answers.
+        // The module takes the probe and goes without answering.
+        exits(4, {O::HolvarProbe,
+                  F::Vanishes,
+                  {"--silent", "--hangup-after", "1"},
+                  "  lost  no answer\n",
+                  probed,
+                  4}),
+        exits(4, {O::HolvarProbe, F::Silent, {"--silent"}, "present  no answer", probed, 4}),
+        {O::HolvarProbe, F::ShortReply, {}, {}, {}, 0, "the probe's answer is a text, not a word"},
+        exits(0, {O::HolvarProbe, F::ExtraBytes, ExtraBytes, probed, {}, 4}),
+        exits(0, {O::HolvarProbe, F::SplitReply, SplitReply, probed + "\n", {}, 4}),
+        exits(4, {O::HolvarProbe, F::LateReply, {"--reply-delay", "1500"}, "no answer", probed, 4}),
+        {O::HolvarProbe, F::CorruptWord, {}, {}, {}, 0, NoCorruptWord},
+        {O::HolvarProbe, F::NoGo, {}, {}, {}, 0, NoGoFault},
+
+        // "run" of the matrix's script: probe, write, check, reset, read.
+        exits(4, {O::HolvarRun, F::Vanishes, {"--hangup-after", "4"}, lostLine, holvarEnd, 10}),
+        exits(1, {O::HolvarRun, F::Silent, {"--mute-after", "1"}, NoReply, holvarEnd, 10}),
+        exits(1, {O::HolvarRun, F::ShortReply, ShortReply, NoReply, holvarEnd, 10}),
+        exits(0, {O::HolvarRun, F::ExtraBytes, ExtraBytes, holvarEnd, {}, 10}),
+        exits(0, {O::HolvarRun, F::SplitReply, SplitReply, holvarEnd, {}, 10}),
+        exits(1, {O::HolvarRun, F::LateReply, LateReply, NoReply, holvarEnd, 10}),
+        exits(1,
+              {O::HolvarRun, F::CorruptWord, {"--corrupt-register", "01FF"}, "00A5C4 ***", {}, 10}),
+        {O::HolvarRun, F::NoGo, {}, {}, {}, 0, NoGoFault},
+
+        // "test" of the station's file; its last line is the verdict.
+        exits(4, {O::HolvarTest, F::Vanishes, {"--hangup-after", "3"}, holvarFail, holvarOk, 10}),
+        exits(1, {O::HolvarTest, F::Silent, {"--mute-after", "2"}, holvarFail, holvarOk, 10}),
+        exits(1, {O::HolvarTest, F::ShortReply, ShortReply, holvarFail, holvarOk, 10}),
+        exits(0, {O::HolvarTest, F::ExtraBytes, ExtraBytes, holvarOk, holvarFail, 10}),
+        exits(0, {O::HolvarTest, F::SplitReply, SplitReply, holvarOk, holvarFail, 10}),
+        exits(1, {O::HolvarTest, F::LateReply, LateReply, holvarFail, holvarOk, 10}),
+        exits(1, {O::HolvarTest,
+                  F::CorruptWord,
+                  {"--corrupt-register", "01FF"},
+                  "00A5C4 ***",
+                  holvarOk,
+                  10}),
+        {O::HolvarTest, F::NoGo, {}, {}, {}, 0, NoGoFault},
+
+        // "dump" to standard output (310 reads with their 0.06 s windows).
+        exits(4, {O::HolvarDump, F::Vanishes, {"--hangup-after", "40"}, NotOpen, {}, 5}),
+        exits(1, {O::HolvarDump, F::Silent, {"--mute-after", "1"}, NoReply, "W 0000", 25}),
+        exits(1, {O::HolvarDump, F::ShortReply, ShortReply, NoReply, "W 0000", 25}),
+        exits(0, {O::HolvarDump, F::ExtraBytes, ExtraBytes, "W 0025, B40025\n", NoReply, 6}),
+        exits(1, {O::HolvarDump, F::SplitReply, SplitReply, NoReply, "W 0000", 25}),
+        exits(1, {O::HolvarDump, F::LateReply, LateReply, NoReply, "W 0000", 25}),
+        {O::HolvarDump,
+         F::CorruptWord,
+         {},
+         {},
+         {},
+         0,
+         "the dump copies what it reads; there is nothing to check it against"},
+        {O::HolvarDump, F::NoGo, {}, {}, {}, 0, NoGoFault},
+
+        // "update" of one module, as the upgrade tool's rows.
+        exits(4, {O::HolvarUpdate,
+                  F::Vanishes,
+                  {"--hangup-after", "67"},
+                  "Verifying EEPROM \n\n!!!! The USB port was lost: ",
+                  passed,
+                  25}),
+        exits(
+            1,
+            {O::HolvarUpdate, F::Silent, {"--silent"}, "!!!! FAILED to Blank EEPROM ", passed, 40}),
+        exits(1, {O::HolvarUpdate, F::ShortReply, ShortReply, failed, passed, 30}),
+        exits(1, {O::HolvarUpdate, F::ExtraBytes, ExtraBytes, failed, passed, 30}),
+        exits(0, {O::HolvarUpdate, F::SplitReply, {"--byte-gap", "100"}, passed, failed, 30}),
+        exits(1, {O::HolvarUpdate, F::LateReply, LateBootReply, "Program Failed!! Aborting ",
+                  passed, 35}),
+        exits(1, {O::HolvarUpdate,
+                  F::CorruptWord,
+                  {"--corrupt-word", "3"},
+                  "Address 0003 = ABC334   expected ABC333",
+                  passed,
+                  30}),
+        exits(1,
+              {O::HolvarUpdate, F::NoGo, {"--no-go"}, "!!!! FAILED to Blank EEPROM ", passed, 40}),
     };
 }
 

@@ -22,6 +22,12 @@ enum class Operation {
     Dump,
     ManufacturingLoad,
     Update,
+    // The command-line program, one process a command.
+    HolvarProbe,
+    HolvarRun,
+    HolvarTest,
+    HolvarDump,
+    HolvarUpdate,
 };
 
 enum class Fault {
@@ -56,7 +62,14 @@ struct Cell
     double limitSeconds = 0;
     // Why the fault cannot meet this operation; the cell then runs nothing.
     QString notApplicable;
+    // The command-line program's exit status (its rows only).
+    int exitStatus = -1;
 };
+
+inline bool isHolvar(Operation operation)
+{
+    return operation >= Operation::HolvarProbe;
+}
 
 QString name(Operation operation);
 QString name(Fault fault);

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -91,9 +92,18 @@ protected:
 
     void runUtilityCell(const Cell &cell);
     void runUpdateCell(const Cell &cell);
+    void runHolvarCell(const Cell &cell);
+    struct Ended
+    {
+        int status = -1;
+        QString report;
+    };
+    Ended holvar(const QStringList &arguments);
 
     PortMapFixture ports;
     QTemporaryDir files;
+    // Where holvar keeps its records: not among the files that must not change.
+    QTemporaryDir records;
     QString device;
     QString configuration, zeroImage, burnImage, updateImage;
     QMap<QString, QByteArray> before;
@@ -163,7 +173,7 @@ void FaultMatrixTest::runUtilityCell(const Cell &cell)
         bench.result.clear();
         utility.loadModule();
         break;
-    case Operation::Update:
+    default: // the update and holvar's rows have runners of their own
         break;
     }
     const double seconds = clock.elapsed() / 1000.0;
@@ -215,12 +225,79 @@ void FaultMatrixTest::runUpdateCell(const Cell &cell)
     EXPECT_FALSE(tool.port().PortOpen());
 }
 
+FaultMatrixTest::Ended FaultMatrixTest::holvar(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", records.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(files.path());
+    process.start(HOLVAR_PROGRAM, arguments);
+    EXPECT_TRUE(process.waitForStarted()) << qPrintable(process.errorString());
+    // The cell's own limit is checked by the caller; this one only keeps a hang from
+    // holding the whole run.
+    EXPECT_TRUE(process.waitForFinished(90000)) << "holvar did not end";
+    Ended ended;
+    ended.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    ended.report = QString("status:%1\nout:\n%2err:\n%3")
+                       .arg(ended.status)
+                       .arg(QString::fromLatin1(process.readAllStandardOutput()),
+                            QString::fromLatin1(process.readAllStandardError()));
+    return ended;
+}
+
+void FaultMatrixTest::runHolvarCell(const Cell &cell)
+{
+    const QString script = write("matrix.txt", Script.toLatin1());
+    before = snapshot();
+    ModsimProcess modsim;
+    ASSERT_TRUE(modsim.start(device, cell.options));
+
+    const QStringList port{"--port", "COM3"};
+    QStringList arguments;
+    switch (cell.operation) {
+    case Operation::HolvarProbe:
+        arguments = QStringList{"ports", "--probe"};
+        break;
+    case Operation::HolvarRun:
+        arguments = QStringList{"run", script} + port;
+        break;
+    case Operation::HolvarTest:
+        arguments = QStringList{"test", configuration} + port;
+        break;
+    case Operation::HolvarDump:
+        arguments = QStringList{"dump"} + port;
+        break;
+    case Operation::HolvarUpdate:
+        arguments = QStringList{"update", updateImage, "--images", files.path()} + port;
+        break;
+    default:
+        FAIL() << "not a row of holvar's";
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const Ended ended = holvar(arguments);
+    expectReport(cell, ended.report, clock.elapsed() / 1000.0);
+    EXPECT_EQ(ended.status, cell.exitStatus) << qPrintable(ended.report);
+
+    // The module is back, healthy: the next command finds it and reads.
+    modsim.stop();
+    ModsimProcess healthy;
+    ASSERT_TRUE(healthy.start(device));
+    const QString read = write("read.txt", "C B2\r\nS 00\r\nR 01FF\r\n");
+    const Ended next = holvar({"run", read});
+    EXPECT_EQ(next.status, 0) << qPrintable(next.report);
+    EXPECT_TRUE(next.report.contains("Read      B2:0001FF B201FF\n")) << qPrintable(next.report);
+}
+
 TEST_P(FaultMatrixTest, Cell)
 {
     const Cell &cell = GetParam();
     if (!cell.notApplicable.isEmpty())
         GTEST_SKIP() << "not applicable: " << qPrintable(cell.notApplicable);
-    if (cell.operation == Operation::Update)
+    if (isHolvar(cell.operation))
+        runHolvarCell(cell);
+    else if (cell.operation == Operation::Update)
         runUpdateCell(cell);
     else
         runUtilityCell(cell);
