@@ -319,6 +319,10 @@ SyncResult RecordUploader::sync(std::stop_token stop)
 {
     SyncResult result;
     auto finish = [&]() {
+        // A connection that failed may be dead (the server restarted): the next sync
+        // connects anew.
+        if (!result.error.isEmpty())
+            QSqlDatabase::database(m_connection, false).close();
         result.pending = m_store.pendingCount();
         return result;
     };

@@ -46,6 +46,7 @@ protected:
 
     void TearDown() override
     {
+        watcher = QSqlDatabase();
         for (const QString &name : std::as_const(connections)) {
             QSqlDatabase::database(name, false).close();
             QSqlDatabase::removeDatabase(name);
@@ -76,13 +77,21 @@ protected:
 
     QString recordsPath() const { return fixture.path("records.sqlite"); }
 
-    // The records on the server; -1 while it has no records table.
+    // The records on the server; -1 while it has no records table. One connection, made
+    // anew when the server dropped it.
     qint64 serverRecords()
     {
-        QSqlQuery query(connect(database));
-        if (!query.exec("SELECT count(*) FROM records") || !query.next())
-            return -1;
-        return query.value(0).toLongLong();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!watcher.isOpen())
+                watcher = connect(database);
+            QSqlQuery query(watcher);
+            if (query.exec("SELECT count(*) FROM records") && query.next())
+                return query.value(0).toLongLong();
+            if (query.lastError().nativeErrorCode() == "42P01") // no such table yet
+                return -1;
+            watcher.close();
+        }
+        return -1;
     }
 
     // Waits, keeping the window live, until the server holds this many records.
@@ -114,6 +123,7 @@ protected:
     QString host;
     QString database;
     QStringList connections;
+    QSqlDatabase watcher;
 };
 } // namespace
 
@@ -209,4 +219,18 @@ TEST(BackgroundUploadOff, NothingRunsWithoutAServer)
 {
     RecordsFixture fixture;
     EXPECT_FALSE(BackgroundUploader().isActive());
+}
+
+// The server drops the uploader's connection (a restart): the next round connects anew.
+TEST_F(BackgroundUpload, ConnectsAnewAfterTheServerDroppedIt)
+{
+    writeFinishedRecord();
+    BackgroundUploader uploader;
+    ASSERT_TRUE(serverReaches(1));
+    QSqlQuery admin(connect(database));
+    ASSERT_TRUE(admin.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                           " WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    writeFinishedRecord();
+    uploader.wake();
+    EXPECT_TRUE(serverReaches(2));
 }
