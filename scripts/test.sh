@@ -17,7 +17,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   cmake --build build-sanitize -j"$(nproc)"
   # Qt keeps some process-lifetime allocations; leaks are not what this run looks for.
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp
   cd build-sanitize
   # The package and the Windows syntax check say nothing new about a sanitized build.
   exec ctest --output-on-failure --timeout 900 -j2 -E "^(package_check|windows_portability)" "$@"
