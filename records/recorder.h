@@ -1,22 +1,30 @@
 #pragma once
 
 #include "record.h"
+#include "recordsettings.h"
 #include "recordstore.h"
+#include "recordwriter.h"
 
 #include <QElapsedTimer>
 #include <QString>
+#include <future>
 #include <memory>
+#include <utility>
 
 namespace Records {
 
 // What a front end tells the station's records during one run. The run never waits on
-// its record and never changes because of it: a record that cannot be stored is reported
-// by finish(), and the front end says so after the run's own texts.
+// its record and never changes because of it: begin() and queueFinish() hand the writing
+// to the store's writer thread and return at once; the front end collects the result
+// (stored, or why not) with result() after the run's own texts are shown, and says so
+// when the record could not be stored.
 //
 //   Recorder recorder(Kind::Test, "tessel", "1.0");
-//   recorder.begin(module, {InputFile::fromPath("configuration", path)});
+//   recorder.beginWithFiles(module, {{"configuration", path}});
 //   recorder.addCheck(...); recorder.appendLog(line);
-//   StoreResult stored = recorder.finish(Outcome::Complete, Verdict::Pass);
+//   recorder.queueFinish(Outcome::Complete, Verdict::Pass);
+//   ... the run's own texts ...
+//   StoreResult stored = recorder.result();
 struct ModuleInfo
 {
     QString port;
@@ -36,16 +44,26 @@ struct StoreResult
 class Recorder
 {
 public:
-    // Uses the settings' station, operator and records file.
+    // Uses the settings' station, operator and records file, with a writer of its own.
     Recorder(Kind kind, const QString &tool, const QString &toolVersion);
-    // Uses the given records file (tests, benchmarks, a front end's --records option).
+    // Uses the given records file (tests, benchmarks, a front end's --records option),
+    // with a writer of its own, which starts opening the file at once.
     Recorder(Kind kind, const QString &tool, const QString &toolVersion, const QString &path);
-    // Uses a store the front end keeps open across its runs (a window, a rack update),
-    // which spares each run the opening of the file. The store must outlive the recorder.
+    // Uses a writer the front end keeps across its runs (a window, a rack update), which
+    // spares each run the opening of the file. The writer must outlive the recorder.
+    Recorder(Kind kind, const QString &tool, const QString &toolVersion, RecordWriter &writer);
+    // Writes through an open store on the caller's thread, waiting for each commit (tools
+    // that look under the hood). The store must outlive the recorder.
     Recorder(Kind kind, const QString &tool, const QString &toolVersion, RecordStore &store);
+    ~Recorder();
 
-    // Starts the record: opens the station's file and writes it "in progress".
+    // Starts the record: queues writing it "in progress" with the given inputs.
     void begin(const ModuleInfo &module, const QList<InputFile> &inputs = {});
+    // The same, with the input files by role and path: their size and digest are taken on
+    // the writer's thread, off the run's path.
+    void beginWithFiles(const ModuleInfo &module, const QList<std::pair<QString, QString>> &files);
+    // Waits until the record is written "in progress"; false when it could not be.
+    bool waitBegun();
     // Details that become known during the run (the module found, the SKU line read).
     void setModule(const ModuleInfo &module);
     void setRetryOf(const QString &id) { m_record.retryOf = id; }
@@ -53,23 +71,44 @@ public:
     void addPhase(const Phase &phase) { m_record.phases.append(phase); }
     void appendLog(const QString &text) { m_record.log += text; }
 
-    // Completes the record in one transaction. Says whether it was stored and why not.
+    // Queues the completion of the record (one transaction) and returns at once.
+    void queueFinish(Outcome outcome, Verdict verdict, const QString &error = {});
+    // Waits for the completion queued before: whether the record was stored and why not.
+    StoreResult result();
+    // queueFinish() and result() at once.
     StoreResult finish(Outcome outcome, Verdict verdict, const QString &error = {});
     // The end of a front end's run: the log as the operator saw it, then finish(). Empty
     // when the record was stored, else why not (for the message after the run's own texts).
     QString finishWithLog(const QString &log, Outcome outcome, Verdict verdict,
                           const QString &error);
 
+    // The record as the run told it; its sequence number and input digests once begun.
     const Record &record() const { return m_record; }
 
 private:
+    struct Begun
+    {
+        bool ok = false;
+        QString why; // when not begun: why not
+        qint64 sequence = 0;
+        QList<InputFile> inputs;
+    };
+
+    enum class Writer { Own, Given };
+    Recorder(Kind kind, const QString &tool, const QString &toolVersion,
+             const RecordSettings &settings, Writer writer);
+    void queueBegin(const ModuleInfo &module, const QList<InputFile> &inputs,
+                    const QList<std::pair<QString, QString>> &files);
+    void dispatch(std::function<void(RecordStore &)> job);
+    void takeBegun();
+
     Record m_record;
-    QString m_path;
-    std::unique_ptr<RecordStore> m_ownStore;
-    RecordStore *m_store = nullptr;
+    std::unique_ptr<RecordWriter> m_ownWriter;
+    RecordWriter *m_writer = nullptr;
+    RecordStore *m_store = nullptr; // writing on the caller's thread
     QElapsedTimer m_clock;
-    bool m_begun = false;
-    QString m_beginError; // why the record could not be begun
+    std::shared_future<Begun> m_begun;
+    std::future<StoreResult> m_finished;
 };
 
 } // namespace Records

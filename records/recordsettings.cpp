@@ -61,6 +61,14 @@ RecordSettings RecordSettings::load()
     if (!database.isEmpty())
         server.database = database;
     server.user = store.value(QStringLiteral("ServerUser")).toString().trimmed();
+    const QString retry = store.value(QStringLiteral("ServerRetrySeconds")).toString().trimmed();
+    if (!retry.isEmpty()) {
+        bool ok = false;
+        server.retrySeconds = retry.toInt(&ok);
+        if (!ok || server.retrySeconds <= 0)
+            settings.problem =
+                QStringLiteral("ServerRetrySeconds \"%1\" is not a number of seconds").arg(retry);
+    }
     server.options = store.value(QStringLiteral("ServerOptions")).toString().trimmed();
     // A password in a settings file is readable by anyone who can read the file; libpq has
     // its own protected store for it.

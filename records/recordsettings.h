@@ -10,6 +10,8 @@
 //             the user's data directory, ~/.local/share/Holvar, which $XDG_DATA_HOME moves)
 //   ServerHost, ServerPort, ServerDatabase, ServerUser, ServerOptions
 //             the line's PostgreSQL server; no ServerHost means no server.
+//   ServerRetrySeconds
+//             how often the windows' uploader tries again while the server is down (60)
 // A database password never goes here: libpq finds it in ~/.pgpass (or $PGPASSFILE), or
 // the server trusts the station by peer or certificate.
 namespace Records {
@@ -21,6 +23,10 @@ struct ServerSettings
     QString database = QStringLiteral("holvar");
     QString user;
     QString options; // libpq connection options, e.g. "sslmode=require"
+    // How long a connection attempt may take before the server counts as down.
+    int connectTimeoutSeconds = 10;
+    // How often a window's uploader tries again while the server is down.
+    int retrySeconds = 60;
 
     bool isConfigured() const { return !host.isEmpty(); }
     // "user@host:port/database" for messages; never with a password.

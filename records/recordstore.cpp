@@ -15,6 +15,8 @@ namespace Records {
 
 namespace {
 const QString InProgress = QStringLiteral("in progress");
+// Records whose checks, phases, inputs and log one query reads (bound ids per statement).
+constexpr qsizetype DetailsPerQuery = 500;
 const QString RecordColumns = QStringLiteral(
     "id, schema_version, kind, station, sequence, operator, tool, tool_version, retry_of, port,"
     " device, identification, sku, serial, started_utc, ended_utc, utc_offset_s, duration_ms,"
@@ -344,38 +346,62 @@ int RecordStore::markInterrupted()
 
 bool RecordStore::loadDetails(Record *record)
 {
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT role, name, size, sha256 FROM inputs"
-                                 " WHERE record_id = ? ORDER BY position"));
-    query.addBindValue(record->id);
-    if (!query.exec())
-        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
-    while (query.next())
-        record->inputs.append({query.value(0).toString(), query.value(1).toString(),
-                               query.value(2).toLongLong(), query.value(3).toString()});
-    query.prepare(QStringLiteral("SELECT command, context, address, expected, read_value, outcome"
-                                 " FROM checks WHERE record_id = ? ORDER BY position"));
-    query.addBindValue(record->id);
-    if (!query.exec())
-        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
-    while (query.next())
-        record->checks.append({query.value(0).toString(), query.value(1).toString(),
-                               query.value(2).toString(), query.value(3).toString(),
-                               query.value(4).toString(), query.value(5).toString()});
-    query.prepare(QStringLiteral("SELECT name, outcome, checks, words, first_failing_address"
-                                 " FROM phases WHERE record_id = ? ORDER BY position"));
-    query.addBindValue(record->id);
-    if (!query.exec())
-        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
-    while (query.next())
-        record->phases.append({query.value(0).toString(), query.value(1).toString(),
-                               query.value(2).toInt(), query.value(3).toLongLong(),
-                               query.value(4).toString()});
-    query.prepare(QStringLiteral("SELECT log FROM records WHERE id = ?"));
-    query.addBindValue(record->id);
-    if (!query.exec() || !query.next())
-        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
-    record->log = query.value(0).toString();
+    QList<Record> one{*record};
+    if (!loadDetails(&one))
+        return false;
+    *record = one.first();
+    return true;
+}
+
+bool RecordStore::loadDetails(QList<Record> *records)
+{
+    // A few queries for many records: each table is read once for the whole list.
+    QHash<QString, Record *> byId;
+    for (Record &record : *records)
+        byId.insert(record.id, &record);
+    for (qsizetype from = 0; from < records->size(); from += DetailsPerQuery) {
+        const QList<Record> part = records->mid(from, DetailsPerQuery);
+        QString marks = QStringLiteral("?");
+        marks += QStringLiteral(",?").repeated(part.size() - 1);
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
+        auto run = [&](const QString &sql) {
+            query.prepare(sql.arg(marks));
+            for (const Record &record : part)
+                query.addBindValue(record.id);
+            return query.exec() || fail(QStringLiteral("cannot read the records file"),
+                                        sqlError(query.lastError()));
+        };
+        if (!run(QStringLiteral("SELECT record_id, role, name, size, sha256 FROM inputs"
+                                " WHERE record_id IN (%1) ORDER BY record_id, position")))
+            return false;
+        while (query.next())
+            byId.value(query.value(0).toString())
+                ->inputs.append({query.value(1).toString(), query.value(2).toString(),
+                                 query.value(3).toLongLong(), query.value(4).toString()});
+        if (!run(QStringLiteral("SELECT record_id, command, context, address, expected,"
+                                " read_value, outcome FROM checks WHERE record_id IN (%1)"
+                                " ORDER BY record_id, position")))
+            return false;
+        while (query.next())
+            byId.value(query.value(0).toString())
+                ->checks.append({query.value(1).toString(), query.value(2).toString(),
+                                 query.value(3).toString(), query.value(4).toString(),
+                                 query.value(5).toString(), query.value(6).toString()});
+        if (!run(QStringLiteral("SELECT record_id, name, outcome, checks, words,"
+                                " first_failing_address FROM phases WHERE record_id IN (%1)"
+                                " ORDER BY record_id, position")))
+            return false;
+        while (query.next())
+            byId.value(query.value(0).toString())
+                ->phases.append({query.value(1).toString(), query.value(2).toString(),
+                                 query.value(3).toInt(), query.value(4).toLongLong(),
+                                 query.value(5).toString()});
+        if (!run(QStringLiteral("SELECT id, log FROM records WHERE id IN (%1)")))
+            return false;
+        while (query.next())
+            byId.value(query.value(0).toString())->log = query.value(1).toString();
+    }
     return true;
 }
 
@@ -445,36 +471,64 @@ bool RecordStore::list(const RecordFilter &filter, QList<Record> *records, bool 
     QList<Record> found;
     while (query.next())
         found.append(recordFromRow(query));
-    if (whole) {
-        for (Record &record : found) {
-            if (!loadDetails(&record))
-                return false;
-        }
-    }
+    if (whole && !loadDetails(&found))
+        return false;
     *records = found;
     return true;
 }
 
 bool RecordStore::pending(int limit, QList<Record> *records)
 {
+    QStringList ids;
+    return pendingIds(&ids) && loadWhole(ids.mid(0, limit), records);
+}
+
+bool RecordStore::pendingIds(QStringList *ids)
+{
     m_error.clear();
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(
-        QStringLiteral("SELECT %1 FROM records r WHERE outcome <> 'in progress'"
-                       " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)"
-                       " ORDER BY started_utc, station, sequence LIMIT ?")
-            .arg(RecordColumns));
-    query.addBindValue(limit);
-    if (!query.exec())
+    if (!query.exec(
+            QStringLiteral("SELECT id FROM records r WHERE outcome <> 'in progress'"
+                           " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)"
+                           " ORDER BY started_utc, station, sequence")))
         return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
-    QList<Record> found;
+    ids->clear();
     while (query.next())
-        found.append(recordFromRow(query));
-    for (Record &record : found) {
-        if (!loadDetails(&record))
-            return false;
+        ids->append(query.value(0).toString());
+    return true;
+}
+
+bool RecordStore::loadWhole(const QStringList &ids, QList<Record> *records)
+{
+    m_error.clear();
+    QHash<QString, Record> byId;
+    for (qsizetype from = 0; from < ids.size(); from += DetailsPerQuery) {
+        const QStringList part = ids.mid(from, DetailsPerQuery);
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT %1 FROM records WHERE id IN (?%2)")
+                          .arg(RecordColumns, QStringLiteral(",?").repeated(part.size() - 1)));
+        for (const QString &id : part)
+            query.addBindValue(id);
+        if (!query.exec())
+            return fail(QStringLiteral("cannot read the records file"),
+                        sqlError(query.lastError()));
+        while (query.next()) {
+            const Record record = recordFromRow(query);
+            byId.insert(record.id, record);
+        }
     }
+    QList<Record> found;
+    for (const QString &id : ids) {
+        const auto record = byId.constFind(id);
+        if (record == byId.cend())
+            return fail(QStringLiteral("cannot read the records file"),
+                        QStringLiteral("the record %1 is gone").arg(id));
+        found.append(*record);
+    }
+    if (!loadDetails(&found))
+        return false;
     *records = found;
     return true;
 }
@@ -502,6 +556,27 @@ bool RecordStore::markSent(const QString &id)
     if (!query.exec())
         return fail(QStringLiteral("cannot write to the records file"),
                     sqlError(query.lastError()));
+    return true;
+}
+
+bool RecordStore::markSent(const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return true;
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        return fail(QStringLiteral("cannot write to the records file"), sqlError(db.lastError()));
+    for (const QString &id : ids) {
+        if (!markSent(id)) {
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        const QString why = sqlError(db.lastError());
+        db.rollback();
+        return fail(QStringLiteral("cannot write to the records file"), why);
+    }
     return true;
 }
 

@@ -65,8 +65,13 @@ public:
 
     // Finished records the line's server does not have yet, oldest first, whole.
     bool pending(int limit, QList<Record> *records);
+    // The ids of those records, oldest first; then the whole records of such ids, in order.
+    bool pendingIds(QStringList *ids);
+    bool loadWhole(const QStringList &ids, QList<Record> *records);
     int pendingCount();
     bool markSent(const QString &id);
+    // Marks these sent in one transaction: all or none.
+    bool markSent(const QStringList &ids);
 
     // The connection, for the tests and the benchmarks that look under the hood.
     QSqlDatabase database() const;
@@ -75,6 +80,7 @@ private:
     bool configure();
     bool migrate();
     bool loadDetails(Record *record);
+    bool loadDetails(QList<Record> *records);
     bool fail(const QString &what, const QString &why);
     QString lockPath(const QString &id) const;
 

@@ -1,5 +1,6 @@
 #include "recorduploader.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,8 +10,10 @@
 namespace Records {
 
 namespace {
-// Records read from the station per round; their marks are committed locally together.
-constexpr int BatchSize = 200;
+// Records sent in one transaction on the server (a few statements, each a multi-row insert),
+// and marked sent on the station in one transaction; fewer when their logs are long.
+constexpr int BatchRecords = 200;
+constexpr qsizetype BatchChars = 4 * 1024 * 1024;
 
 QString sqlError(const QSqlError &error)
 {
@@ -105,7 +108,7 @@ bool RecordUploader::connectServer(QString *why)
     db.setUserName(m_server.user);
     // libpq finds the password itself (~/.pgpass, $PGPASSFILE); a server that is down must
     // not hold the station up for long.
-    QString options = QStringLiteral("connect_timeout=10");
+    QString options = QStringLiteral("connect_timeout=%1").arg(m_server.connectTimeoutSeconds);
     if (!m_server.options.isEmpty())
         options += u';' + m_server.options;
     db.setConnectOptions(options);
@@ -115,11 +118,10 @@ bool RecordUploader::connectServer(QString *why)
         return false;
     }
     QSqlQuery query(db);
-    // Each record's transaction commits without waiting for the server's disk; the
-    // records are marked sent only after a durable commit that follows them (see
-    // confirmDurable), so one disk flush covers a whole batch.
+    // A batch is marked sent on the station only once its commit is on the server's disk,
+    // whatever the server's own default.
     if (!query.exec(QStringLiteral("SET standard_conforming_strings = on")) ||
-        !query.exec(QStringLiteral("SET synchronous_commit = off"))) {
+        !query.exec(QStringLiteral("SET synchronous_commit = on"))) {
         *why = QStringLiteral("the records server %1 refused the session: %2")
                    .arg(m_server.describe(), sqlError(query.lastError()));
         return false;
@@ -167,11 +169,10 @@ QString RecordUploader::literal(const QString &text) const
     return u'\'' + escaped + u'\'';
 }
 
-QString RecordUploader::insertStatement(const Record &record, const QString &digest) const
+QString RecordUploader::recordRow(const Record &record, const QString &digest) const
 {
-    const QString id = literal(record.id);
     const QStringList values{
-        id,
+        literal(record.id),
         literal(digest),
         QString::number(record.schemaVersion),
         literal(kindText(record.kind)),
@@ -195,125 +196,133 @@ QString RecordUploader::insertStatement(const Record &record, const QString &dig
         literal(record.error),
         literal(record.log),
     };
-    // One statement: the record, and its rows only when the record went in. The final
-    // select sees the table as it was before the statement, so on a conflict it gives the
-    // digest of the record the server already has.
-    QString sql =
-        QStringLiteral("WITH new AS (INSERT INTO records (id, digest, schema_version, kind, "
-                       "station, sequence, operator, tool, tool_version, retry_of, port, device, "
-                       "identification, sku, serial, started_utc, ended_utc, utc_offset_s, "
-                       "duration_ms, outcome, verdict, error, log) VALUES (%1) "
-                       "ON CONFLICT (id) DO NOTHING RETURNING id)")
-            .arg(values.join(u','));
-    QStringList rows;
+    return u'(' + values.join(u',') + u')';
+}
+
+RecordUploader::Rows RecordUploader::rowsOf(const Record &record) const
+{
+    Rows rows;
+    rows.digest = digest(record);
+    rows.record = recordRow(record, rows.digest);
+    const QString id = literal(record.id) + QStringLiteral("::uuid");
     for (int i = 0; i < record.inputs.size(); ++i) {
         const InputFile &input = record.inputs[i];
-        rows.append(QStringLiteral("(%1::uuid,%2,%3,%4,%5::bigint,%6)")
-                        .arg(id)
-                        .arg(i)
-                        .arg(literal(input.role), literal(input.name))
-                        .arg(input.size)
-                        .arg(literal(input.sha256)));
+        rows.inputs.append(QStringLiteral("(%1,%2,%3,%4,%5,%6)")
+                               .arg(id)
+                               .arg(i)
+                               .arg(literal(input.role), literal(input.name))
+                               .arg(input.size)
+                               .arg(literal(input.sha256)));
     }
-    if (!rows.isEmpty())
-        sql +=
-            QStringLiteral(", i AS (INSERT INTO inputs (record_id, position, role, name, size,"
-                           " sha256) SELECT * FROM (VALUES %1) v WHERE EXISTS (SELECT 1 FROM new))")
-                .arg(rows.join(u','));
-    rows.clear();
     for (int i = 0; i < record.checks.size(); ++i) {
         const Check &check = record.checks[i];
-        rows.append(QStringLiteral("(%1::uuid,%2,%3,%4,%5,%6,%7,%8)")
-                        .arg(id)
-                        .arg(i)
-                        .arg(literal(check.command), literal(check.context), literal(check.address),
-                             literal(check.expected), literal(check.read), literal(check.outcome)));
+        rows.checks.append(QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8)")
+                               .arg(id)
+                               .arg(i)
+                               .arg(literal(check.command), literal(check.context),
+                                    literal(check.address), literal(check.expected),
+                                    literal(check.read), literal(check.outcome)));
     }
-    if (!rows.isEmpty())
-        sql += QStringLiteral(", c AS (INSERT INTO checks (record_id, position, command, context,"
-                              " address, expected, read_value, outcome) SELECT * FROM (VALUES %1) v"
-                              " WHERE EXISTS (SELECT 1 FROM new))")
-                   .arg(rows.join(u','));
-    rows.clear();
     for (int i = 0; i < record.phases.size(); ++i) {
         const Phase &phase = record.phases[i];
-        rows.append(QStringLiteral("(%1::uuid,%2,%3,%4,%5,%6::bigint,%7)")
-                        .arg(id)
-                        .arg(i)
-                        .arg(literal(phase.name), literal(phase.outcome))
-                        .arg(phase.checks)
-                        .arg(phase.words)
-                        .arg(literal(phase.firstFailingAddress)));
+        rows.phases.append(QStringLiteral("(%1,%2,%3,%4,%5,%6,%7)")
+                               .arg(id)
+                               .arg(i)
+                               .arg(literal(phase.name), literal(phase.outcome))
+                               .arg(phase.checks)
+                               .arg(phase.words)
+                               .arg(literal(phase.firstFailingAddress)));
     }
-    if (!rows.isEmpty())
-        sql += QStringLiteral(", p AS (INSERT INTO phases (record_id, position, name, outcome,"
-                              " checks, words, first_failing_address) SELECT * FROM (VALUES %1) v"
-                              " WHERE EXISTS (SELECT 1 FROM new))")
-                   .arg(rows.join(u','));
-    sql += QStringLiteral(" SELECT (SELECT count(*) FROM new),"
-                          " (SELECT digest FROM records WHERE id = %1::uuid)")
-               .arg(id);
-    return sql;
+    return rows;
 }
 
-bool RecordUploader::confirmDurable(QString *why)
+bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result, QStringList *sent)
 {
-    // The server's log is written in order: once a later transaction is on its disk, so
-    // are all the records committed before it. A transaction id makes this one write a
-    // commit record, and synchronous_commit = on makes the commit wait for the disk.
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);
-    if (!db.transaction() || !query.exec(QStringLiteral("SET LOCAL synchronous_commit = on")) ||
-        !query.exec(QStringLiteral("SELECT txid_current()")) || !db.commit()) {
-        *why = QStringLiteral("the records server %1 did not confirm the records it took: %2")
-                   .arg(m_server.describe(),
-                        sqlError(query.lastError().isValid() ? query.lastError() : db.lastError()));
+    query.setForwardOnly(true);
+    auto failed = [&](const QSqlError &error) {
+        result->error =
+            QStringLiteral("the records server %1 did not take records %2 to %3: %4")
+                .arg(m_server.describe(), records.first().id, records.last().id, sqlError(error));
         db.rollback();
         return false;
+    };
+    QHash<QString, Rows> rows;
+    QStringList recordRows;
+    for (const Record &record : records) {
+        const Rows &made = *rows.insert(record.id, rowsOf(record));
+        recordRows.append(made.record);
     }
-    return true;
-}
-
-bool RecordUploader::flushMarks(QStringList *marks, SyncResult *result)
-{
-    if (marks->isEmpty())
-        return true;
-    QString why;
-    if (!confirmDurable(&why)) {
-        // Not known to be on the server's disk: they stay pending and go again.
-        if (result->error.isEmpty())
-            result->error = why;
-        m_unconfirmedSent = m_unconfirmedAlready = 0;
-        marks->clear();
-        return false;
-    }
-    // The server has these already; marking them together costs one local commit, and a
-    // mark lost here only means a harmless resend.
-    QSqlDatabase db = m_store.database();
-    db.transaction();
-    for (const QString &id : std::as_const(*marks)) {
-        if (!m_store.markSent(id)) {
-            db.rollback();
-            result->error = m_store.error();
-            return false;
+    // One transaction for the batch: the records that are not there yet go in with their
+    // rows, or nothing does; a record's rows go in only when the record did.
+    if (!db.transaction())
+        return failed(db.lastError());
+    if (!query.exec(QStringLiteral("INSERT INTO records (id, digest, schema_version, kind, "
+                                   "station, sequence, operator, tool, tool_version, retry_of, "
+                                   "port, device, identification, sku, serial, started_utc, "
+                                   "ended_utc, utc_offset_s, duration_ms, outcome, verdict, error, "
+                                   "log) VALUES %1 ON CONFLICT (id) DO NOTHING RETURNING id::text")
+                        .arg(recordRows.join(u','))))
+        return failed(query.lastError());
+    QSet<QString> inserted;
+    while (query.next())
+        inserted.insert(query.value(0).toString());
+    QStringList inputs, checks, phases, there;
+    for (const Record &record : records) {
+        const Rows &made = rows[record.id];
+        if (inserted.contains(record.id)) {
+            inputs += made.inputs;
+            checks += made.checks;
+            phases += made.phases;
+        } else {
+            there.append(literal(record.id) + QStringLiteral("::uuid"));
         }
     }
-    if (!db.commit()) {
-        result->error = QStringLiteral("cannot write to the records file %1: %2")
-                            .arg(m_store.path(), sqlError(db.lastError()));
-        return false;
+    const std::pair<const QStringList &, const char *> children[] = {
+        {inputs, "inputs (record_id, position, role, name, size, sha256)"},
+        {checks, "checks (record_id, position, command, context, address, expected, read_value,"
+                 " outcome)"},
+        {phases, "phases (record_id, position, name, outcome, checks, words,"
+                 " first_failing_address)"}};
+    for (const auto &[values, table] : children) {
+        if (!values.isEmpty() && !query.exec(QStringLiteral("INSERT INTO %1 VALUES %2")
+                                                 .arg(QLatin1String(table), values.join(u','))))
+            return failed(query.lastError());
     }
-    result->sent += m_unconfirmedSent;
-    result->alreadyThere += m_unconfirmedAlready;
-    m_unconfirmedSent = m_unconfirmedAlready = 0;
-    marks->clear();
+    // The records the server held already under these ids, by their digests.
+    QHash<QString, QString> theirs;
+    if (!there.isEmpty()) {
+        if (!query.exec(QStringLiteral("SELECT id::text, digest FROM records WHERE id IN (%1)")
+                            .arg(there.join(u','))))
+            return failed(query.lastError());
+        while (query.next())
+            theirs.insert(query.value(0).toString(), query.value(1).toString());
+    }
+    if (!db.commit())
+        return failed(db.lastError());
+    for (const Record &record : records) {
+        if (inserted.contains(record.id)) {
+            ++result->sent;
+        } else if (theirs.value(record.id) == rows[record.id].digest) {
+            ++result->alreadyThere;
+        } else {
+            result->conflicts.append(record.id);
+            continue;
+        }
+        sent->append(record.id);
+    }
     return true;
 }
 
-SyncResult RecordUploader::sync()
+SyncResult RecordUploader::sync(std::stop_token stop)
 {
     SyncResult result;
     auto finish = [&]() {
+        // A connection that failed may be dead (the server restarted): the next sync
+        // connects anew.
+        if (!result.error.isEmpty())
+            QSqlDatabase::database(m_connection, false).close();
         result.pending = m_store.pendingCount();
         return result;
     };
@@ -323,47 +332,40 @@ SyncResult RecordUploader::sync()
     }
     if (!connectServer(&result.error) || !ensureSchema(&result.error))
         return finish();
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery query(db);
-    QStringList marks;
-    // Records the server holds differently stay pending, at the head of the queue.
-    int skipped = 0;
-    for (;;) {
-        QList<Record> batch;
-        if (!m_store.pending(BatchSize + skipped, &batch)) {
+    // The records pending now, oldest first; those finished meanwhile go at the next sync.
+    QStringList ids;
+    if (!m_store.pendingIds(&ids)) {
+        result.error = m_store.error();
+        return finish();
+    }
+    for (qsizetype next = 0; next < ids.size() && !stop.stop_requested();) {
+        QList<Record> pending;
+        if (!m_store.loadWhole(ids.mid(next, BatchRecords), &pending)) {
             result.error = m_store.error();
             break;
         }
-        batch = batch.mid(skipped);
-        if (batch.isEmpty())
-            break;
-        for (const Record &record : std::as_const(batch)) {
-            const QString ours = digest(record);
-            if (!query.exec(insertStatement(record, ours)) || !query.next()) {
-                result.error =
-                    QStringLiteral("the records server %1 did not take record %2: %3")
-                        .arg(m_server.describe(), record.id, sqlError(query.lastError()));
-                flushMarks(&marks, &result);
-                return finish();
-            }
-            const bool inserted = query.value(0).toInt() == 1;
-            const QString theirs = query.value(1).toString();
-            query.finish();
-            if (inserted) {
-                ++m_unconfirmedSent;
-            } else if (theirs == ours) {
-                ++m_unconfirmedAlready;
-            } else {
-                result.conflicts.append(record.id);
-                ++skipped;
-                continue;
-            }
-            marks.append(record.id);
+        // A batch is cut short where its statement would grow too long (long logs).
+        QList<Record> batch;
+        qsizetype size = 0;
+        for (const Record &record : std::as_const(pending)) {
+            const qsizetype recordSize = record.log.size() + 200 * (record.checks.size() + 4);
+            if (!batch.isEmpty() && size + recordSize > BatchChars)
+                break;
+            batch.append(record);
+            size += recordSize;
         }
-        if (!flushMarks(&marks, &result))
+        next += batch.size();
+        // Records the server holds differently are reported and stay pending.
+        QStringList sent;
+        if (!sendBatch(batch, &result, &sent))
             break;
+        // The server has these on its disk: one local commit marks them all sent. A mark
+        // lost here only means a harmless resend.
+        if (!m_store.markSent(sent)) {
+            result.error = m_store.error();
+            break;
+        }
     }
-    flushMarks(&marks, &result);
     return finish();
 }
 

@@ -3,8 +3,10 @@
 #include "recordsettings.h"
 #include "recordstore.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <stop_token>
 
 namespace Records {
 
@@ -18,13 +20,15 @@ struct SyncResult
     bool ok() const { return error.isEmpty() && conflicts.isEmpty(); }
 };
 
-// Sends the station's finished records to the line's PostgreSQL server, oldest first. Each
-// record goes with its inputs, checks and phases in one statement, and so in one
-// transaction, as "insert unless the id is there"; only once the server's commit is on its
-// disk is it marked sent on the station. An answer lost on the way leaves the record pending, and
-// the next sync finds it there already: the same record (same digest) is then marked sent, a
-// different one is reported and left pending. A server that cannot be reached leaves everything
-// pending.
+// Sends the station's finished records to the line's PostgreSQL server, oldest first, in
+// batches: each batch of records goes with their inputs, checks and phases in one
+// transaction, the records as one multi-row "insert unless the id is there", then the rows
+// of those that went in (a record never goes in without its rows, and a batch goes in whole
+// or not at all); the ids that were there already are looked up by their digests. Once the
+// server's commit is on its disk, the batch is marked sent on the station in one transaction. An
+// answer lost on the way leaves the records pending, and the next sync finds them there already:
+// the same record (same digest) is then marked sent, a different one is reported and left pending.
+// A server that cannot be reached leaves everything pending.
 class RecordUploader
 {
 public:
@@ -33,7 +37,8 @@ public:
     RecordUploader(const RecordUploader &) = delete;
     RecordUploader &operator=(const RecordUploader &) = delete;
 
-    SyncResult sync();
+    // Sends what is pending; a stop request ends it between two batches.
+    SyncResult sync(std::stop_token stop = {});
 
     // The server's tables, for the line's administrator (the stations need only the right
     // to insert and select). The uploader makes them itself when they are missing and its
@@ -44,16 +49,21 @@ private:
     bool connectServer(QString *why);
     bool ensureSchema(QString *why);
     QString literal(const QString &text) const;
-    QString insertStatement(const Record &record, const QString &digest) const;
-    bool confirmDurable(QString *why);
-    bool flushMarks(QStringList *marks, SyncResult *result);
+    QString recordRow(const Record &record, const QString &digest) const;
+    // A record as rows of the server's tables, in SQL.
+    struct Rows
+    {
+        QString digest;
+        QString record;
+        QStringList inputs, checks, phases;
+    };
+    Rows rowsOf(const Record &record) const;
+    // Sends one batch; the ids the server has now (sent or there already) go to *sent.
+    bool sendBatch(const QList<Record> &records, SyncResult *result, QStringList *sent);
 
     RecordStore &m_store;
     ServerSettings m_server;
     QString m_connection;
-    // Taken by the server, not yet known to be on its disk.
-    int m_unconfirmedSent = 0;
-    int m_unconfirmedAlready = 0;
 };
 
 } // namespace Records

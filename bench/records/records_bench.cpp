@@ -1,7 +1,8 @@
 // Figures of the station records against their budgets and floors:
-//  - writing a record (begun, then finished with 20 checks and a 4 KiB log) against the
-//    5 ms a run may spend on it, and against its floor: two durable commits, each one
-//    write and fsync of the file system underneath;
+//  - writing a record (begun, then finished with 20 checks and a 4 KiB log): what the run
+//    waits for against the 5 ms a run may spend on it and against one fsync of this disk
+//    (the writer thread does the commits off the run's path), and the writer's own work
+//    against its floor of two durable commits;
 //  - listing one unit's history among 100,000 records against 50 ms;
 //  - syncing 10,000 records (10 checks each) to a PostgreSQL server on this machine
 //    against 10 s; the server is the test run's own (tests/records/postgres.sh).
@@ -15,11 +16,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
@@ -37,17 +40,24 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// One small write made durable, as a commit does at the least.
+// One 4 KiB block appended to a file and made durable with fdatasync, as a commit in
+// write-ahead logging does at the least: the floor of one durable commit on this disk.
 double fsyncMs(const QString &folder)
 {
     std::vector<double> times;
     const QByteArray path = QDir(folder).filePath("fsync.probe").toLocal8Bit();
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    for (int i = 0; i < 30; ++i) {
+    if (fd < 0)
+        return -1;
+    const QByteArray block(4096, 'p');
+    for (int i = 0; i < 60; ++i) {
         QElapsedTimer clock;
         clock.start();
-        if (::pwrite(fd, "probe probe probe", 17, 4096 * (i % 4)) < 0 || ::fsync(fd) != 0)
+        if (::pwrite(fd, block.constData(), block.size(), off_t(i) * block.size()) < 0 ||
+            ::fdatasync(fd) != 0) {
+            ::close(fd);
             return -1;
+        }
         times.push_back(clock.nsecsElapsed() / 1e6);
     }
     ::close(fd);
@@ -55,65 +65,146 @@ double fsyncMs(const QString &folder)
     return median(times);
 }
 
+const ModuleInfo Module{"COM3", "/dev/ttyUSB0", "KM220 V2.1", "KM220-A", "SN1"};
+
+// What one run adds to a record: 20 checks and a 4 KiB log.
+void fillRun(Recorder &recorder)
+{
+    for (int c = 0; c < 20; ++c)
+        recorder.addCheck({"V", "B4/00", QString::number(c, 16), "000000", "000000", "pass"});
+    recorder.appendLog(QString(4096, QChar('x')));
+}
+
+// The run's own work between its record's begin and end; a real run takes seconds.
+constexpr int RunMs = 30;
+
+struct RunTimes
+{
+    std::vector<double> onPath;    // what the run itself waits: begin, then queueing the finish
+    std::vector<double> collected; // the wait for the result after the run's texts
+    std::vector<double> after;     // a writer of the run's own stopping (the file closed)
+};
+
+void printRun(const char *what, const RunTimes &times, double fsync)
+{
+    const double path = median(times.onPath);
+    std::printf("  %s: the run waits median %.3f ms (max %.3f): %.3f of the 5 ms budget, "
+                "x%.2f of one fsync; result collected after the run's texts %.2f ms",
+                what, path, *std::max_element(times.onPath.begin(), times.onPath.end()), path / 5.0,
+                fsync > 0 ? path / fsync : 0.0, median(times.collected));
+    if (!times.after.empty())
+        std::printf(", the writer stopping afterwards %.2f ms", median(times.after));
+    std::printf("\n");
+}
+
 void benchWrite(const QString &folder)
 {
     const QString path = QDir(folder).filePath("write.sqlite");
-    // Beginning (opening the file, the "in progress" commit) and finishing (the one
-    // completing commit) are what a run waits for; closing the file happens after it.
-    std::vector<double> begins, finishes, closes, totals;
-    for (int i = 0; i < 60; ++i) {
+    const QString image = QDir(folder).filePath("image.enc");
+    {
+        QFile file(image);
+        file.open(QIODevice::WriteOnly);
+        for (int i = 0; i < 8192; ++i)
+            file.write(QByteArray::number(i * 2047 % 16777216) + "\r\n");
+    }
+    const double fsync = fsyncMs(folder);
+    std::printf("write a record (20 checks, a 4 KiB log, one %lld-byte input file; the run "
+                "itself takes %d ms); one fsync (4 KiB appended, fdatasync) on this disk: %.3f "
+                "ms\n",
+                QFileInfo(image).size(), RunMs, fsync);
+    std::vector<double> hashing;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        InputFile::fromPath("image", image);
+        hashing.push_back(clock.nsecsElapsed() / 1e6);
+    }
+
+    // A window: one writer thread kept across the runs.
+    RunTimes window;
+    std::vector<double> writerWork;
+    {
+        RecordWriter writer(path);
+        for (int i = 0; i < 41; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            Recorder recorder(Kind::Test, "bench", "1.0", writer);
+            recorder.beginWithFiles(Module, {{"image", image}});
+            const double begun = clock.nsecsElapsed() / 1e6;
+            QThread::msleep(RunMs);
+            fillRun(recorder);
+            clock.restart();
+            recorder.queueFinish(Outcome::Complete, Verdict::Pass);
+            const double queued = clock.nsecsElapsed() / 1e6;
+            clock.restart();
+            if (!recorder.result().stored)
+                std::printf("  record %d was not stored\n", i);
+            const double collected = clock.nsecsElapsed() / 1e6;
+            if (i == 0)
+                continue; // the first lays out the file
+            window.onPath.push_back(begun + queued);
+            window.collected.push_back(collected);
+        }
+        // The writer's own work for one record: both commits and the digest, back to back.
+        for (int i = 0; i < 40; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            Recorder recorder(Kind::Test, "bench", "1.0", writer);
+            recorder.beginWithFiles(Module, {{"image", image}});
+            fillRun(recorder);
+            recorder.finish(Outcome::Complete, Verdict::Pass);
+            writerWork.push_back(clock.nsecsElapsed() / 1e6);
+        }
+    }
+
+    // A command-line run: a recorder with a writer of its own, which opens the file.
+    RunTimes own;
+    for (int i = 0; i < 40; ++i) {
         QElapsedTimer clock;
         clock.start();
         auto recorder = std::make_unique<Recorder>(Kind::Test, "bench", "1.0", path);
-        recorder->begin({"COM3", "/dev/ttyUSB0", "KM220 V2.1", "KM220-A", "SN1"});
+        recorder->beginWithFiles(Module, {{"image", image}});
         const double begun = clock.nsecsElapsed() / 1e6;
-        for (int c = 0; c < 20; ++c)
-            recorder->addCheck({"V", "B4/00", QString::number(c, 16), "000000", "000000", "pass"});
-        recorder->appendLog(QString(4096, QChar('x')));
-        const double before = clock.nsecsElapsed() / 1e6;
-        if (!recorder->finish(Outcome::Complete, Verdict::Pass).stored)
-            std::printf("  record %d was not stored\n", i);
-        const double finished = clock.nsecsElapsed() / 1e6;
+        QThread::msleep(RunMs);
+        fillRun(*recorder);
+        clock.restart();
+        recorder->queueFinish(Outcome::Complete, Verdict::Pass);
+        const double queued = clock.nsecsElapsed() / 1e6;
+        clock.restart();
+        recorder->result();
+        own.collected.push_back(clock.nsecsElapsed() / 1e6);
+        clock.restart();
         recorder.reset();
-        const double closed = clock.nsecsElapsed() / 1e6;
-        if (i == 0)
-            continue; // the first lays out the file
-        begins.push_back(begun);
-        finishes.push_back(finished - before);
-        closes.push_back(closed - finished);
-        totals.push_back(begun + finished - before);
+        own.after.push_back(clock.nsecsElapsed() / 1e6);
+        own.onPath.push_back(begun + queued);
     }
-    const double floor = 2 * fsyncMs(folder);
-    const double med = median(totals);
-    std::vector<double> kept;
+
+    // For comparison: writing on the run's own thread, as before the writer thread.
+    std::vector<double> direct;
     {
-        // A window keeps the file open across its runs.
         RecordStore store;
         store.open(path);
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 40; ++i) {
             QElapsedTimer clock;
             clock.start();
             Recorder recorder(Kind::Test, "bench", "1.0", store);
-            recorder.begin({"COM3", "/dev/ttyUSB0", "KM220 V2.1", "KM220-A", "SN1"});
+            recorder.begin(Module, {InputFile::fromPath("image", image)});
             const double begun = clock.nsecsElapsed() / 1e6;
-            for (int c = 0; c < 20; ++c)
-                recorder.addCheck(
-                    {"V", "B4/00", QString::number(c, 16), "000000", "000000", "pass"});
-            recorder.appendLog(QString(4096, QChar('x')));
-            const double before = clock.nsecsElapsed() / 1e6;
+            fillRun(recorder);
+            clock.restart();
             recorder.finish(Outcome::Complete, Verdict::Pass);
-            kept.push_back(begun + clock.nsecsElapsed() / 1e6 - before);
+            direct.push_back(begun + clock.nsecsElapsed() / 1e6);
         }
     }
-    std::printf("write a record: the run waits median %.2f ms (begin %.2f, finish %.2f; max "
-                "%.2f), closing the file afterwards %.2f ms; budget 5 ms (%.2f of it); floor "
-                "of two durable commits on this disk %.2f ms (x%.1f)\n",
-                med, median(begins), median(finishes),
-                *std::max_element(totals.begin(), totals.end()), median(closes), med / 5.0, floor,
-                floor > 0 ? med / floor : 0.0);
-    std::printf("write a record with the file kept open by the front end: median %.2f ms "
-                "(%.2f of the budget, x%.1f the floor)\n",
-                median(kept), median(kept) / 5.0, floor > 0 ? median(kept) / floor : 0.0);
+    printRun("a window's run (writer kept open)", window, fsync);
+    printRun("a command-line run (writer of its own)", own, fsync);
+    std::printf("  the writer's work for one record (digest, two durable commits): median %.2f "
+                "ms, x%.1f of two fsyncs; the input's digest %.2f ms of it\n",
+                median(writerWork), fsync > 0 ? median(writerWork) / (2 * fsync) : 0.0,
+                median(hashing));
+    std::printf("  before, writing on the run's thread: the run waited median %.2f ms (%.2f of "
+                "the budget)\n",
+                median(direct), median(direct) / 5.0);
 }
 
 // Fills a records file with finished records quickly, in one transaction: the records
@@ -237,8 +328,16 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
-    benchWrite(dir.path());
-    benchHistory(dir.path());
-    benchSync(dir.path());
+    // "records_bench write sync" runs those parts alone; no argument runs all.
+    const QStringList parts = app.arguments().mid(1);
+    auto wanted = [&parts](const char *part) {
+        return parts.isEmpty() || parts.contains(QLatin1String(part));
+    };
+    if (wanted("write"))
+        benchWrite(dir.path());
+    if (wanted("history"))
+        benchHistory(dir.path());
+    if (wanted("sync"))
+        benchSync(dir.path());
     return 0;
 }

@@ -28,6 +28,11 @@ public:
     // The unit serial the records of the following updates carry (the command line's
     // --serial); the window gives none.
     void setUnitSerial(const QString &serial) { m_recorder.setSerial(serial); }
+    // Called after each Update Module run whose station record was stored.
+    void setRecordStoredHandler(std::function<void()> handler)
+    {
+        m_recorder.setStoredHandler(std::move(handler));
+    }
 
 private:
     ToolState m_state;

@@ -1,18 +1,23 @@
 #pragma once
 
 #include "recorder.h"
-#include "recordstore.h"
+#include "recordwriter.h"
 #include "updateobserver.h"
 
+#include <functional>
 #include <memory>
 
 // Keeps one station record of kind update for each Update Module run. The station's
-// records file is opened at the first run and kept open for the runs that follow.
+// records file gets its writer thread at the first run, which keeps it open for the runs
+// that follow; the run itself never waits for the disk.
 class UpdateRecorder : public UpdateObserver
 {
 public:
     UpdateRecorder(const QString &tool, const QString &toolVersion);
     ~UpdateRecorder() override;
+
+    // Called after each record that was stored (a window wakes its uploader with it).
+    void setStoredHandler(std::function<void()> handler) { m_stored = std::move(handler); }
 
     void updateStarted(const QString &port, const QString &device,
                        const QList<std::pair<QString, QString>> &images) override;
@@ -27,7 +32,8 @@ public:
 private:
     QString m_tool;
     QString m_toolVersion;
-    Records::RecordStore m_store;
+    std::unique_ptr<Records::RecordWriter> m_writer;
     std::unique_ptr<Records::Recorder> m_recorder; // the run in progress
     QString m_serial;
+    std::function<void()> m_stored;
 };

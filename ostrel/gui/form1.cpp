@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "backgrounduploader.h"
 #include "crlftext.h"
 #include "dialogs.h"
 #include "iconpainter.h"
@@ -78,9 +79,15 @@ Form1::Form1(Dialogs &dialogs, QWidget *parent)
     connect(m_command2, &QPushButton::clicked, this, &QWidget::close);
 }
 
+// The uploader stops promptly, whatever the server does.
+Form1::~Form1() = default;
+
 void Form1::attach(MainSub &mainSub)
 {
     m_mainSub = &mainSub;
+    // Records wait on the station for the line's server; sending starts with the window.
+    m_uploader = std::make_unique<Records::BackgroundUploader>();
+    m_mainSub->setRecordStoredHandler([this] { m_uploader->wake(); });
     connect(m_command1, &QPushButton::clicked, this,
             [this] { m_mainSub->updateSequence().UpdateModule(); });
     connect(m_combo1, &PickComboBox::picked, this,

@@ -4,7 +4,11 @@
 #include "upgradeconsole.h"
 
 #include <QWidget>
+#include <memory>
 
+namespace Records {
+class BackgroundUploader;
+}
 class Dialogs;
 class MainSub;
 class PickComboBox;
@@ -24,6 +28,7 @@ class Form1 : public QWidget, public UpgradeConsole
 
 public:
     explicit Form1(Dialogs &dialogs, QWidget *parent = nullptr);
+    ~Form1() override;
 
     // The run the code module works in; it ends when the window closes.
     const Cancellation &run() const { return m_run; }
@@ -65,6 +70,8 @@ private:
     Dialogs &m_dialogs;
     Cancellation m_run;
     MainSub *m_mainSub = nullptr;
+    // Sends the updates' records to the line's server, when the settings name one.
+    std::unique_ptr<Records::BackgroundUploader> m_uploader;
     PickComboBox *m_combo1;
     QTextEdit *m_text1;
     QPushButton *m_command1;

@@ -6,7 +6,12 @@ LoadRecorder::LoadRecorder(const QString &tool, const QString &toolVersion)
     : m_tool(tool), m_toolVersion(toolVersion)
 {}
 
-LoadRecorder::~LoadRecorder() = default;
+// The load in progress goes before the writer, which writes what is queued, then stops.
+LoadRecorder::~LoadRecorder()
+{
+    m_recorder.reset();
+    m_writer.reset();
+}
 
 void LoadRecorder::loadStarted(const QString &configPath)
 {
@@ -21,14 +26,13 @@ void LoadRecorder::runStarted(const QString &scriptPath)
 void LoadRecorder::start(Records::Kind kind, const QString &inputPath)
 {
     // A file that could not be opened may be usable at the next load (a disk mounted, a
-    // permission mended), so each load tries again until it opens.
-    if (!m_store.isOpen())
-        m_store.open(Records::RecordSettings::load().path);
-    m_recorder = std::make_unique<Records::Recorder>(kind, m_tool, m_toolVersion, m_store);
+    // permission mended): the writer tries again at each load until it opens.
+    if (!m_writer)
+        m_writer = std::make_unique<Records::RecordWriter>(Records::RecordSettings::load().path);
+    m_recorder = std::make_unique<Records::Recorder>(kind, m_tool, m_toolVersion, *m_writer);
     m_module = {};
     m_module.serial = m_serial;
-    m_recorder->begin(m_module,
-                      {Records::InputFile::fromPath(QStringLiteral("configuration"), inputPath)});
+    m_recorder->beginWithFiles(m_module, {{QStringLiteral("configuration"), inputPath}});
 }
 
 void LoadRecorder::moduleFound(int comPort, const QString &device, const QString &identification)
@@ -60,8 +64,12 @@ QString LoadRecorder::loadEnded(Records::Outcome outcome, Records::Verdict verdi
 {
     if (!m_recorder)
         return {};
+    // Called once the load's own texts are shown: the wait for the commit is no longer
+    // on the load's path.
     const QString why = m_recorder->finishWithLog(log, outcome, verdict, error);
     m_recorder.reset();
+    if (why.isEmpty() && m_stored)
+        m_stored();
     return why;
 }
 

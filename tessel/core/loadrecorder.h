@@ -2,18 +2,23 @@
 
 #include "loadobserver.h"
 #include "recorder.h"
-#include "recordstore.h"
+#include "recordwriter.h"
 
+#include <functional>
 #include <memory>
 
 // Keeps one station record of kind test for each manufacturing test load, and one of kind
-// run for each script the command line runs. The station's records file is opened at the
-// first of them and kept open for those that follow.
+// run for each script the command line runs. The station's records file gets its writer
+// thread at the first of them, which keeps it open for those that follow; the run itself
+// never waits for the disk.
 class LoadRecorder : public LoadObserver
 {
 public:
     LoadRecorder(const QString &tool, const QString &toolVersion);
     ~LoadRecorder() override;
+
+    // Called after each record that was stored (a window wakes its uploader with it).
+    void setStoredHandler(std::function<void()> handler) { m_stored = std::move(handler); }
 
     void loadStarted(const QString &configPath) override;
     void moduleFound(int comPort, const QString &device, const QString &identification) override;
@@ -39,10 +44,9 @@ private:
 
     QString m_tool;
     QString m_toolVersion;
-    Records::RecordStore m_store;
-    QString m_storeError; // why the file could not be opened at the first load
-    bool m_storeTried = false;
+    std::unique_ptr<Records::RecordWriter> m_writer;
     std::unique_ptr<Records::Recorder> m_recorder; // the load in progress
     Records::ModuleInfo m_module;
     QString m_serial;
+    std::function<void()> m_stored;
 };

@@ -38,6 +38,11 @@ RegisterUtility::RegisterUtility(Workbench &bench, const Cancellation &run, QObj
 
 RegisterUtility::~RegisterUtility() = default;
 
+void RegisterUtility::setRecordStoredHandler(std::function<void()> handler)
+{
+    m_loadRecorder->setStoredHandler(std::move(handler));
+}
+
 void RegisterUtility::runExclusive(const std::function<void()> &operation)
 {
     if (m_busy || m_run.isCancelled())

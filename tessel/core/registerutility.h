@@ -54,6 +54,9 @@ public:
     QString TestConfigFile() const { return m_state.TestConfigFile; }
     bool inTestMode() const { return m_state.testMode; }
 
+    // Called after each manufacturing test load whose station record was stored.
+    void setRecordStoredHandler(std::function<void()> handler);
+
     // True while an operation runs (it may be waiting on the module).
     bool busy() const { return m_busy; }
 

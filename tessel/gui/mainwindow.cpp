@@ -1,17 +1,18 @@
 #include "mainwindow.h"
 
 #include "aboutwindow.h"
+#include "backgrounduploader.h"
 #include "crlftextbox.h"
 #include "dialogs.h"
 #include "facebutton.h"
 #include "formfonts.h"
 #include "formresources.h"
 #include "guitexts.h"
-#include "texts.h"
 #include "palettes.h"
 #include "placed.h"
 #include "registerutility.h"
 #include "statuspanels.h"
+#include "texts.h"
 #include "twips.h"
 #include "windowframe.h"
 #include "windowplacement.h"
@@ -90,12 +91,16 @@ MainWindow::MainWindow(Dialogs &dialogs, QWidget *parent)
     setFixedSize(twipsToPixels(FormWidthTwips),
                  menuBar()->sizeHint().height() + twipsToPixels(FormHeightTwips));
     m_logic = std::make_unique<RegisterUtility>(*this, m_run);
+    m_uploader = std::make_unique<Records::BackgroundUploader>();
+    m_logic->setRecordStoredHandler([this] { m_uploader->wake(); });
 }
 
-// The logic goes first: it may still hold the window as its workbench while it ends.
+// The logic goes first: it may still hold the window as its workbench while it ends. The
+// uploader stops promptly, whatever the server does.
 MainWindow::~MainWindow()
 {
     m_logic.reset();
+    m_uploader.reset();
 }
 
 void MainWindow::buildForm()

@@ -7,6 +7,9 @@
 #include <QMainWindow>
 #include <memory>
 
+namespace Records {
+class BackgroundUploader;
+}
 class CrLfTextBox;
 class Dialogs;
 class FaceButton;
@@ -92,6 +95,8 @@ private:
 
     Dialogs &m_dialogs;
     Cancellation m_run;
+    // Sends the loads' records to the line's server, when the settings name one.
+    std::unique_ptr<Records::BackgroundUploader> m_uploader;
     std::unique_ptr<RegisterUtility> m_logic;
 
     CrLfTextBox *m_command = nullptr;      // Text1

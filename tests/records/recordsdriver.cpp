@@ -4,9 +4,9 @@
 //   records_driver write --records FILE [--kind K] [--serial S] [--sku S] [--checks N]
 //                        [--log-bytes N] [--hold]
 // "write" runs the recorder as a front end does: begins a record, adds checks and log,
-// prints the run's own result line, then finishes the record and reports on standard error
-// when it could not be stored (exit status 5). With --hold it stops after beginning and
-// waits to be killed, as a run that dies half-way.
+// queues its finish, prints the run's own result line, then collects whether the record was
+// stored and reports on standard error when it was not (exit status 5). With --hold it stops after
+// beginning and waits to be killed, as a run that dies half-way.
 #include "recorder.h"
 #include "recordscommand.h"
 #include "recordstexts.h"
@@ -35,6 +35,9 @@ int write(const QStringList &arguments)
     Recorder recorder(kind, "records_driver", "1.0", parser.value("records"));
     recorder.begin(
         {"COM3", "/dev/ttyUSB0", "KM220 V2.1", parser.value("sku"), parser.value("serial")});
+    // A run that dies half-way has been going for a while: its record is on the disk.
+    if (parser.isSet("hold"))
+        recorder.waitBegun();
     std::printf("begun %s\n", qPrintable(recorder.record().id));
     std::fflush(stdout);
     if (parser.isSet("hold"))
@@ -43,11 +46,12 @@ int write(const QStringList &arguments)
         recorder.addCheck({"V", "B4/00", QStringLiteral("%1").arg(i, 4, 16, QChar('0')).toUpper(),
                            "000000", "000000", "pass"});
     recorder.appendLog(QString(parser.value("log-bytes").toInt(), QChar('x')));
+    recorder.queueFinish(Outcome::Complete, Verdict::Pass);
     QTextStream out(stdout);
     QTextStream err(stderr);
     out << "OK\n";
     out.flush();
-    const StoreResult result = recorder.finish(Outcome::Complete, Verdict::Pass);
+    const StoreResult result = recorder.result();
     if (!result.stored) {
         err << RecordsTexts::NotStored.arg(result.why) << '\n';
         return ExitRecordStore;

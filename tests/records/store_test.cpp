@@ -196,6 +196,7 @@ TEST(RecordSettings, DefaultsAndOverrides)
     EXPECT_FALSE(settings.station.isEmpty());      // the host name
     EXPECT_FALSE(settings.operatorName.isEmpty()); // the login name
     EXPECT_FALSE(settings.server.isConfigured());
+    EXPECT_EQ(settings.server.retrySeconds, 60);
     EXPECT_TRUE(settings.problem.isEmpty());
 
     fixture.writeSettings({{"Station", "line2-st3"},
@@ -203,8 +204,10 @@ TEST(RecordSettings, DefaultsAndOverrides)
                            {"ServerHost", "db.line2"},
                            {"ServerPort", "6543"},
                            {"ServerUser", "station"},
-                           {"ServerOptions", "sslmode=require"}});
+                           {"ServerOptions", "sslmode=require"},
+                           {"ServerRetrySeconds", "15"}});
     settings = RecordSettings::load();
+    EXPECT_EQ(settings.server.retrySeconds, 15);
     EXPECT_EQ(settings.station, "line2-st3");
     EXPECT_EQ(settings.path, fixture.path("elsewhere.sqlite"));
     EXPECT_EQ(settings.server.describe(), "station@db.line2:6543/holvar");
@@ -222,6 +225,8 @@ TEST(RecordSettings, DefaultsAndOverrides)
     }
     fixture.writeSettings({{"ServerHost", "db"}, {"ServerPort", "fifty"}});
     EXPECT_TRUE(RecordSettings::load().problem.contains("\"fifty\""));
+    fixture.writeSettings({{"ServerHost", "db"}, {"ServerRetrySeconds", "0"}});
+    EXPECT_TRUE(RecordSettings::load().problem.contains("\"0\""));
 }
 
 // A window keeps the records file open across its runs; each run still gets its record.
@@ -260,4 +265,67 @@ TEST(Recorder, RunsShareAStoreTheFrontEndKeepsOpen)
     const StoreResult result = recorder.finish(Outcome::Complete, Verdict::Pass);
     EXPECT_FALSE(result.stored);
     EXPECT_TRUE(result.why.contains("is not open")) << result.why.toStdString();
+}
+
+// A window's runs write through one writer thread: the run only queues its record, and
+// nothing queued is lost when the window goes (the writer writes it before it stops).
+TEST(Recorder, WriterThreadStoresEveryQueuedRecord)
+{
+    RecordsFixture fixture;
+    const QString path = fixture.path("records.sqlite");
+    const QString image = RECORDS_TEST_DATA "/records-v1.sql";
+    QString collected, leftQueued;
+    {
+        RecordWriter writer(path);
+        Recorder first(Kind::Update, "ostrel", "2.7", writer);
+        first.beginWithFiles({"COM4", "/dev/ttyUSB1", "KM220 V2.1", "", "SN5"}, {{"image", image}});
+        first.addPhase({"verify", "pass", 0, 8192, ""});
+        first.queueFinish(Outcome::Complete, Verdict::Pass);
+        const StoreResult result = first.result();
+        EXPECT_TRUE(result.stored) << result.why.toStdString();
+        collected = result.id;
+        // What the writer took on its thread is the run's once collected.
+        EXPECT_EQ(first.record().sequence, 1);
+        ASSERT_EQ(first.record().inputs.size(), 1);
+        EXPECT_EQ(first.record().inputs[0].size, QFileInfo(image).size());
+
+        Recorder second(Kind::Test, "tessel", "1.0", writer);
+        second.begin({}, {});
+        second.appendLog("FAIL\r\n");
+        second.queueFinish(Outcome::Complete, Verdict::Fail);
+        leftQueued = second.record().id;
+    }
+    RecordStore store;
+    ASSERT_TRUE(store.open(path));
+    Record record;
+    ASSERT_EQ(store.load(collected, &record), RecordStore::Lookup::Found);
+    EXPECT_EQ(record.inputs[0].sha256.size(), 64);
+    EXPECT_EQ(record.phases.size(), 1);
+    ASSERT_EQ(store.load(leftQueued, &record), RecordStore::Lookup::Found);
+    EXPECT_EQ(record.outcome, Outcome::Complete);
+    EXPECT_EQ(record.verdict, Verdict::Fail);
+    EXPECT_EQ(record.log, "FAIL\r\n");
+    EXPECT_EQ(record.sequence, 2);
+}
+
+// A records file that cannot be opened gives each run the reason; once it can be, the
+// next run's record is stored by the same writer.
+TEST(Recorder, WriterOpensTheFileOnceItCan)
+{
+    RecordsFixture fixture;
+    QFile blocker(fixture.path("station"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RecordWriter writer(fixture.path("station/records.sqlite"));
+    auto run = [&writer] {
+        Recorder recorder(Kind::Test, "tessel", "1.0", writer);
+        recorder.begin({});
+        return recorder.finish(Outcome::Complete, Verdict::Pass);
+    };
+    const StoreResult blocked = run();
+    EXPECT_FALSE(blocked.stored);
+    EXPECT_TRUE(blocked.why.contains("its folder cannot be made")) << blocked.why.toStdString();
+    ASSERT_TRUE(QFile::remove(fixture.path("station")));
+    const StoreResult stored = run();
+    EXPECT_TRUE(stored.stored) << stored.why.toStdString();
 }

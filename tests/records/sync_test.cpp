@@ -242,3 +242,51 @@ TEST_F(RecordsSync, StationNeedsOnlyInsertAndSelect)
     EXPECT_EQ(granted.out, "Sent 1, already on the server 0, still waiting 0.\n");
     EXPECT_EQ(count("SELECT count(*) FROM records"), 2);
 }
+
+// More records than one batch takes, and logs too long for many in one statement: every
+// record arrives once with all its rows, in several batches.
+TEST_F(RecordsSync, ManyRecordsGoInSeveralBatches)
+{
+    QList<Record> many;
+    for (int i = 0; i < 450; ++i)
+        many.append(RecordsFixture::sampleRecord(i % 2 ? Kind::Update : Kind::Test,
+                                                 QString("SN%1").arg(i), Noon.addSecs(i)));
+    for (int i = 0; i < 6; ++i) {
+        Record longLog = RecordsFixture::sampleRecord(Kind::Run, "", Noon.addSecs(500 + i));
+        longLog.log = QString(1024 * 1024, QChar('a' + i));
+        many.append(longLog);
+    }
+    write(many);
+    const Result result = records({"sync"});
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, "Sent 456, already on the server 0, still waiting 0.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 456);
+    EXPECT_EQ(count("SELECT count(*) FROM checks"), 456 * 3);
+    EXPECT_EQ(count("SELECT count(*) FROM phases"), 225 * 4);
+    EXPECT_EQ(count("SELECT count(DISTINCT log) FROM records WHERE kind = 'run'"), 6);
+    EXPECT_EQ(count("SELECT sum(length(log)) FROM records WHERE kind = 'run'"), 6 * 1024 * 1024);
+}
+
+// A batch goes in whole or not at all: a server that refuses the checks of one record
+// keeps none of the batch's records, and they all wait.
+TEST_F(RecordsSync, BatchThatFailsHalfWayLeavesNothing)
+{
+    QSqlQuery admin(server());
+    const QString adminFile = fixture.path("admin.sqlite");
+    write(adminFile, {RecordsFixture::sampleRecord(Kind::Run, "", Noon)});
+    ASSERT_EQ(records({"sync", "--records", adminFile}).status, 0);
+    const QString role = "station_" + database;
+    ASSERT_TRUE(admin.exec("CREATE ROLE " + role + " LOGIN"));
+    ASSERT_TRUE(admin.exec("GRANT INSERT, SELECT ON records, inputs, phases TO " + role));
+
+    Record noChecks = RecordsFixture::sampleRecord(Kind::Update, "SN1", Noon);
+    noChecks.checks.clear();
+    write({noChecks, RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(60))});
+    useServer(host, role);
+    const Result refused = records({"sync"});
+    EXPECT_EQ(refused.status, 5);
+    EXPECT_TRUE(refused.err.contains("did not take records")) << refused.err.toStdString();
+    EXPECT_EQ(refused.out, "Sent 0, already on the server 0, still waiting 2.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM phases"), 0);
+}

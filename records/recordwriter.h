@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace Records {
+
+class RecordStore;
+
+// The station's records file written from a thread of its own, so that a run never waits
+// for the disk: opening the file, the run's lock file and the durable commits all happen
+// here, while the run goes on. Jobs run one after the other in the order they were posted,
+// each with the writer's own connection to the file (a connection serves only the thread
+// that opened it). The file is opened as soon as the writer starts, and opened again by
+// the next job that finds it closed (a disk mounted, a permission mended meanwhile).
+//
+// One writer per records file and front end: a window keeps one across its runs.
+class RecordWriter
+{
+public:
+    explicit RecordWriter(const QString &path);
+    // Writes everything posted before, then closes the file: no record is left behind.
+    ~RecordWriter();
+    RecordWriter(const RecordWriter &) = delete;
+    RecordWriter &operator=(const RecordWriter &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    // Runs the job on the writer's thread after those posted before it. The store is open
+    // unless it cannot be (then store.error() says why).
+    void post(std::function<void(RecordStore &store)> job);
+
+private:
+    void run();
+
+    const QString m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void(RecordStore &)>> m_jobs;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace Records

@@ -1,0 +1,236 @@
+#include "backgrounduploader.h"
+#include "mainwindow.h"
+#include "modsimprocess.h"
+#include "portmapfixture.h"
+#include "recordsfixture.h"
+#include "recordstore.h"
+#include "registerutility.h"
+#include "scripteddialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace Records;
+
+namespace {
+const QDateTime Noon(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+
+// A window's uploader against the test run's PostgreSQL server: a database of its own for
+// each test, and a station whose settings name it.
+class BackgroundUpload : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QFile info(qEnvironmentVariable("RECORDS_POSTGRES_INFO"));
+        ASSERT_TRUE(info.open(QIODevice::ReadOnly))
+            << "the test run's PostgreSQL server is not running (RECORDS_POSTGRES_INFO)";
+        host = QString::fromUtf8(info.readAll()).trimmed();
+        database = "t" + QUuid::createUuid().toString(QUuid::Id128);
+        QSqlQuery query(connect("postgres"));
+        ASSERT_TRUE(query.exec("CREATE DATABASE " + database))
+            << query.lastError().text().toStdString();
+        useServer(host);
+    }
+
+    void TearDown() override
+    {
+        watcher = QSqlDatabase();
+        for (const QString &name : std::as_const(connections)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+
+    QSqlDatabase connect(const QString &name)
+    {
+        connections.append(QUuid::createUuid().toString());
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connections.last());
+        db.setHostName(host);
+        db.setDatabaseName(name);
+        db.setUserName("holvar");
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        return db;
+    }
+
+    void useServer(const QString &serverHost, const QString &port = "5432")
+    {
+        fixture.writeSettings({{"Station", "bench-7"},
+                               {"Path", recordsPath()},
+                               {"ServerHost", serverHost},
+                               {"ServerPort", port},
+                               {"ServerDatabase", database},
+                               {"ServerUser", "holvar"},
+                               {"ServerRetrySeconds", "1"}});
+    }
+
+    QString recordsPath() const { return fixture.path("records.sqlite"); }
+
+    // The records on the server; -1 while it has no records table. One connection, made
+    // anew when the server dropped it.
+    qint64 serverRecords()
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!watcher.isOpen())
+                watcher = connect(database);
+            QSqlQuery query(watcher);
+            if (query.exec("SELECT count(*) FROM records") && query.next())
+                return query.value(0).toLongLong();
+            if (query.lastError().nativeErrorCode() == "42P01") // no such table yet
+                return -1;
+            watcher.close();
+        }
+        return -1;
+    }
+
+    // Waits, keeping the window live, until the server holds this many records.
+    bool serverReaches(qint64 count)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            if (serverRecords() == count)
+                return true;
+            QApplication::processEvents();
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    void writeFinishedRecord()
+    {
+        RecordStore store;
+        ASSERT_TRUE(store.open(recordsPath())) << store.error().toStdString();
+        Record record = RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon);
+        Record begun = record;
+        begun.outcome = Outcome::InProgress;
+        ASSERT_TRUE(store.begin(&begun)) << store.error().toStdString();
+        ASSERT_TRUE(store.finish(record)) << store.error().toStdString();
+    }
+
+    RecordsFixture fixture;
+    QString host;
+    QString database;
+    QStringList connections;
+    QSqlDatabase watcher;
+};
+} // namespace
+
+// The manufacturing test's load in the real window: its record reaches the line's server
+// with no "holvar records sync", and the window showed no message about it.
+TEST_F(BackgroundUpload, AWindowsFinishedLoadReachesTheServer)
+{
+    PortMapFixture ports; // the port map in a settings folder of its own
+    useServer(host);
+    ModsimProcess modsim;
+    ports.map(3, ports.devicePath("COM3"));
+    ASSERT_TRUE(modsim.start(ports.devicePath("COM3")));
+    const QString configuration = fixture.path("good.cfg");
+    {
+        QFile file(configuration);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("$HV-TQL483906-0127AE\r\n*C B4\r\nB40001FF00A5C3\r\n*V 01FF, 00A5C3\r\n");
+    }
+
+    ScriptedDialogs dialogs;
+    MainWindow window(dialogs);
+    window.logic().load();
+    ASSERT_TRUE(window.logic().port().PortOpen());
+    dialogs.fileName = configuration;
+    window.logic().manufacturingTest();
+    window.logic().loadModule();
+    EXPECT_TRUE(serverReaches(1));
+    for (const ScriptedDialogs::Asked &asked : dialogs.asked)
+        EXPECT_NE(asked.kind, "message") << asked.text.toStdString();
+
+    QSqlQuery query(connect(database));
+    ASSERT_TRUE(query.exec("SELECT tool, verdict, sku FROM records") && query.next());
+    EXPECT_EQ(query.value(0).toString(), "tessel");
+    EXPECT_EQ(query.value(1).toString(), "pass");
+    EXPECT_EQ(query.value(2).toString(), "HV-TQL483906-0127AE");
+}
+
+// A server that is down at start-up: the records wait, and go once it is up, without a run
+// to wake the uploader.
+TEST_F(BackgroundUpload, RetriesWhileTheServerIsDown)
+{
+    writeFinishedRecord();
+    // The server's socket appears in this folder later.
+    const QString later = fixture.path("later");
+    ASSERT_TRUE(QDir().mkpath(later));
+    useServer(later);
+    BackgroundUploader uploader;
+    ASSERT_TRUE(uploader.isActive());
+    QThread::msleep(300);
+    EXPECT_EQ(serverRecords(), -1);
+    ASSERT_TRUE(QFile::link(host + "/.s.PGSQL.5432", later + "/.s.PGSQL.5432"));
+    EXPECT_TRUE(serverReaches(1));
+    RecordStore store;
+    ASSERT_TRUE(store.open(recordsPath()));
+    EXPECT_EQ(store.pendingCount(), 0);
+}
+
+// A server that takes the connection and never answers does not hold up closing the
+// window: the uploader stops within its connect timeout, and the records wait.
+TEST_F(BackgroundUpload, StopsPromptlyWhileTheServerDoesNotAnswer)
+{
+    writeFinishedRecord();
+    // A socket where the server's would be, listening, that nobody ever accepts from: the
+    // kernel takes the connection and the startup message, and no answer comes.
+    const QString silent = fixture.path("silent");
+    ASSERT_TRUE(QDir().mkpath(silent));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = (silent + "/.s.PGSQL.5432").toLocal8Bit();
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    useServer(silent);
+    QElapsedTimer clock;
+    {
+        BackgroundUploader uploader;
+        ASSERT_TRUE(uploader.isActive());
+        QThread::msleep(300); // it is connecting by now
+        clock.start();
+    }
+    // Well within the command line's own connect timeout of 10 s.
+    EXPECT_LT(clock.elapsed(), (BackgroundUploader::ConnectTimeoutSeconds + 2) * 1000);
+    RecordStore store;
+    ASSERT_TRUE(store.open(recordsPath()));
+    EXPECT_EQ(store.pendingCount(), 1);
+    ::close(listener);
+}
+
+// No server in the settings: no worker, nothing sent, nothing said.
+TEST(BackgroundUploadOff, NothingRunsWithoutAServer)
+{
+    RecordsFixture fixture;
+    EXPECT_FALSE(BackgroundUploader().isActive());
+}
+
+// The server drops the uploader's connection (a restart): the next round connects anew.
+TEST_F(BackgroundUpload, ConnectsAnewAfterTheServerDroppedIt)
+{
+    writeFinishedRecord();
+    BackgroundUploader uploader;
+    ASSERT_TRUE(serverReaches(1));
+    QSqlQuery admin(connect(database));
+    ASSERT_TRUE(admin.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                           " WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    writeFinishedRecord();
+    uploader.wake();
+    EXPECT_TRUE(serverReaches(2));
+}
