@@ -14,6 +14,7 @@ fi
 cmake --build build-fuzz -j"$(nproc)" --target fuzzers
 
 export QT_QPA_PLATFORM=offscreen
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp
 mkdir -p build-fuzz/findings build-fuzz/corpus
 failed=()
 for target in build-fuzz/fuzz/fuzz_*; do
