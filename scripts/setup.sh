@@ -8,6 +8,9 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev lib
           fonts-liberation xvfb xauth xdotool libqt6sql6-sqlite libqt6sql6-psql postgresql
           help2man dpkg-dev file lintian desktop-file-utils g++-mingw-w64-x86-64-posix
           clang libclang-rt-14-dev)
+# The Debian package's build (debhelper) and its checks (hardening-check is in devscripts);
+# a window manager for the tests that need a window's frame under Xvfb.
+packages+=(debhelper devscripts openbox)
 missing=()
 # ImageMagick takes the pictures of the windows in the headless demos.
 packages+=(imagemagick)
