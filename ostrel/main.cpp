@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "imagefolder.h"
 #include "mainsub.h"
 #include "widgetdialogs.h"
 #include "windowcommandline.h"
@@ -15,7 +16,11 @@ int main(int argc, char *argv[])
         QStringLiteral("The firmware upgrade tool for the Holvar K series modules: blanks, "
                        "loads and verifies the module's firmware through its boot loader, "
                        "with the images usb_zero.enc and usb_burn.enc of the current folder."),
-        WindowCommandLine::packageVersion()};
+        WindowCommandLine::packageVersion(),
+        {{QStringLiteral("folder"),
+          QStringLiteral("Works in FOLDER, made when missing (the menu entry's ~/Ostrel): the "
+                         "images are taken from there and the image dialog opens there."),
+          QStringLiteral("FOLDER")}}};
     if (const auto answered = commandLine.answerEarly(argc, argv))
         return *answered;
 
@@ -24,6 +29,9 @@ int main(int argc, char *argv[])
     if (const auto refused = commandLine.refuseRest())
         return *refused;
     WidgetDialogs dialogs;
+    if (const QString folder = commandLine.value(QStringLiteral("folder"));
+        !folder.isEmpty() && !enterImageFolder(folder, dialogs))
+        return 1;
     Form1 form(dialogs);
     WindowSignals signalsClose(form);
     MainSub mainSub(form, form.run());

@@ -16,6 +16,8 @@ void describe(QCommandLineParser &parser, const WindowCommandLine &line)
     parser.setApplicationDescription(line.description);
     parser.addOption(helpOption);
     parser.addOption(versionOption);
+    for (const QCommandLineOption &option : line.options)
+        parser.addOption(option);
 }
 
 } // namespace
@@ -66,6 +68,14 @@ std::optional<int> WindowCommandLine::refuseRest() const
     QTextStream err(stderr);
     err << program << ": " << problem << Qt::endl << "Try '" << program << " --help'." << Qt::endl;
     return 2;
+}
+
+QString WindowCommandLine::value(const QString &option) const
+{
+    QCommandLineParser parser;
+    describe(parser, *this);
+    parser.parse(QCoreApplication::arguments());
+    return parser.value(option);
 }
 
 QString WindowCommandLine::packageVersion()
