@@ -10,7 +10,7 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev lib
           clang libclang-rt-14-dev)
 # The Debian package's build (debhelper) and its checks (hardening-check is in devscripts);
 # a window manager for the tests that need a window's frame under Xvfb.
-packages+=(debhelper devscripts openbox)
+packages+=(debhelper devscripts python3 openbox x11-utils)
 missing=()
 # ImageMagick takes the pictures of the windows in the headless demos.
 packages+=(imagemagick)
