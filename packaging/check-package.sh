@@ -50,8 +50,12 @@ case $mode in
   dpkg-deb -x "$deb" "$root"
 
   step "hardening-check"
+  # The five protections of Debian 12's hardening flags: PIE, stack protector, fortified
+  # functions, RELRO, BIND_NOW. Control-flow protection (-fcf-protection) is not among
+  # bookworm's hardening flags; stack clash protection is reported, not required.
   for name in "${programs[@]}"; do
-    hardening-check "$root/usr/bin/$name" || fail "$name lacks a protection"
+    hardening-check --nocfprotection "$root/usr/bin/$name" ||
+      fail "$name lacks a protection"
   done
   ;;
 *) fail "usage: check-package.sh --staged BUILD WORK | --deb CHANGES WORK" ;;
