@@ -5,6 +5,7 @@
 #include "wait.h"
 
 #include <QLoggingCategory>
+#include <QThread>
 
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
@@ -28,8 +29,7 @@ SerialPort::SerialPort(const Cancellation &run, QObject *parent)
 
 SerialPort::~SerialPort()
 {
-    if (m_port->isOpen())
-        m_port->close();
+    setPortOpen(false);
 }
 
 bool SerialPort::setCommPort(int number)
@@ -116,8 +116,11 @@ bool SerialPort::PortOpen() const
 bool SerialPort::setPortOpen(bool open)
 {
     if (!open) {
-        if (m_port->isOpen())
+        if (m_port->isOpen()) {
+            if (m_run.isCancelled())
+                m_port->clear(QSerialPort::Output);
             m_port->close();
+        }
         return true;
     }
     if (PortOpen())
@@ -172,6 +175,24 @@ double SerialPort::characterSeconds() const
                             : m_stopBits == QSerialPort::OneAndHalfStop ? 1.5
                                                                         : 1.0;
     return (1 + int(m_dataBits) + parityBits + stopBits) / double(m_baud);
+}
+
+double SerialPort::queuedSeconds() const
+{
+    return qMax<qint64>(0, m_lineFreeAtNs - m_clock.nsecsElapsed()) / 1e9;
+}
+
+bool SerialPort::waitForLine(double queuedAtMostSeconds)
+{
+    for (;;) {
+        if (!PortOpen() || m_run.isCancelled())
+            return false;
+        const double over = queuedSeconds() - queuedAtMostSeconds;
+        if (over <= 0)
+            return true;
+        // Short sleeps, so that a cancel is seen within CancelCheckMs as in every wait.
+        QThread::usleep(quint64(qMin(over, CancelCheckMs / 1000.0) * 1e6));
+    }
 }
 
 bool SerialPort::Output(const QByteArray &bytes)
