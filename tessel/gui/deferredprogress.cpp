@@ -12,7 +12,7 @@ void DeferredProgress::setValue(int value)
     m_value = qBound(0, value, m_bar->maximum());
     if (!m_showPending) {
         m_showPending = true;
-        QTimer::singleShot(0, this, &DeferredProgress::show);
+        QTimer::singleShot(ShowEveryMs, this, &DeferredProgress::show);
     }
 }
 

@@ -4,16 +4,17 @@
 
 class QProgressBar;
 
-// A progress bar moved to its latest value when the window next handles its events,
-// not at every step: QProgressBar repaints itself at once on most changes of its value,
-// and a dump would pay for that between a register's answer and the next read. Every
-// step in between costs one number; what the window shows is always the latest.
+// A progress bar moved to its latest value a few times a second, when the window handles
+// its events, not at every step: QProgressBar repaints itself at once on most changes of
+// its value, and a dump would pay for that between a register's answer and the next read
+// (and on a busy machine, for the painting that follows, while the answer comes in). Every
+// step in between costs one number; the value asked for is always the latest.
 class DeferredProgress : public QObject
 {
 public:
     explicit DeferredProgress(QProgressBar *bar);
 
-    // The value, held within 0 and the bar's maximum; shown on the next round of events.
+    // The value, held within 0 and the bar's maximum; shown within ShowEveryMs.
     void setValue(int value);
     int value() const { return m_value; }
 
@@ -21,6 +22,8 @@ public:
     // forget a value out of its new range).
     void setMaximum(int maximum);
     int maximum() const;
+
+    static constexpr int ShowEveryMs = 50;
 
 private:
     void show();
