@@ -261,7 +261,6 @@ bool SerialPort::Output(const QByteArray &bytes)
     return flushToDriver();
 }
 
-
 bool SerialPort::flushToDriver()
 {
     // QSerialPort writes only when its event loop turns; hand the bytes over now, so
