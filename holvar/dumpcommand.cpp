@@ -70,7 +70,7 @@ ExitStatus dumpCommand(const QStringList &arguments)
         if (!isTwoHexDigits(value))
             return line.usageError(QString(HolvarText::BadContextValue).arg(value));
     }
-    if (const auto ended = narrowToNamedPorts(line, line.ports()))
+    if (const auto ended = narrowToOnePort(line))
         return *ended;
 
     // Standard output carries the script; the result box's lines go to standard error.

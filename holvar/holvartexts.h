@@ -106,6 +106,7 @@ inline constexpr L SerialsForPorts("--serial given %1 times for %2 modules: give
                                    "for each --port, in the same order");
 inline constexpr L SerialOnce("--serial given %1 times: the run has one module, give it once");
 inline constexpr L EmptySerial("--serial needs a unit serial that is not empty");
+inline constexpr L PortOnce("--port given %1 times: the run has one module, give it once");
 inline constexpr L OperatorOnce("--operator given more than once: give it once");
 inline constexpr L EmptyOperator("--operator needs a name that is not empty");
 inline constexpr L NoHelpFor("no command '%1' to describe");

@@ -39,3 +39,11 @@ std::optional<ExitStatus> narrowToNamedPorts(const CommandLine &line, const QStr
         return line.usageError(QString(HolvarText::BadPortName).arg(badName));
     return std::nullopt;
 }
+
+std::optional<ExitStatus> narrowToOnePort(const CommandLine &line)
+{
+    const QStringList names = line.ports();
+    if (names.size() > 1)
+        return line.usageError(QString(HolvarText::PortOnce).arg(names.size()));
+    return narrowToNamedPorts(line, names);
+}

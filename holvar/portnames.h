@@ -11,3 +11,6 @@
 // a device that exists now: an empty --port (a script's unset variable) never means
 // "whichever module answers".
 std::optional<ExitStatus> narrowToNamedPorts(const CommandLine &line, const QStringList &names);
+
+// The same for a command of one module (run, test, dump): --port at most once.
+std::optional<ExitStatus> narrowToOnePort(const CommandLine &line);

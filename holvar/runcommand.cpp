@@ -30,7 +30,7 @@ ExitStatus runCommand(const QStringList &arguments)
     if (const auto ended = line.takeOperator(operatorName))
         return *ended;
     Records::setRunOperator(operatorName);
-    if (const auto ended = narrowToNamedPorts(line, line.ports()))
+    if (const auto ended = narrowToOnePort(line))
         return *ended;
     const QString file = line.positional().first();
 

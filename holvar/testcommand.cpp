@@ -31,7 +31,7 @@ ExitStatus testCommand(const QStringList &arguments)
     if (const auto ended = line.takeOperator(operatorName))
         return *ended;
     Records::setRunOperator(operatorName);
-    if (const auto ended = narrowToNamedPorts(line, line.ports()))
+    if (const auto ended = narrowToOnePort(line))
         return *ended;
     QString file = line.positional().first();
 
