@@ -81,6 +81,19 @@ void problem(const QString &text)
     errLine(HolvarText::ProgramName + QLatin1String(": ") + text);
 }
 
+void outJsonLine(const QString &json)
+{
+    QString safe;
+    safe.reserve(json.size());
+    for (const QChar c : json) {
+        if (c.unicode() >= 0x7F && c.unicode() <= 0x9F)
+            safe += QLatin1String("\\u00") + QString::number(c.unicode(), 16);
+        else
+            safe += c;
+    }
+    write(stdout, (safe + u'\n').toUtf8());
+}
+
 bool outBytes(const QByteArray &bytes)
 {
     const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);

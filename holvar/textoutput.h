@@ -29,6 +29,11 @@ void errLine(const QString &line);
 // holvar's own word about a problem: "holvar: " and the text, on standard error.
 void problem(const QString &text);
 
+// A JSON text and a line feed. JSON escapes the C0 controls itself; DEL and the C1
+// controls, which it may leave as they are, become \u escapes here (they can only stand
+// in its strings), so no terminal control reaches the screen from JSON either.
+void outJsonLine(const QString &json);
+
 // Bytes as they are, for a file's content written to standard output ("-").
 bool outBytes(const QByteArray &bytes);
 // Terminal control on standard error, as it is (the progress line's own).

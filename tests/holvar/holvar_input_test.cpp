@@ -191,6 +191,16 @@ TEST_F(HolvarInput, ABadLineIsEchoedShortAndEscaped)
     EXPECT_LT(result.out.size() + result.err.size(), 2000);
     EXPECT_TRUE(result.out.contains("X \\x1B[2JAAAA")) << result.out.left(500).toStdString();
     EXPECT_FALSE(result.out.contains('\x1b'));
+
+    // JSON keeps the exact text, with every control character escaped (a script's bytes
+    // are Latin-1: 0x9B is the one-character CSI).
+    writeFile("csi.txt", "C B4\r\nX \x1b[2J\x9b" "2J\r\n");
+    const HolvarResult json = holvar({"run", "csi.txt", "--json"});
+    EXPECT_EQ(json.status, 3);
+    EXPECT_FALSE(json.out.contains('\x1b'));
+    EXPECT_FALSE(json.out.contains("\xc2\x9b"));
+    EXPECT_TRUE(json.out.contains("\\u001b[2J\\u009b2J")) << json.out.toStdString();
+    EXPECT_TRUE(json.json().contains("log"));
 }
 
 // The progress line as a terminal on standard error sees it, while standard output is a
@@ -245,9 +255,14 @@ TEST_F(HolvarProgress, DumpShowsItsRegistersOnTheTerminalOfStandardError)
         for (const QByteArray &line : drawn.split('\n'))
             EXPECT_LT(line.mid(line.lastIndexOf('J') + 1).size(), 60) << line.toStdString();
 
-    const QByteArray none = terminalOfRun({"dump", "--no-progress"}, 80, result);
+    // --json: the same registers, each with its address.
+    const QByteArray none = terminalOfRun({"dump", "--no-progress", "--json"}, 80, result);
     EXPECT_EQ(result.status, 0);
     EXPECT_FALSE(none.contains("/310")) << none.toStdString();
+    const QJsonArray registers = result.json()["registers"].toArray();
+    EXPECT_EQ(registers.size(), 310);
+    EXPECT_EQ(registers[0].toObject()["address"], "0000");
+    EXPECT_EQ(result.json()["controller"], "B4");
 
     extraEnvironment.insert("TERM", "dumb");
     const QByteArray dumb = terminalOfRun({"dump"}, 80, result);

@@ -117,12 +117,15 @@ TEST_F(HolvarUpdate, ThreeModulesAtOnceOneFailing)
 // process all end an update the same way: the module gets the sequence's final reset.
 TEST_F(HolvarUpdate, SignalsEndTheRunWithTheFinalReset)
 {
-    startModules({{3, {"--paced"}}});
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    // A module for each: the next update on a module just reset would start into its reset.
+    startModules({{1, {"--paced"}}, {2, {"--paced"}}, {3, {"--paced"}}, {4, {"--paced"}}});
+    const int endings[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+    for (int link = 0; link < 4; ++link) {
+        const int signal = endings[link];
         SCOPED_TRACE(::strsignal(signal));
-        const qsizetype framesBefore = modsim.receivedFrames().size();
         QProcess process;
-        startHolvar(process, {"update", "k220.enc", "--images", "images", "--port", "COM3"});
+        startHolvar(process, {"update", "k220.enc", "--images", "images", "--port",
+                              QStringLiteral("COM%1").arg(link + 1)});
         // Wait until the boot loader is in download mode and blanking, then interrupt.
         QByteArray out;
         QElapsedTimer clock;
@@ -140,8 +143,7 @@ TEST_F(HolvarUpdate, SignalsEndTheRunWithTheFinalReset)
         EXPECT_TRUE(out.endsWith("Reseting the Module..\n")) << out.toStdString();
         EXPECT_FALSE(out.contains("VERIFY"));
         // The module got the sequence's final reset after all.
-        EXPECT_GT(modsim.receivedFrames().size(), framesBefore);
-        EXPECT_EQ(modsim.receivedFrames().last(), ResetCommand());
+        EXPECT_EQ(modsim.receivedFrames(link).last(), ResetCommand());
     }
 }
 
