@@ -35,23 +35,21 @@ TEST_F(HolvarInput, EveryInputThatIsNotARegularFileIsRefusedWithoutBlocking)
         QString file;
         const char *reason;
     } inputs[] = {
-        {"fifo", "not a regular file"},
-        {"folder.cfg", "is a folder"},
-        {"/dev/zero", "not a regular file"},
-        {"big.txt", "larger than"},
-        {"big.cfg", "larger than"},
-        {"missing.txt", "no such file"},
+        {"fifo", "not a regular file"},      {"folder.cfg", "is a folder"},
+        {"/dev/zero", "not a regular file"}, {"big.txt", "larger than"},
+        {"big.cfg", "larger than"},          {"missing.txt", "no such file"},
     };
     for (const auto &input : inputs) {
         for (const QStringList &arguments :
              {QStringList{"run", input.file}, QStringList{"test", input.file},
-              QStringList{"diff", "a.txt", input.file}, QStringList{"convert", input.file, "out.cfg"}}) {
+              QStringList{"diff", "a.txt", input.file},
+              QStringList{"convert", input.file, "out.cfg"}}) {
             const QString what = arguments.join(' ');
             // A FIFO would keep it waiting for a writer: the timeout says it blocked.
             const HolvarResult result = holvar(arguments, 10000);
             EXPECT_EQ(result.status, 3) << what.toStdString() << ": " << result.err.toStdString();
-            EXPECT_TRUE(result.err.startsWith("holvar: " + input.file.toLocal8Bit() +
-                                              ": cannot be read: "))
+            EXPECT_TRUE(
+                result.err.startsWith("holvar: " + input.file.toLocal8Bit() + ": cannot be read: "))
                 << what.toStdString() << ": " << result.err.toStdString();
             EXPECT_TRUE(result.err.contains(input.reason)) << result.err.toStdString();
             EXPECT_LT(result.err.size(), 400) << what.toStdString();
@@ -78,9 +76,11 @@ TEST_F(HolvarInput, DashIsStandardInputAndStandardOutput)
     EXPECT_EQ(diff.status, 1) << diff.err.toStdString();
     const QJsonArray registers = diff.json()["registers"].toArray();
     ASSERT_EQ(registers.size(), 2);
-    EXPECT_EQ(registers[0].toObject(),
-              QJsonObject({{"controller", "B4"}, {"specialFunction", "00"}, {"address", "0002"},
-                           {"a", "000002"}, {"b", QJsonValue()}}));
+    EXPECT_EQ(registers[0].toObject(), QJsonObject({{"controller", "B4"},
+                                                    {"specialFunction", "00"},
+                                                    {"address", "0002"},
+                                                    {"a", "000002"},
+                                                    {"b", QJsonValue()}}));
     EXPECT_EQ(registers[1].toObject()["a"], "000001");
     EXPECT_EQ(registers[1].toObject()["b"], "123456");
 
@@ -107,7 +107,8 @@ TEST_F(HolvarInput, ControlCharactersAreShownAsEscapes)
     // A file name is input too: an ESC[2J in it must not clear the operator's screen.
     const HolvarResult result = holvar({"run", "x\x1b[2J\xc2\x9b.txt"}); // ESC, CSI
     EXPECT_EQ(result.status, 3);
-    EXPECT_TRUE(result.err.contains("x\\x1B[2J\\x9B.txt: cannot be read")) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("x\\x1B[2J\\x9B.txt: cannot be read"))
+        << result.err.toStdString();
     EXPECT_FALSE(result.err.contains('\x1b'));
 }
 
@@ -119,9 +120,9 @@ TEST_F(HolvarInput, APortNameThatIsNoPortIsAUsageErrorBeforeAnyPortIsTouched)
     QDir(folder.path()).mkpath("folder");
     writeFile("file", "");
     writeFile("k.enc", "1\r\n");
-    for (const QString &name : {QString(""), QString("COM"), QString("COM-1"), QString(" COM3"),
-                                QString("COM1 "), QString("COM0"), path("folder"), path("file"),
-                                path("no-such-device")}) {
+    for (const QString &name :
+         {QString(""), QString("COM"), QString("COM-1"), QString(" COM3"), QString("COM1 "),
+          QString("COM0"), path("folder"), path("file"), path("no-such-device")}) {
         for (const QStringList &arguments :
              {QStringList{"run", "a.txt"}, QStringList{"test", "a.cfg"}, QStringList{"dump"},
               QStringList{"update", "k.enc"}}) {
@@ -145,11 +146,12 @@ TEST_F(HolvarInput, WhyNoModuleWasReachedIsSaidPortByPort)
          {QStringList{"run", "a.txt"}, QStringList{"test", "a.cfg"}, QStringList{"dump"}}) {
         const HolvarResult result = holvar(arguments);
         EXPECT_EQ(result.status, 4) << arguments.join(' ').toStdString();
-        EXPECT_TRUE(result.err.contains("holvar: COM1 (" + ports.devicePath("module1").toLocal8Bit() +
+        EXPECT_TRUE(result.err.contains("holvar: COM1 (" +
+                                        ports.devicePath("module1").toLocal8Bit() +
                                         "): the port opens, but no module answered on it"))
             << result.err.toStdString();
-        EXPECT_TRUE(result.err.contains("holvar: COM2 (" + path("unplugged").toLocal8Bit() +
-                                        "): absent"))
+        EXPECT_TRUE(
+            result.err.contains("holvar: COM2 (" + path("unplugged").toLocal8Bit() + "): absent"))
             << result.err.toStdString();
     }
 
@@ -194,7 +196,8 @@ TEST_F(HolvarInput, ABadLineIsEchoedShortAndEscaped)
 
     // JSON keeps the exact text, with every control character escaped (a script's bytes
     // are Latin-1: 0x9B is the one-character CSI).
-    writeFile("csi.txt", "C B4\r\nX \x1b[2J\x9b" "2J\r\n");
+    writeFile("csi.txt", "C B4\r\nX \x1b[2J\x9b"
+                         "2J\r\n");
     const HolvarResult json = holvar({"run", "csi.txt", "--json"});
     EXPECT_EQ(json.status, 3);
     EXPECT_FALSE(json.out.contains('\x1b'));
@@ -245,7 +248,8 @@ TEST_F(HolvarProgress, DumpShowsItsRegistersOnTheTerminalOfStandardError)
     HolvarResult result;
     const QByteArray screen = terminalOfRun({"dump"}, 60, result);
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.out.startsWith("C B4\nS 00\nW 0000, ")) << result.out.left(100).toStdString();
+    EXPECT_TRUE(result.out.startsWith("C B4\nS 00\nW 0000, "))
+        << result.out.left(100).toStdString();
     EXPECT_FALSE(result.out.contains('\x1b'));
     EXPECT_TRUE(screen.contains("/310 ")) << screen.right(300).toStdString();
     EXPECT_FALSE(screen.contains("/100 "));
@@ -269,19 +273,30 @@ TEST_F(HolvarProgress, DumpShowsItsRegistersOnTheTerminalOfStandardError)
     EXPECT_FALSE(dumb.contains("/310")) << dumb.toStdString();
 }
 
-TEST_F(HolvarInput, OperatorGoesIntoTheRecord)
+// A script and a test's .cfg on standard input, run against the module; the operator
+// named on the command line is in their records.
+TEST_F(HolvarInput, StandardInputRunsAgainstTheModuleWithTheOperatorInTheRecords)
 {
     startModules({{1, {}}});
-    writeFile("a.txt", "C B4\r\nW 0001, 000001\r\n");
-    EXPECT_EQ(holvar({"run", "a.txt", "--operator", "Jo Line"}).status, 0);
+    const HolvarResult run = holvarWithInput({"run", "-", "--operator", "Jo Line"},
+                                             "C B4\r\nW 0001, 000001\r\nV 0001, 000001\r\n");
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Validate B4:000001,000001  000001")) << run.out.toStdString();
+    const HolvarResult test =
+        holvarWithInput({"test", "-", "--operator", "Jo Line"}, "$KM220-A\r\nB4000001000001\r\n");
+    EXPECT_EQ(test.status, 0) << test.err.toStdString();
+    EXPECT_TRUE(test.out.endsWith("OK\n")) << test.out.toStdString();
+
     const HolvarResult list = holvar({"records", "list", "--json"});
     ASSERT_EQ(list.status, 0) << list.err.toStdString();
     const QJsonArray records = QJsonDocument::fromJson(list.out).array();
-    ASSERT_EQ(records.size(), 1) << list.out.toStdString();
-    EXPECT_EQ(records[0]["operator"].toString(), "Jo Line");
+    ASSERT_EQ(records.size(), 2) << list.out.toStdString();
+    for (const QJsonValue &record : records)
+        EXPECT_EQ(record["operator"].toString(), "Jo Line");
 
-    for (const QStringList &wrong : {QStringList{"--operator", ""},
-                                     QStringList{"--operator", "A", "--operator", "B"}})
+    writeFile("a.txt", "W 0001, 000001\r\n");
+    for (const QStringList &wrong :
+         {QStringList{"--operator", ""}, QStringList{"--operator", "A", "--operator", "B"}})
         EXPECT_EQ(holvar(QStringList{"run", "a.txt"} + wrong).status, 2);
 }
 
