@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,8 +141,17 @@ TEST_F(HolvarInput, APortNameThatIsNoPortIsAUsageErrorBeforeAnyPortIsTouched)
 
 TEST_F(HolvarInput, WhyNoModuleWasReachedIsSaidPortByPort)
 {
-    startModules({{1, {"--silent"}}});
+    startModules({{1, {"--silent"}}, {3, {}}});
     ports.map(2, path("unplugged"));
+    // A module this user may not open (root passes over permissions: the runs give that up).
+    const QString locked = QFileInfo(ports.devicePath("module3")).canonicalFilePath();
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    childModifier = [] {
+        if (::geteuid() == 0)
+            for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                    ::_exit(99);
+    };
     writeFile("a.txt", "W 0001, 000001\r\n");
     writeFile("a.cfg", "B4000001000001\r\n");
     for (const QStringList &arguments :
@@ -153,6 +165,11 @@ TEST_F(HolvarInput, WhyNoModuleWasReachedIsSaidPortByPort)
         EXPECT_TRUE(
             result.err.contains("holvar: COM2 (" + path("unplugged").toLocal8Bit() + "): absent"))
             << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(
+            "holvar: COM3 (" + ports.devicePath("module3").toLocal8Bit() +
+            "): not permitted to open " + ports.devicePath("module3").toLocal8Bit() +
+            ": on Debian, add yourself to the dialout group"))
+            << result.err.toStdString();
     }
 
     // update --all names the ports it left out.
@@ -163,6 +180,9 @@ TEST_F(HolvarInput, WhyNoModuleWasReachedIsSaidPortByPort)
                                  "): skipped, no answer"))
         << all.err.toStdString();
     EXPECT_TRUE(all.err.contains("COM2 (" + path("unplugged").toLocal8Bit() + "): skipped, absent"))
+        << all.err.toStdString();
+    EXPECT_TRUE(all.err.contains("COM3 (" + ports.devicePath("module3").toLocal8Bit() +
+                                 "): skipped, not permitted to open"))
         << all.err.toStdString();
 }
 
