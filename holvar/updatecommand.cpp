@@ -14,6 +14,7 @@
 #include "portmap.h"
 #include "portnames.h"
 #include "portprobe.h"
+#include "portreason.h"
 #include "progressline.h"
 #include "runoperator.h"
 #include "serialport.h"
@@ -106,6 +107,8 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
     }
     if (found.isEmpty()) {
         TextOutput::errLine(OstrelText::ConnectCable);
+        if (!line.parser().isSet(QStringLiteral("all")))
+            PortReason::sayWhyNoModule(); // --all said it port by port already
         status = ExitStatus::NoModule;
         return std::nullopt;
     }

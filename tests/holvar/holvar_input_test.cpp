@@ -154,8 +154,9 @@ TEST_F(HolvarInput, WhyNoModuleWasReachedIsSaidPortByPort)
     };
     writeFile("a.txt", "W 0001, 000001\r\n");
     writeFile("a.cfg", "B4000001000001\r\n");
-    for (const QStringList &arguments :
-         {QStringList{"run", "a.txt"}, QStringList{"test", "a.cfg"}, QStringList{"dump"}}) {
+    writeFile("k.enc", "1\r\n");
+    for (const QStringList &arguments : {QStringList{"run", "a.txt"}, QStringList{"test", "a.cfg"},
+                                         QStringList{"dump"}, QStringList{"update", "k.enc"}}) {
         const HolvarResult result = holvar(arguments);
         EXPECT_EQ(result.status, 4) << arguments.join(' ').toStdString();
         EXPECT_TRUE(result.err.contains("holvar: COM1 (" +
@@ -173,7 +174,6 @@ TEST_F(HolvarInput, WhyNoModuleWasReachedIsSaidPortByPort)
     }
 
     // update --all names the ports it left out.
-    writeFile("k.enc", "1\r\n");
     const HolvarResult all = holvar({"update", "k.enc", "--all"});
     EXPECT_EQ(all.status, 4);
     EXPECT_TRUE(all.err.contains("holvar: COM1 (" + ports.devicePath("module1").toLocal8Bit() +
