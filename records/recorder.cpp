@@ -13,6 +13,7 @@ Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion,
     m_record.operatorName = settings.operatorName;
     m_record.tool = tool;
     m_record.toolVersion = toolVersion;
+    m_settingsProblem = settings.localProblem;
     if (writer == Writer::Own) {
         m_ownWriter = std::make_unique<RecordWriter>(settings.path);
         m_writer = m_ownWriter.get();
@@ -82,10 +83,17 @@ void Recorder::queueBegin(const ModuleInfo &module, const QList<InputFile> &inpu
     m_record.inputs = inputs;
     auto promise = std::make_shared<std::promise<Begun>>();
     m_begun = promise->get_future().share();
-    dispatch([record = m_record, files, promise](RecordStore &store) mutable {
+    dispatch([record = m_record, files, promise,
+              problem = m_settingsProblem](RecordStore &store) mutable {
         for (const auto &[role, path] : files)
             record.inputs.append(InputFile::fromPath(role, path));
         Begun begun;
+        // A record under a name the settings did not give is worse than none: say why.
+        if (!problem.isEmpty()) {
+            begun.why = problem;
+            promise->set_value(begun);
+            return;
+        }
         begun.ok = store.isOpen() && store.begin(&record);
         if (!begun.ok)
             begun.why = store.error().isEmpty()

@@ -109,6 +109,8 @@ private:
     QElapsedTimer m_clock;
     std::shared_future<Begun> m_begun;
     std::future<StoreResult> m_finished;
+    // Why the settings allow no record (a Station= that cannot be read, a relative Path=).
+    QString m_settingsProblem;
 };
 
 } // namespace Records

@@ -105,6 +105,10 @@ bool RecordStore::open(const QString &path)
     m_path = path;
     m_error.clear();
     m_open = false;
+    // An empty name would give SQLite's private temporary database: records that vanish.
+    if (path.isEmpty())
+        return fail(QStringLiteral("cannot open the records file"),
+                    QStringLiteral("no records file is named"));
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return fail(QStringLiteral("cannot open the records file"),
                     QStringLiteral("Qt's SQLite driver (QSQLITE) is not installed"));
@@ -120,7 +124,7 @@ bool RecordStore::open(const QString &path)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         return fail(QStringLiteral("cannot open the records file"), sqlError(db.lastError()));
-    if (!configure() || !migrate())
+    if (!configure() || (m_checkOnOpen && !checkIntegrity()) || !migrate())
         return false;
     m_open = true;
     return markInterrupted() >= 0;
@@ -139,6 +143,20 @@ bool RecordStore::configure()
         if (!query.exec(QLatin1String(pragma)))
             return fail(QStringLiteral("cannot use the records file"), sqlError(query.lastError()));
     }
+    return true;
+}
+
+bool RecordStore::checkIntegrity()
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next())
+        return fail(QStringLiteral("cannot use the records file"), sqlError(query.lastError()));
+    const QString answer = query.value(0).toString();
+    if (answer != QLatin1String("ok"))
+        return fail(QStringLiteral("cannot use the records file"),
+                    QStringLiteral("it is damaged (%1); keep a copy and restore it from a "
+                                   "backup or the line's server")
+                        .arg(answer));
     return true;
 }
 
@@ -318,6 +336,10 @@ int RecordStore::markInterrupted()
     QStringList candidates;
     while (query.next())
         candidates.append(query.value(0).toString());
+    if (query.lastError().isValid()) {
+        fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return -1;
+    }
     int marked = 0;
     for (const QString &id : candidates) {
         if (m_runLocks.contains(id))
@@ -372,6 +394,12 @@ bool RecordStore::loadDetails(QList<Record> *records)
             return query.exec() || fail(QStringLiteral("cannot read the records file"),
                                         sqlError(query.lastError()));
         };
+        // A damaged page ends a scan early; what was read is then not the whole record.
+        auto scanned = [&]() {
+            return !query.lastError().isValid() ||
+                   fail(QStringLiteral("cannot read the records file"),
+                        sqlError(query.lastError()));
+        };
         if (!run(QStringLiteral("SELECT record_id, role, name, size, sha256 FROM inputs"
                                 " WHERE record_id IN (%1) ORDER BY record_id, position")))
             return false;
@@ -379,6 +407,8 @@ bool RecordStore::loadDetails(QList<Record> *records)
             byId.value(query.value(0).toString())
                 ->inputs.append({query.value(1).toString(), query.value(2).toString(),
                                  query.value(3).toLongLong(), query.value(4).toString()});
+        if (!scanned())
+            return false;
         if (!run(QStringLiteral("SELECT record_id, command, context, address, expected,"
                                 " read_value, outcome FROM checks WHERE record_id IN (%1)"
                                 " ORDER BY record_id, position")))
@@ -388,6 +418,8 @@ bool RecordStore::loadDetails(QList<Record> *records)
                 ->checks.append({query.value(1).toString(), query.value(2).toString(),
                                  query.value(3).toString(), query.value(4).toString(),
                                  query.value(5).toString(), query.value(6).toString()});
+        if (!scanned())
+            return false;
         if (!run(QStringLiteral("SELECT record_id, name, outcome, checks, words,"
                                 " first_failing_address FROM phases WHERE record_id IN (%1)"
                                 " ORDER BY record_id, position")))
@@ -397,10 +429,14 @@ bool RecordStore::loadDetails(QList<Record> *records)
                 ->phases.append({query.value(1).toString(), query.value(2).toString(),
                                  query.value(3).toInt(), query.value(4).toLongLong(),
                                  query.value(5).toString()});
+        if (!scanned())
+            return false;
         if (!run(QStringLiteral("SELECT id, log FROM records WHERE id IN (%1)")))
             return false;
         while (query.next())
             byId.value(query.value(0).toString())->log = query.value(1).toString();
+        if (!scanned())
+            return false;
     }
     return true;
 }
@@ -419,7 +455,12 @@ RecordStore::Lookup RecordStore::load(const QString &idOrPrefix, Record *record)
         fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
         return Lookup::Failed;
     }
-    if (pattern.isEmpty() || !query.next()) {
+    const bool any = !pattern.isEmpty() && query.next();
+    if (query.lastError().isValid()) {
+        fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return Lookup::Failed;
+    }
+    if (!any) {
         m_error = QStringLiteral("no record has the id %1").arg(idOrPrefix);
         return Lookup::NotFound;
     }
@@ -436,6 +477,19 @@ RecordStore::Lookup RecordStore::load(const QString &idOrPrefix, Record *record)
 
 bool RecordStore::list(const RecordFilter &filter, QList<Record> *records, bool whole)
 {
+    QList<Record> found;
+    if (!forEach(filter, whole, Order::NewestFirst, [&](const Record &record) {
+            found.append(record);
+            return true;
+        }))
+        return false;
+    *records = found;
+    return true;
+}
+
+bool RecordStore::forEach(const RecordFilter &filter, bool whole, Order order,
+                          const std::function<bool(const Record &)> &visit)
+{
     m_error.clear();
     QStringList conditions;
     QVariantList values;
@@ -447,12 +501,16 @@ bool RecordStore::list(const RecordFilter &filter, QList<Record> *records, bool 
         where("kind = ?", kindText(*filter.kind));
     if (filter.verdict)
         where("verdict = ?", verdictText(*filter.verdict));
+    if (filter.outcome)
+        where("outcome = ?", outcomeText(*filter.outcome));
     if (!filter.station.isEmpty())
         where("station = ?", filter.station);
     if (!filter.serial.isEmpty())
         where("serial = ?", filter.serial);
     if (!filter.sku.isEmpty())
         where("sku = ?", filter.sku);
+    if (!filter.operatorName.isEmpty())
+        where("operator = ?", filter.operatorName);
     if (filter.since.isValid())
         where("started_utc >= ?", utcText(filter.since));
     if (filter.until.isValid())
@@ -460,7 +518,12 @@ bool RecordStore::list(const RecordFilter &filter, QList<Record> *records, bool 
     QString sql = QStringLiteral("SELECT %1 FROM records").arg(RecordColumns);
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    // The limit keeps the newest records, whichever order they are handed out in.
     sql += QStringLiteral(" ORDER BY started_utc DESC, station DESC, sequence DESC");
+    if (filter.limit >= 0)
+        sql += QStringLiteral(" LIMIT %1").arg(filter.limit);
+    if (order == Order::OldestFirst)
+        sql = QStringLiteral("SELECT * FROM (%1) ORDER BY started_utc, station, sequence").arg(sql);
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(sql);
@@ -468,13 +531,26 @@ bool RecordStore::list(const RecordFilter &filter, QList<Record> *records, bool 
         query.addBindValue(value);
     if (!query.exec())
         return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
-    QList<Record> found;
-    while (query.next())
-        found.append(recordFromRow(query));
-    if (whole && !loadDetails(&found))
-        return false;
-    *records = found;
-    return true;
+    QList<Record> chunk;
+    auto handOut = [&]() {
+        if (whole && !loadDetails(&chunk))
+            return false;
+        for (const Record &record : std::as_const(chunk)) {
+            if (!visit(record))
+                return false;
+        }
+        chunk.clear();
+        return true;
+    };
+    while (query.next()) {
+        chunk.append(recordFromRow(query));
+        if (chunk.size() == DetailsPerQuery && !handOut())
+            return false;
+    }
+    // A damaged page ends the scan early: what was read is not the whole answer.
+    if (query.lastError().isValid())
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+    return handOut();
 }
 
 bool RecordStore::pending(int limit, QList<Record> *records)
@@ -496,6 +572,8 @@ bool RecordStore::pendingIds(QStringList *ids)
     ids->clear();
     while (query.next())
         ids->append(query.value(0).toString());
+    if (query.lastError().isValid())
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
     return true;
 }
 
@@ -518,6 +596,9 @@ bool RecordStore::loadWhole(const QStringList &ids, QList<Record> *records)
             const Record record = recordFromRow(query);
             byId.insert(record.id, record);
         }
+        if (query.lastError().isValid())
+            return fail(QStringLiteral("cannot read the records file"),
+                        sqlError(query.lastError()));
     }
     QList<Record> found;
     for (const QString &id : ids) {

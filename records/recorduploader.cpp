@@ -108,10 +108,9 @@ bool RecordUploader::connectServer(QString *why)
     db.setUserName(m_server.user);
     // libpq finds the password itself (~/.pgpass, $PGPASSFILE); a server that is down must
     // not hold the station up for long.
-    QString options = QStringLiteral("connect_timeout=%1").arg(m_server.connectTimeoutSeconds);
-    if (!m_server.options.isEmpty())
-        options += u';' + m_server.options;
-    db.setConnectOptions(options);
+    // Encrypted unless the settings allow plaintext in so many words; the options are
+    // checked plain values (RecordSettings), so none can smuggle in another.
+    db.setConnectOptions(m_server.connectOptions().join(u';'));
     if (!db.open()) {
         *why = QStringLiteral("cannot reach the records server %1: %2")
                    .arg(m_server.describe(), sqlError(db.lastError()));
@@ -120,8 +119,13 @@ bool RecordUploader::connectServer(QString *why)
     QSqlQuery query(db);
     // A batch is marked sent on the station only once its commit is on the server's disk,
     // whatever the server's own default.
+    // A sync stuck behind a lock or a slow statement on the server ends with an error
+    // instead of waiting for ever.
+    const QString timeout = QStringLiteral("'%1s'").arg(m_server.timeoutSeconds);
     if (!query.exec(QStringLiteral("SET standard_conforming_strings = on")) ||
-        !query.exec(QStringLiteral("SET synchronous_commit = on"))) {
+        !query.exec(QStringLiteral("SET synchronous_commit = on")) ||
+        !query.exec(QStringLiteral("SET statement_timeout = ") + timeout) ||
+        !query.exec(QStringLiteral("SET lock_timeout = ") + timeout)) {
         *why = QStringLiteral("the records server %1 refused the session: %2")
                    .arg(m_server.describe(), sqlError(query.lastError()));
         return false;
@@ -324,12 +328,19 @@ SyncResult RecordUploader::sync(std::stop_token stop)
         if (!result.error.isEmpty())
             QSqlDatabase::database(m_connection, false).close();
         result.pending = m_store.pendingCount();
+        if (result.pending < 0 && result.error.isEmpty())
+            result.error = m_store.error();
         return result;
     };
     if (!m_server.isConfigured()) {
         result.error = QStringLiteral("no records server is set (ServerHost in records.conf)");
         return finish();
     }
+    if (m_server.plaintext)
+        result.warnings.append(
+            QStringLiteral("warning: records go to %1 unencrypted (ServerPlaintext=yes in "
+                           "records.conf)")
+                .arg(m_server.describe()));
     if (!connectServer(&result.error) || !ensureSchema(&result.error))
         return finish();
     // The records pending now, oldest first; those finished meanwhile go at the next sync.

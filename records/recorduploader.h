@@ -17,6 +17,7 @@ struct SyncResult
     QStringList conflicts; // ids under which the server holds a different record
     int pending = 0;       // records still waiting after this sync
     QString error;         // why the sync stopped early; empty when it went through
+    QStringList warnings;  // said on every sync, e.g. a connection that is not encrypted
     bool ok() const { return error.isEmpty() && conflicts.isEmpty(); }
 };
 

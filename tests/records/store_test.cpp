@@ -4,6 +4,7 @@
 #include "recordsfixture.h"
 #include "recordstore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -198,35 +199,80 @@ TEST(RecordSettings, DefaultsAndOverrides)
     EXPECT_FALSE(settings.server.isConfigured());
     EXPECT_EQ(settings.server.retrySeconds, 60);
     EXPECT_TRUE(settings.problem.isEmpty());
+    EXPECT_TRUE(settings.localProblem.isEmpty());
 
-    fixture.writeSettings({{"Station", "line2-st3"},
+    // Values are verbatim: a comma is no list, a ";" no comment.
+    fixture.writeSettings({{"Station", "line2, st3; east"},
+                           {"Operator", "Ann; B"},
                            {"Path", fixture.path("elsewhere.sqlite")},
                            {"ServerHost", "db.line2"},
                            {"ServerPort", "6543"},
                            {"ServerUser", "station"},
-                           {"ServerOptions", "sslmode=require"},
+                           {"ServerOptions", "application_name=probe;keepalives_idle=30"},
                            {"ServerRetrySeconds", "15"}});
     settings = RecordSettings::load();
+    EXPECT_EQ(settings.station, "line2, st3; east");
+    EXPECT_EQ(settings.operatorName, "Ann; B");
     EXPECT_EQ(settings.server.retrySeconds, 15);
-    EXPECT_EQ(settings.station, "line2-st3");
     EXPECT_EQ(settings.path, fixture.path("elsewhere.sqlite"));
     EXPECT_EQ(settings.server.describe(), "station@db.line2:6543/holvar");
-    EXPECT_EQ(settings.server.options, "sslmode=require");
-    EXPECT_TRUE(settings.problem.isEmpty());
+    EXPECT_EQ(settings.server.connectOptions(),
+              QStringList({"connect_timeout=10", "sslmode=require", "application_name=probe",
+                           "keepalives_idle=30"}));
+    EXPECT_TRUE(settings.problem.isEmpty()) << settings.problem.toStdString();
 
-    // A password never lives in our settings, in either spelling.
-    for (const auto &keys : QList<QList<std::pair<QString, QString>>>{
-             {{"ServerHost", "db"}, {"ServerPassword", "secret"}},
-             {{"ServerHost", "db"}, {"ServerOptions", "sslmode=require;password=secret"}}}) {
-        fixture.writeSettings(keys);
+    // Encrypted unless plaintext is asked for; a root certificate verifies the server.
+    fixture.writeSettings({{"ServerHost", "db"}, {"ServerRootCertificate", "~/ca.pem"}});
+    settings = RecordSettings::load();
+    EXPECT_EQ(settings.server.sslMode(), "verify-full");
+    EXPECT_TRUE(
+        settings.server.connectOptions().contains("sslrootcert=" + QDir::homePath() + "/ca.pem"));
+    fixture.writeSettings({{"ServerHost", "db"}, {"ServerPlaintext", "yes"}});
+    EXPECT_EQ(RecordSettings::load().server.sslMode(), "disable");
+
+    // "~/" is the home folder; a relative path would be a file per working folder.
+    fixture.writeSettings({{"Path", "~/line/records.sqlite"}});
+    EXPECT_EQ(RecordSettings::load().path, QDir::homePath() + "/line/records.sqlite");
+
+    // What the settings cannot take is refused with a reason, never half applied.
+    const struct
+    {
+        QString text;
+        bool local; // the station's own settings, not only the server's
+        QString says;
+    } refused[] = {
+        {"[Records]\nServerHost=db\nServerPassword=s3cret\n", false, "~/.pgpass"},
+        {"[Records]\nServerHost=db\nServerOptions=application_name=x;password=s3cret\n", false,
+         "~/.pgpass"},
+        {"[Records]\nServerHost=db\nServerOptions=application_name=probe;sslmode=disable\n", false,
+         "ServerOptions may not set sslmode"},
+        {"[Records]\nServerHost=db\nServerOptions=host=evil\n", false, "\"host\" is not an option"},
+        {"[Records]\nServerHost=db\nServerOptions=application_name='a b'\n", false,
+         "needs a plain value"},
+        {"[Records]\nServerHost=db\nServerPort=fifty\n", false, "\"fifty\""},
+        {"[Records]\nServerHost=db\nServerRetrySeconds=0\n", false, "\"0\""},
+        {"[Records]\nServerHost=db\nServerPlaintext=maybe\n", false, "yes or no"},
+        {"[Records]\nServerHost=db\nSeverHost=typo\n", false, "SeverHost is not a setting"},
+        {"[Records]\nPath=records.sqlite\n", true, "relative path"},
+        {"[Records]\nStation=a\nStation=b\n", true, "Station is set twice"},
+        {"[Records]\nStation line 7\n", true, "line 2: not a \"Key=value\" line"},
+        {"[Records]\nStation=a\x1b[2Jb\n", true, "control character"},
+    };
+    for (const auto &c : refused) {
+        fixture.writeSettingsText(c.text);
         settings = RecordSettings::load();
-        EXPECT_TRUE(settings.problem.contains("~/.pgpass")) << settings.problem.toStdString();
-        EXPECT_FALSE(settings.server.options.contains("secret"));
+        const QString &problem = c.local ? settings.localProblem : settings.problem;
+        EXPECT_TRUE(problem.contains(c.says)) << c.text.toStdString() << problem.toStdString();
+        EXPECT_FALSE(settings.problem.contains("s3cret"));
+        EXPECT_FALSE(settings.server.connectOptions().join(' ').contains("s3cret"));
+        if (!c.local)
+            EXPECT_TRUE(settings.localProblem.isEmpty()) << c.text.toStdString();
     }
-    fixture.writeSettings({{"ServerHost", "db"}, {"ServerPort", "fifty"}});
-    EXPECT_TRUE(RecordSettings::load().problem.contains("\"fifty\""));
-    fixture.writeSettings({{"ServerHost", "db"}, {"ServerRetrySeconds", "0"}});
-    EXPECT_TRUE(RecordSettings::load().problem.contains("\"0\""));
+    QFile bytes(RecordSettings::filePath());
+    ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
+    bytes.write("[Records]\nStation=\xff\xfe\n");
+    bytes.close();
+    EXPECT_TRUE(RecordSettings::load().localProblem.contains("not UTF-8"));
 }
 
 // A window keeps the records file open across its runs; each run still gets its record.
