@@ -101,6 +101,7 @@ void Recorder::queueBegin(const ModuleInfo &module, const QList<InputFile> &inpu
                             : store.error();
         begun.sequence = record.sequence;
         begun.inputs = record.inputs;
+        begun.retryOf = record.retryOf;
         promise->set_value(begun);
     });
 }
@@ -110,6 +111,8 @@ void Recorder::takeBegun()
     const Begun &begun = m_begun.get();
     m_record.sequence = begun.sequence;
     m_record.inputs = begun.inputs;
+    if (begun.ok)
+        m_record.retryOf = begun.retryOf;
 }
 
 bool Recorder::waitBegun()

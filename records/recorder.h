@@ -92,6 +92,7 @@ private:
         QString why; // when not begun: why not
         qint64 sequence = 0;
         QList<InputFile> inputs;
+        QString retryOf; // the failed record this test retries, as the store found it
     };
 
     enum class Writer { Own, Given };

@@ -228,6 +228,21 @@ bool RecordStore::begin(Record *record)
     };
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return abandon(sqlError(query.lastError()));
+    // A test of a unit that already failed on this station is its retest: the record
+    // points at the last failed one, so a line's yield counts the unit once.
+    if (record->kind == Kind::Test && record->retryOf.isEmpty() && !record->serial.isEmpty()) {
+        query.prepare(QStringLiteral("SELECT id FROM records WHERE station = ? AND serial = ?"
+                                     " AND kind = 'test' AND verdict = 'fail'"
+                                     " ORDER BY started_utc DESC, sequence DESC LIMIT 1"));
+        query.addBindValue(record->station);
+        query.addBindValue(record->serial);
+        if (!query.exec())
+            return abandon(sqlError(query.lastError()));
+        if (query.next())
+            record->retryOf = query.value(0).toString();
+        else if (query.lastError().isValid())
+            return abandon(sqlError(query.lastError()));
+    }
     query.prepare(QStringLiteral(
         "INSERT INTO records (id, schema_version, kind, station, sequence, operator, tool,"
         " tool_version, retry_of, port, device, identification, sku, serial, started_utc,"
@@ -278,7 +293,9 @@ bool RecordStore::finish(const Record &record)
     QSqlQuery query(database());
     auto abandon = [&](const QString &why) {
         query.exec(QStringLiteral("ROLLBACK"));
-        return fail(QStringLiteral("cannot write to the records file"), why);
+        fail(QStringLiteral("cannot write to the records file"), why);
+        finishShort(record, why);
+        return false;
     };
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return abandon(sqlError(query.lastError()));
@@ -314,15 +331,44 @@ bool RecordStore::finish(const Record &record)
                     QVariant(record.error), QVariant(record.log), QVariant(record.id)});
     if (!query.exec())
         return abandon(sqlError(query.lastError()));
-    if (query.numRowsAffected() != 1)
-        return abandon(QStringLiteral("the record %1 is no longer in progress (was the run "
-                                      "taken for interrupted?)")
-                           .arg(record.id));
+    if (query.numRowsAffected() != 1) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return fail(QStringLiteral("cannot write to the records file"),
+                    QStringLiteral("the record %1 is no longer in progress (was the run "
+                                   "taken for interrupted?)")
+                        .arg(record.id));
+    }
     if (!query.exec(QStringLiteral("COMMIT")))
         return abandon(sqlError(query.lastError()));
     if (auto lock = m_runLocks.take(record.id))
         lock->unlock();
     return true;
+}
+
+void RecordStore::finishShort(const Record &record, const QString &why)
+{
+    // The whole record did not fit (a nearly full disk): its end, verdict and the reason
+    // take a few bytes, and keep the next program from blaming a run that did end. The
+    // checks, phases and log are what is lost, and the error says so.
+    QString error = QStringLiteral("the record could not be finished whole (%1); its checks, "
+                                   "phases and log are missing")
+                        .arg(why);
+    if (!record.error.isEmpty())
+        error = record.error + QStringLiteral("; ") + error;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("UPDATE records SET sku = ?, serial = ?, port = ?, device = ?,"
+                                 " identification = ?, ended_utc = ?, duration_ms = ?,"
+                                 " outcome = ?, verdict = ?, error = ?"
+                                 " WHERE id = ? AND outcome = 'in progress'"));
+    bindAll(query, {QVariant(record.sku), QVariant(record.serial), QVariant(record.port),
+                    QVariant(record.device), QVariant(record.identification),
+                    QVariant(utcText(record.ended)), QVariant(record.durationMs),
+                    QVariant(outcomeText(record.outcome)), QVariant(verdictText(record.verdict)),
+                    QVariant(error), QVariant(record.id)});
+    if (query.exec() && query.numRowsAffected() == 1) {
+        if (auto lock = m_runLocks.take(record.id))
+            lock->unlock();
+    }
 }
 
 int RecordStore::markInterrupted()

@@ -96,6 +96,8 @@ private:
     bool loadDetails(Record *record);
     bool loadDetails(QList<Record> *records);
     bool fail(const QString &what, const QString &why);
+    // After a failed finish: the record's end and verdict alone, with why it is not whole.
+    void finishShort(const Record &record, const QString &why);
     QString lockPath(const QString &id) const;
 
     QString m_connection;

@@ -375,3 +375,45 @@ TEST(Recorder, WriterOpensTheFileOnceItCan)
     const StoreResult stored = run();
     EXPECT_TRUE(stored.stored) << stored.why.toStdString();
 }
+
+// A retest points at the unit's last failed test on this station; others point nowhere.
+TEST(RecordStore, RetestPointsAtTheLastFailedTest)
+{
+    RecordsFixture fixture;
+    RecordStore store;
+    ASSERT_TRUE(store.open(fixture.path("records.sqlite")));
+    const QDateTime noon(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+    auto run = [&](Kind kind, const QString &serial, Verdict verdict, const QString &station,
+                   int minute) {
+        Record record = RecordsFixture::sampleRecord(kind, serial, noon.addSecs(60 * minute));
+        record.station = station;
+        record.verdict = verdict;
+        Record begun = record;
+        begun.outcome = Outcome::InProgress;
+        EXPECT_TRUE(store.begin(&begun)) << store.error().toStdString();
+        record.sequence = begun.sequence;
+        record.retryOf = begun.retryOf;
+        EXPECT_TRUE(store.finish(record)) << store.error().toStdString();
+        return record;
+    };
+    const Record firstFail = run(Kind::Test, "SN9", Verdict::Fail, "bench-7", 0);
+    const Record secondFail = run(Kind::Test, "SN9", Verdict::Fail, "bench-7", 1);
+    EXPECT_EQ(secondFail.retryOf, firstFail.id);
+    const struct
+    {
+        Kind kind;
+        QString serial;
+        QString station;
+        QString retryOf;
+    } cases[] = {
+        {Kind::Test, "SN9", "bench-7", secondFail.id}, // the last failed one
+        {Kind::Test, "SN8", "bench-7", ""},            // never failed
+        {Kind::Test, "SN9", "bench-8", ""},            // failed on another station
+        {Kind::Update, "SN9", "bench-7", ""},          // not a test
+        {Kind::Test, "", "bench-7", ""},               // no serial given
+    };
+    int minute = 2;
+    for (const auto &c : cases)
+        EXPECT_EQ(run(c.kind, c.serial, Verdict::Pass, c.station, minute++).retryOf, c.retryOf)
+            << c.serial.toStdString() << " " << c.station.toStdString();
+}
