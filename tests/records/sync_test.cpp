@@ -290,3 +290,98 @@ TEST_F(RecordsSync, BatchThatFailsHalfWayLeavesNothing)
     EXPECT_EQ(count("SELECT count(*) FROM records"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM phases"), 0);
 }
+
+// Encrypted by default, verified when the station names the CA, plaintext only when the
+// settings say so (with a warning on each sync). The run's second server takes TCP on
+// loopback with TLS only, under a certificate for "localhost" made by the test script.
+TEST_F(RecordsSync, TlsByDefaultVerifiedWithARootCertificatePlaintextOnlyWhenSet)
+{
+    const QString tls = host + "/tls";
+    QFile portFile(host + "/tcp.port");
+    ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
+    const QString port = QString::fromUtf8(portFile.readAll()).trimmed();
+    // The TLS server's own socket, for making and dropping the test's database there.
+    const auto tlsAdmin = [&]() {
+        QSqlDatabase db = connect("postgres");
+        db.close();
+        db.setHostName(tls);
+        db.setPort(port.toInt());
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        return db;
+    };
+    {
+        QSqlQuery query(tlsAdmin());
+        ASSERT_TRUE(query.exec("CREATE DATABASE " + database))
+            << query.lastError().text().toStdString();
+    }
+    const struct
+    {
+        QString host;
+        QList<std::pair<QString, QString>> keys;
+        int status;
+        QString says; // on standard error
+    } cases[] = {
+        {"127.0.0.1", {}, 0, ""}, // require: encrypted, server not verified
+        {"localhost", {{"ServerRootCertificate", host + "/server.crt"}}, 0, ""},
+        {"127.0.0.1", {{"ServerRootCertificate", host + "/server.crt"}}, 5, "127.0.0.1"},
+        {"localhost", {{"ServerRootCertificate", host + "/other-ca.crt"}}, 5, "certificate"},
+        {"127.0.0.1", {{"ServerPlaintext", "yes"}}, 5, "unencrypted"},
+        {"127.0.0.1",
+         {{"ServerOptions", "application_name=probe;sslmode=disable"}},
+         3,
+         "ServerOptions may not set sslmode"},
+    };
+    for (const auto &c : cases) {
+        write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
+        QList<std::pair<QString, QString>> keys{{"Station", "bench-7"},
+                                                {"ServerHost", c.host},
+                                                {"ServerPort", port},
+                                                {"ServerDatabase", database},
+                                                {"ServerUser", "holvar"}};
+        fixture.writeSettings(keys + c.keys);
+        const Result sync = records({"sync"});
+        const std::string name =
+            (c.host + " " + (c.keys.isEmpty() ? "" : c.keys[0].first)).toStdString();
+        EXPECT_EQ(sync.status, c.status) << name << sync.err.toStdString();
+        EXPECT_TRUE(sync.err.contains(c.says)) << name << sync.err.toStdString();
+    }
+
+    // Plaintext where the server allows it (the first server's socket): it goes, and every
+    // sync says so.
+    fixture.writeSettings({{"Station", "bench-7"},
+                           {"ServerHost", host},
+                           {"ServerDatabase", database},
+                           {"ServerUser", "holvar"},
+                           {"ServerPlaintext", "yes"}});
+    for (int i = 0; i < 2; ++i) {
+        const Result sync = records({"sync"});
+        EXPECT_EQ(sync.status, 0) << sync.err.toStdString();
+        EXPECT_TRUE(sync.err.startsWith("warning: records go to holvar@" + host))
+            << sync.err.toStdString();
+    }
+    QSqlQuery drop(tlsAdmin());
+    EXPECT_TRUE(drop.exec("DROP DATABASE " + database)) << drop.lastError().text().toStdString();
+}
+
+// A sync stuck behind a lock on the server ends with status 5 and says why.
+TEST_F(RecordsSync, ServerLockEndsTheSyncAfterTheTimeout)
+{
+    write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
+    ASSERT_EQ(records({"sync"}).status, 0); // the server's tables are made
+    write({RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(60))});
+    QSqlDatabase holder = server();
+    QSqlQuery lock(holder);
+    ASSERT_TRUE(holder.transaction());
+    ASSERT_TRUE(lock.exec("LOCK TABLE records IN ACCESS EXCLUSIVE MODE"))
+        << lock.lastError().text().toStdString();
+    fixture.writeSettings({{"Station", "bench-7"},
+                           {"ServerHost", host},
+                           {"ServerDatabase", database},
+                           {"ServerUser", "holvar"},
+                           {"ServerTimeoutSeconds", "1"}});
+    const Result sync = records({"sync"});
+    holder.rollback();
+    EXPECT_EQ(sync.status, 5);
+    EXPECT_TRUE(sync.err.contains("timeout")) << sync.err.toStdString();
+    EXPECT_TRUE(sync.out.contains("still waiting 1")) << sync.out.toStdString();
+}
