@@ -371,8 +371,15 @@ int runSync(Context &c, const RecordSettings &settings, RecordStore &store)
         c.err << RecordsTexts::SyncNoServer << '\n';
         return ExitUsage;
     }
+    if (c.parser.isSet(QStringLiteral("retry")) && !store.retrySetAside())
+        return storeFailed(c, store);
     RecordUploader uploader(store, settings.server);
     const SyncResult result = uploader.sync();
+    for (const auto &[id, reason] : result.setAside)
+        c.err << RecordsTexts::SyncSetAside.arg(id, reason) << '\n';
+    QList<std::pair<QString, QString>> waiting;
+    if (result.setAside.isEmpty() && store.setAsideRecords(&waiting) && !waiting.isEmpty())
+        c.err << RecordsTexts::SyncSetAsideEarlier.arg(waiting.size()) << '\n';
     for (const QString &warning : result.warnings)
         c.err << warning << '\n';
     for (const QString &id : result.conflicts)
@@ -406,6 +413,9 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
         addFilterOptions(parser);
     if (subcommand == QLatin1String("list") || subcommand == QLatin1String("show"))
         parser.addOption({QStringLiteral("json"), QStringLiteral("Print JSON.")});
+    if (subcommand == QLatin1String("sync"))
+        parser.addOption({QStringLiteral("retry"),
+                          QStringLiteral("Send the records the server refused before again.")});
     if (subcommand == QLatin1String("export")) {
         parser.addOption(
             {QStringLiteral("format"), QStringLiteral("csv or jsonl."), QStringLiteral("format")});

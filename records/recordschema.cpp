@@ -96,7 +96,15 @@ QList<Migration> makeMigrations()
         QStringLiteral("CREATE INDEX records_sku ON records (sku, started_utc)"),
         QStringLiteral("CREATE INDEX records_outcome ON records (outcome)"),
     };
-    return {{1, first}, {2, second}};
+    // Version 3: records the line's server refused, set aside so that later ones go on;
+    // "records sync --retry" sends them again. The record itself is unchanged.
+    QStringList setAside{
+        QStringLiteral("CREATE TABLE set_aside ("
+                       " record_id TEXT PRIMARY KEY REFERENCES records(id),"
+                       " reason TEXT NOT NULL,"
+                       " set_utc TEXT NOT NULL)"),
+    };
+    return {{1, first}, {2, second}, {3, setAside}};
 }
 } // namespace
 
@@ -108,6 +116,8 @@ const QList<Migration> &migrations()
 
 int latestSchemaVersion()
 {
+    // The file's layout may move on without the record's (version 3 only adds the set-aside
+    // table); a new record layout needs a step of its own.
     static_assert(SchemaVersion == 2, "a new record layout needs its migration step");
     return migrations().last().version;
 }

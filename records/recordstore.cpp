@@ -613,6 +613,7 @@ bool RecordStore::pendingIds(QStringList *ids)
     if (!query.exec(
             QStringLiteral("SELECT id FROM records r WHERE outcome <> 'in progress'"
                            " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)"
+                           " AND NOT EXISTS (SELECT 1 FROM set_aside a WHERE a.record_id = r.id)"
                            " ORDER BY started_utc, station, sequence")))
         return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
     ids->clear();
@@ -663,9 +664,10 @@ bool RecordStore::loadWhole(const QStringList &ids, QList<Record> *records)
 int RecordStore::pendingCount()
 {
     QSqlQuery query(database());
-    if (!query.exec(
-            QStringLiteral("SELECT COUNT(*) FROM records r WHERE outcome <> 'in progress'"
-                           " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)")) ||
+    if (!query.exec(QStringLiteral(
+            "SELECT COUNT(*) FROM records r WHERE outcome <> 'in progress'"
+            " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)"
+            " AND NOT EXISTS (SELECT 1 FROM set_aside a WHERE a.record_id = r.id)")) ||
         !query.next()) {
         fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
         return -1;
@@ -681,6 +683,44 @@ bool RecordStore::markSent(const QString &id)
     query.addBindValue(id);
     query.addBindValue(utcText(QDateTime::currentDateTimeUtc()));
     if (!query.exec())
+        return fail(QStringLiteral("cannot write to the records file"),
+                    sqlError(query.lastError()));
+    return true;
+}
+
+bool RecordStore::setAside(const QString &id, const QString &reason)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO set_aside (record_id, reason, set_utc) VALUES (?, ?, ?)"));
+    query.addBindValue(id);
+    query.addBindValue(reason);
+    query.addBindValue(utcText(QDateTime::currentDateTimeUtc()));
+    if (!query.exec())
+        return fail(QStringLiteral("cannot write to the records file"),
+                    sqlError(query.lastError()));
+    return true;
+}
+
+bool RecordStore::setAsideRecords(QList<std::pair<QString, QString>> *records)
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("SELECT a.record_id, a.reason FROM set_aside a"
+                                   " WHERE NOT EXISTS (SELECT 1 FROM uploads u"
+                                   " WHERE u.record_id = a.record_id) ORDER BY a.set_utc")))
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+    records->clear();
+    while (query.next())
+        records->append({query.value(0).toString(), query.value(1).toString()});
+    if (query.lastError().isValid())
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+    return true;
+}
+
+bool RecordStore::retrySetAside()
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("DELETE FROM set_aside")))
         return fail(QStringLiteral("cannot write to the records file"),
                     sqlError(query.lastError()));
     return true;

@@ -85,6 +85,11 @@ public:
     bool markSent(const QString &id);
     // Marks these sent in one transaction: all or none.
     bool markSent(const QStringList &ids);
+    // A record the server refused: kept out of the pending ones, with the server's reason,
+    // so that later records go on; retrySetAside() makes them all pending again.
+    bool setAside(const QString &id, const QString &reason);
+    bool setAsideRecords(QList<std::pair<QString, QString>> *records); // id, reason
+    bool retrySetAside();
 
     // The connection, for the tests and the benchmarks that look under the hood.
     QSqlDatabase database() const;

@@ -246,6 +246,7 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
     QSqlQuery query(db);
     query.setForwardOnly(true);
     auto failed = [&](const QSqlError &error) {
+        m_lastState = error.nativeErrorCode();
         result->error =
             QStringLiteral("the records server %1 did not take records %2 to %3: %4")
                 .arg(m_server.describe(), records.first().id, records.last().id, sqlError(error));
@@ -319,6 +320,16 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
     return true;
 }
 
+bool RecordUploader::refusedRecord() const
+{
+    // SQLSTATE classes that say "not this record": bad data (22), a constraint (23), no
+    // right to insert it (42). Anything else (a lock or statement timeout, a connection
+    // lost, a server shutting down) may pass: the records stay pending as they are.
+    const QString state = m_lastState;
+    return state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23")) ||
+           state.startsWith(QLatin1String("42"));
+}
+
 SyncResult RecordUploader::sync(std::stop_token stop)
 {
     SyncResult result;
@@ -368,8 +379,35 @@ SyncResult RecordUploader::sync(std::stop_token stop)
         next += batch.size();
         // Records the server holds differently are reported and stay pending.
         QStringList sent;
-        if (!sendBatch(batch, &result, &sent))
-            break;
+        if (!sendBatch(batch, &result, &sent)) {
+            if (!refusedRecord())
+                break;
+            // The server refused something in this batch: each record alone, so that the
+            // one it refuses is set aside and the others go.
+            result.error.clear();
+            bool stopped = false;
+            for (const Record &record : std::as_const(batch)) {
+                if (sendBatch({record}, &result, &sent))
+                    continue;
+                if (!refusedRecord()) {
+                    stopped = true;
+                    break;
+                }
+                const QString reason = result.error;
+                result.error.clear();
+                if (!m_store.setAside(record.id, reason)) {
+                    result.error = m_store.error();
+                    stopped = true;
+                    break;
+                }
+                result.setAside.append({record.id, reason});
+            }
+            if (!m_store.markSent(sent) && result.error.isEmpty())
+                result.error = m_store.error();
+            if (stopped || !result.error.isEmpty())
+                break;
+            continue;
+        }
         // The server has these on its disk: one local commit marks them all sent. A mark
         // lost here only means a harmless resend.
         if (!m_store.markSent(sent)) {

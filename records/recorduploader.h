@@ -18,7 +18,10 @@ struct SyncResult
     int pending = 0;       // records still waiting after this sync
     QString error;         // why the sync stopped early; empty when it went through
     QStringList warnings;  // said on every sync, e.g. a connection that is not encrypted
-    bool ok() const { return error.isEmpty() && conflicts.isEmpty(); }
+    // Records the server refused during this sync (id, the server's reason): set aside so
+    // that later records went on.
+    QList<std::pair<QString, QString>> setAside;
+    bool ok() const { return error.isEmpty() && conflicts.isEmpty() && setAside.isEmpty(); }
 };
 
 // Sends the station's finished records to the line's PostgreSQL server, oldest first, in
@@ -61,10 +64,14 @@ private:
     Rows rowsOf(const Record &record) const;
     // Sends one batch; the ids the server has now (sent or there already) go to *sent.
     bool sendBatch(const QList<Record> &records, SyncResult *result, QStringList *sent);
+    // Whether the last failed batch was refused for what it held (not for a timeout or a
+    // lost connection).
+    bool refusedRecord() const;
 
     RecordStore &m_store;
     ServerSettings m_server;
     QString m_connection;
+    QString m_lastState; // the SQLSTATE of the last failed statement
 };
 
 } // namespace Records

@@ -269,7 +269,9 @@ TEST_F(RecordsSync, ManyRecordsGoInSeveralBatches)
 
 // A batch goes in whole or not at all: a server that refuses the checks of one record
 // keeps none of the batch's records, and they all wait.
-TEST_F(RecordsSync, BatchThatFailsHalfWayLeavesNothing)
+// A record the server refuses (here: no right to insert its checks) never goes in half:
+// it is set aside and reported, the others go on, and --retry sends it once mended.
+TEST_F(RecordsSync, RefusedRecordIsSetAsideOthersGoOn)
 {
     QSqlQuery admin(server());
     const QString adminFile = fixture.path("admin.sqlite");
@@ -281,14 +283,33 @@ TEST_F(RecordsSync, BatchThatFailsHalfWayLeavesNothing)
 
     Record noChecks = RecordsFixture::sampleRecord(Kind::Update, "SN1", Noon);
     noChecks.checks.clear();
-    write({noChecks, RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(60))});
+    Record later = RecordsFixture::sampleRecord(Kind::Update, "SN3", Noon.addSecs(120));
+    later.checks.clear();
+    const QList<Record> written =
+        write({noChecks, RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(60)), later});
     useServer(host, role);
     const Result refused = records({"sync"});
     EXPECT_EQ(refused.status, 5);
-    EXPECT_TRUE(refused.err.contains("did not take records")) << refused.err.toStdString();
-    EXPECT_EQ(refused.out, "Sent 0, already on the server 0, still waiting 2.\n");
-    EXPECT_EQ(count("SELECT count(*) FROM records"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM phases"), 0);
+    EXPECT_TRUE(refused.err.startsWith("The server refused the record " + written[1].id +
+                                       "; it is set aside and later records went on: "))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("permission denied")) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("\"holvar records sync --retry\" sends it again"));
+    EXPECT_EQ(refused.out, "Sent 2, already on the server 0, still waiting 0.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM records WHERE serial = 'SN2'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM phases"), 8);
+
+    // Still set aside at the next sync, and said so; sent once mended and retried.
+    const Result again = records({"sync"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_TRUE(again.err.contains("1 record(s) the server refused before are set aside"))
+        << again.err.toStdString();
+    ASSERT_TRUE(admin.exec("GRANT INSERT, SELECT ON checks TO " + role));
+    const Result retried = records({"sync", "--retry"});
+    EXPECT_EQ(retried.status, 0) << retried.err.toStdString();
+    EXPECT_EQ(retried.out, "Sent 1, already on the server 0, still waiting 0.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM checks"), 3 + 3);
 }
 
 // Encrypted by default, verified when the station names the CA, plaintext only when the
