@@ -104,7 +104,18 @@ QList<Migration> makeMigrations()
                        " reason TEXT NOT NULL,"
                        " set_utc TEXT NOT NULL)"),
     };
-    return {{1, first}, {2, second}, {3, setAside}};
+    // Version 4: the file's station identity, made once and kept in the file, so that the
+    // line's server tells two files apart that carry one station name (two PCs with one host
+    // name, a file lost and made anew) and refuses a second record under one identity and
+    // sequence (a copied file).
+    QStringList identity{
+        QStringLiteral("CREATE TABLE station_identity ("
+                       " only_row INTEGER PRIMARY KEY CHECK (only_row = 1),"
+                       " identity TEXT NOT NULL)"),
+        QStringLiteral("INSERT INTO station_identity (only_row, identity)"
+                       " VALUES (1, lower(hex(randomblob(16))))"),
+    };
+    return {{1, first}, {2, second}, {3, setAside}, {4, identity}};
 }
 } // namespace
 

@@ -126,6 +126,14 @@ bool RecordStore::open(const QString &path)
         return fail(QStringLiteral("cannot open the records file"), sqlError(db.lastError()));
     if (!configure() || (m_checkOnOpen && !checkIntegrity()) || !migrate())
         return false;
+    {
+        QSqlQuery query(database());
+        if (!query.exec(QStringLiteral("SELECT identity FROM station_identity")) || !query.next())
+            return fail(QStringLiteral("cannot read the records file"),
+                        query.lastError().isValid() ? sqlError(query.lastError())
+                                                    : QStringLiteral("it has no station identity"));
+        m_stationIdentity = query.value(0).toString();
+    }
     m_open = true;
     return markInterrupted() >= 0;
 }

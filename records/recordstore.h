@@ -51,6 +51,9 @@ public:
     // is refused before a run writes into it; the writers of runs ask for it.
     void setCheckOnOpen(bool check) { m_checkOnOpen = check; }
     bool isOpen() const { return m_open; }
+    // The file's station identity (32 hex digits), made once when the file was made or
+    // migrated and never changed; empty until opened.
+    const QString &stationIdentity() const { return m_stationIdentity; }
     const QString &path() const { return m_path; }
     // Why the last operation failed, in words for the operator.
     const QString &error() const { return m_error; }
@@ -110,6 +113,7 @@ private:
     QString m_error;
     bool m_open = false;
     bool m_checkOnOpen = false;
+    QString m_stationIdentity;
     // The lock files of the runs this store is writing, by record id.
     QHash<QString, std::shared_ptr<QLockFile>> m_runLocks;
 };

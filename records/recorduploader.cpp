@@ -65,7 +65,8 @@ QStringList RecordUploader::serverSchema()
                        " verdict text NOT NULL,"
                        " error text NOT NULL,"
                        " log text NOT NULL,"
-                       " received_utc timestamptz NOT NULL DEFAULT now())"),
+                       " received_utc timestamptz NOT NULL DEFAULT now(),"
+                       " station_identity text)"),
         QStringLiteral("CREATE TABLE inputs ("
                        " record_id uuid NOT NULL REFERENCES records(id),"
                        " position integer NOT NULL,"
@@ -88,6 +89,10 @@ QStringList RecordUploader::serverSchema()
         QStringLiteral("CREATE INDEX records_serial ON records (serial, started_utc)"),
         QStringLiteral("CREATE INDEX records_sku ON records (sku, started_utc)"),
         QStringLiteral("CREATE INDEX records_station ON records (station, sequence)"),
+        // One records file, one identity: a second record under its identity, station and
+        // sequence is refused (a file copied to a second PC).
+        QStringLiteral("CREATE UNIQUE INDEX records_station_identity"
+                       " ON records (station_identity, station, sequence)"),
     };
 }
 
@@ -143,7 +148,7 @@ bool RecordUploader::ensureSchema(QString *why)
         return false;
     }
     if (query.value(0).toBool())
-        return true;
+        return ensureStationIdentity(why);
     db.transaction();
     for (const QString &statement : serverSchema()) {
         if (!query.exec(statement)) {
@@ -157,6 +162,48 @@ bool RecordUploader::ensureSchema(QString *why)
     if (!db.commit()) {
         *why = QStringLiteral("the records server %1 has no records tables, and this station "
                               "may not make them: %2")
+                   .arg(m_server.describe(), sqlError(db.lastError()));
+        return false;
+    }
+    return true;
+}
+
+QStringList RecordUploader::serverStationIdentityStep()
+{
+    return {QStringLiteral("ALTER TABLE records ADD COLUMN IF NOT EXISTS station_identity text"),
+            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS records_station_identity"
+                           " ON records (station_identity, station, sequence)")};
+}
+
+bool RecordUploader::ensureStationIdentity(QString *why)
+{
+    // Tables made before station identities lack the column: the owner's sync adds it;
+    // a station without that right stops with the statements its administrator runs.
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE"
+                                   " table_name = 'records' AND column_name = 'station_identity'"
+                                   " AND table_schema = current_schema()")) ||
+        !query.next()) {
+        *why = QStringLiteral("cannot read the records server %1: %2")
+                   .arg(m_server.describe(), sqlError(query.lastError()));
+        return false;
+    }
+    if (query.value(0).toInt() > 0)
+        return true;
+    db.transaction();
+    for (const QString &statement : serverStationIdentityStep()) {
+        if (!query.exec(statement)) {
+            *why = QStringLiteral("the records server %1 has no station identities yet, and this "
+                                  "station may not add them (%2); its owner runs: %3")
+                       .arg(m_server.describe(), sqlError(query.lastError()),
+                            serverStationIdentityStep().join(QStringLiteral("; ")));
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        *why = QStringLiteral("the records server %1 has no station identities yet: %2")
                    .arg(m_server.describe(), sqlError(db.lastError()));
         return false;
     }
@@ -199,6 +246,7 @@ QString RecordUploader::recordRow(const Record &record, const QString &digest) c
         literal(verdictText(record.verdict)),
         literal(record.error),
         literal(record.log),
+        literal(m_store.stationIdentity()),
     };
     return u'(' + values.join(u',') + u')';
 }
@@ -263,12 +311,14 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
     // rows, or nothing does; a record's rows go in only when the record did.
     if (!db.transaction())
         return failed(db.lastError());
-    if (!query.exec(QStringLiteral("INSERT INTO records (id, digest, schema_version, kind, "
-                                   "station, sequence, operator, tool, tool_version, retry_of, "
-                                   "port, device, identification, sku, serial, started_utc, "
-                                   "ended_utc, utc_offset_s, duration_ms, outcome, verdict, error, "
-                                   "log) VALUES %1 ON CONFLICT (id) DO NOTHING RETURNING id::text")
-                        .arg(recordRows.join(u','))))
+    if (!query.exec(
+            QStringLiteral(
+                "INSERT INTO records (id, digest, schema_version, kind, "
+                "station, sequence, operator, tool, tool_version, retry_of, "
+                "port, device, identification, sku, serial, started_utc, "
+                "ended_utc, utc_offset_s, duration_ms, outcome, verdict, error, "
+                "log, station_identity) VALUES %1 ON CONFLICT (id) DO NOTHING RETURNING id::text")
+                .arg(recordRows.join(u','))))
         return failed(query.lastError());
     QSet<QString> inserted;
     while (query.next())

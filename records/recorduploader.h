@@ -48,10 +48,13 @@ public:
     // to insert and select). The uploader makes them itself when they are missing and its
     // role may.
     static QStringList serverSchema();
+    // The step that adds station identities to tables made before them.
+    static QStringList serverStationIdentityStep();
 
 private:
     bool connectServer(QString *why);
     bool ensureSchema(QString *why);
+    bool ensureStationIdentity(QString *why);
     QString literal(const QString &text) const;
     QString recordRow(const Record &record, const QString &digest) const;
     // A record as rows of the server's tables, in SQL.

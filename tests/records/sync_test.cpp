@@ -406,3 +406,45 @@ TEST_F(RecordsSync, ServerLockEndsTheSyncAfterTheTimeout)
     EXPECT_TRUE(sync.err.contains("timeout")) << sync.err.toStdString();
     EXPECT_TRUE(sync.out.contains("still waiting 1")) << sync.out.toStdString();
 }
+
+// Each records file has a station identity of its own, kept in the file: two files under
+// one station name are told apart on the server, and a copied file's second record under
+// one identity and sequence is refused and reported.
+TEST_F(RecordsSync, StationIdentityTellsFilesApartAndRefusesACopy)
+{
+    const QString first = fixture.defaultRecordsPath();
+    const QString other = fixture.path("other-pc.sqlite");
+    write(first, {RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
+    write(other, {RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(60))});
+    QString identities[2];
+    for (int i = 0; i < 2; ++i) {
+        RecordStore store;
+        ASSERT_TRUE(store.open(i == 0 ? first : other));
+        identities[i] = store.stationIdentity();
+        EXPECT_EQ(identities[i].size(), 32);
+        RecordStore again;
+        ASSERT_TRUE(again.open(i == 0 ? first : other));
+        EXPECT_EQ(again.stationIdentity(), identities[i]); // kept, never made anew
+    }
+    EXPECT_NE(identities[0], identities[1]);
+    ASSERT_EQ(records({"sync"}).status, 0);
+    ASSERT_EQ(records({"sync", "--records", other}).status, 0);
+    // Both are "bench-7 #1", told apart by their identities.
+    EXPECT_EQ(count("SELECT count(DISTINCT station_identity) FROM records WHERE station = "
+                    "'bench-7' AND sequence = 1"),
+              2);
+
+    // The first file copied to a second PC: each goes on with sequence 2.
+    const QString copy = fixture.path("copy.sqlite");
+    ASSERT_TRUE(QFile::copy(first, copy));
+    write(first, {RecordsFixture::sampleRecord(Kind::Test, "SN3", Noon.addSecs(120))});
+    const QList<Record> copied =
+        write(copy, {RecordsFixture::sampleRecord(Kind::Test, "SN4", Noon.addSecs(180))});
+    ASSERT_EQ(records({"sync"}).status, 0);
+    const Result refused = records({"sync", "--records", copy});
+    EXPECT_EQ(refused.status, 5);
+    EXPECT_TRUE(refused.err.startsWith("The server refused the record " + copied[0].id))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("records_station_identity")) << refused.err.toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM records WHERE serial = 'SN4'"), 0);
+}
