@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -288,7 +289,76 @@ bool RecordStore::begin(Record *record)
     return true;
 }
 
-bool RecordStore::finish(const Record &record)
+bool RecordStore::writeProgress(const RecordProgress &progress)
+{
+    m_error.clear();
+    if (!m_open)
+        return fail(QStringLiteral("cannot write to the records file"),
+                    QStringLiteral("it is not open"));
+    QSqlQuery query(database());
+    // A killed program loses nothing that reached the write-ahead log; only a power cut
+    // does, and the finish syncs these commits to the disk with its own.
+    query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    auto restoreSync =
+        qScopeGuard([&] { query.exec(QStringLiteral("PRAGMA synchronous = FULL")); });
+    auto abandon = [&](const QString &why) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return fail(QStringLiteral("cannot write to the records file"), why);
+    };
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return abandon(sqlError(query.lastError()));
+    query.prepare(QStringLiteral("UPDATE records SET port = ?, device = ?, identification = ?,"
+                                 " sku = ?, serial = ?, log = log || ?"
+                                 " WHERE id = ? AND outcome = 'in progress'"));
+    bindAll(query, {QVariant(progress.port), QVariant(progress.device),
+                    QVariant(progress.identification), QVariant(progress.sku),
+                    QVariant(progress.serial), QVariant(progress.logTail), QVariant(progress.id)});
+    if (!query.exec())
+        return abandon(sqlError(query.lastError()));
+    if (query.numRowsAffected() != 1)
+        return abandon(QStringLiteral("the record %1 is no longer in progress").arg(progress.id));
+    if (!insertChecks(progress.id, progress.checks, progress.firstCheck, &query) ||
+        !insertPhases(progress.id, progress.phases, progress.firstPhase, &query))
+        return abandon(sqlError(query.lastError()));
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return abandon(sqlError(query.lastError()));
+    return true;
+}
+
+bool RecordStore::insertChecks(const QString &id, const QList<Check> &checks, int first,
+                               QSqlQuery *query)
+{
+    query->prepare(QStringLiteral("INSERT INTO checks (record_id, position, command, context,"
+                                  " address, expected, read_value, outcome)"
+                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < checks.size(); ++i) {
+        const Check &check = checks[i];
+        bindAll(*query, {QVariant(id), QVariant(first + i), QVariant(check.command),
+                         QVariant(check.context), QVariant(check.address), QVariant(check.expected),
+                         QVariant(check.read), QVariant(check.outcome)});
+        if (!query->exec())
+            return false;
+    }
+    return true;
+}
+
+bool RecordStore::insertPhases(const QString &id, const QList<Phase> &phases, int first,
+                               QSqlQuery *query)
+{
+    query->prepare(QStringLiteral("INSERT INTO phases (record_id, position, name, outcome, checks,"
+                                  " words, first_failing_address) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < phases.size(); ++i) {
+        const Phase &phase = phases[i];
+        bindAll(*query, {QVariant(id), QVariant(first + i), QVariant(phase.name),
+                         QVariant(phase.outcome), QVariant(phase.checks), QVariant(phase.words),
+                         QVariant(phase.firstFailingAddress)});
+        if (!query->exec())
+            return false;
+    }
+    return true;
+}
+
+bool RecordStore::finish(const Record &record, int checksWritten, int phasesWritten)
 {
     m_error.clear();
     if (!m_open)
@@ -307,27 +377,9 @@ bool RecordStore::finish(const Record &record)
     };
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return abandon(sqlError(query.lastError()));
-    query.prepare(QStringLiteral("INSERT INTO checks (record_id, position, command, context,"
-                                 " address, expected, read_value, outcome)"
-                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < record.checks.size(); ++i) {
-        const Check &check = record.checks[i];
-        bindAll(query, {QVariant(record.id), QVariant(i), QVariant(check.command),
-                        QVariant(check.context), QVariant(check.address), QVariant(check.expected),
-                        QVariant(check.read), QVariant(check.outcome)});
-        if (!query.exec())
-            return abandon(sqlError(query.lastError()));
-    }
-    query.prepare(QStringLiteral("INSERT INTO phases (record_id, position, name, outcome, checks,"
-                                 " words, first_failing_address) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < record.phases.size(); ++i) {
-        const Phase &phase = record.phases[i];
-        bindAll(query, {QVariant(record.id), QVariant(i), QVariant(phase.name),
-                        QVariant(phase.outcome), QVariant(phase.checks), QVariant(phase.words),
-                        QVariant(phase.firstFailingAddress)});
-        if (!query.exec())
-            return abandon(sqlError(query.lastError()));
-    }
+    if (!insertChecks(record.id, record.checks.mid(checksWritten), checksWritten, &query) ||
+        !insertPhases(record.id, record.phases.mid(phasesWritten), phasesWritten, &query))
+        return abandon(sqlError(query.lastError()));
     query.prepare(QStringLiteral(
         "UPDATE records SET sku = ?, serial = ?, port = ?, device = ?, identification = ?,"
         " ended_utc = ?, duration_ms = ?, outcome = ?, verdict = ?, error = ?, log = ?"
