@@ -6,6 +6,11 @@
 
 namespace Records {
 
+namespace {
+// The log is written at most this often while the run goes.
+constexpr qint64 LogEveryMs = 500;
+} // namespace
+
 Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion,
                    const RecordSettings &settings, Writer writer)
 {
@@ -165,30 +170,33 @@ void Recorder::appendLog(const QString &text)
         std::lock_guard lock(m_live->mutex);
         m_record.log += text;
     }
-    if (!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= 500)
-        queueProgress();
+    // A log grows line by line: written at most every half second, and half a second after
+    // the last time at the latest, so that a run hanging on its module shows why.
+    queueProgress(!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= LogEveryMs
+                      ? When::Now
+                      : When::Later);
 }
 
-void Recorder::queueProgress()
+void Recorder::queueProgress(When when)
 {
     // Before the begin there is no record to add to (the begin writes the module), after
     // the finish is queued the finish writes the rest; a caller writing on its own thread
     // asked to wait for the begin and the finish alone.
     if (!m_writer || !m_begun.valid() || m_finishQueued)
         return;
-    m_sinceProgress.start();
     {
         std::lock_guard lock(m_live->mutex);
-        if (m_live->progressQueued)
+        bool &queued = when == When::Now ? m_live->progressQueued : m_live->laterQueued;
+        if (queued || m_live->progressQueued)
             return; // the job queued takes this along
-        m_live->progressQueued = true;
+        queued = true;
     }
-    m_writer->post([live = m_live, begun = m_begun](RecordStore &store) {
+    auto job = [live = m_live, begun = m_begun, when](RecordStore &store) {
         RecordProgress progress;
         {
             std::lock_guard lock(live->mutex);
-            live->progressQueued = false;
-            if (!begun.get().ok)
+            (when == When::Now ? live->progressQueued : live->laterQueued) = false;
+            if (live->finishing || !begun.get().ok)
                 return;
             const Record &record = live->record;
             progress.id = record.id;
@@ -210,13 +218,22 @@ void Recorder::queueProgress()
         live->checksWritten += progress.checks.size();
         live->phasesWritten += progress.phases.size();
         live->logWritten += progress.logTail.size();
-    });
+    };
+    if (when == When::Later) {
+        m_writer->postAt(std::chrono::steady_clock::now() +
+                             std::chrono::milliseconds(LogEveryMs - m_sinceProgress.elapsed()),
+                         std::move(job));
+        return;
+    }
+    m_sinceProgress.start();
+    m_writer->post(std::move(job));
 }
 
 void Recorder::queueFinish(Outcome outcome, Verdict verdict, const QString &error)
 {
     std::unique_lock lock(m_live->mutex);
     m_finishQueued = true;
+    m_live->finishing = true;
     m_record.durationMs = m_clock.isValid() ? m_clock.elapsed() : -1;
     m_record.ended = QDateTime::currentDateTimeUtc();
     m_record.outcome = outcome;

@@ -106,8 +106,10 @@ private:
                     const QList<std::pair<QString, QString>> &files);
     void dispatch(std::function<void(RecordStore &)> job);
     void takeBegun();
-    // Has the writer add to the record in progress what the run told since it last did.
-    void queueProgress();
+    // Has the writer add to the record in progress what the run told since it last did: at
+    // once, or (the log) half a second after it last did.
+    enum class When { Now, Later };
+    void queueProgress(When when = When::Now);
 
     // The record as the run tells it, shared with the writer's thread, which reads what is
     // new under the mutex and keeps how much of it is on the disk.
@@ -115,7 +117,10 @@ private:
     {
         std::mutex mutex;
         Record record;
-        bool progressQueued = false; // one progress job at a time takes all there is
+        // One progress job at a time takes all there is; one waits for the log's turn.
+        bool progressQueued = false;
+        bool laterQueued = false;
+        bool finishing = false; // the finish writes the rest
         int checksWritten = 0;
         int phasesWritten = 0;
         qsizetype logWritten = 0;

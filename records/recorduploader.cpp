@@ -297,9 +297,9 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
     query.setForwardOnly(true);
     auto failed = [&](const QSqlError &error) {
         m_lastState = error.nativeErrorCode();
-        result->error =
-            QStringLiteral("the records server %1 did not take records %2 to %3: %4")
-                .arg(m_server.describe(), records.first().id, records.last().id, serverError(error));
+        result->error = QStringLiteral("the records server %1 did not take records %2 to %3: %4")
+                            .arg(m_server.describe(), records.first().id, records.last().id,
+                                 serverError(error));
         db.rollback();
         return false;
     };

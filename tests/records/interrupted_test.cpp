@@ -88,7 +88,7 @@ TEST(InterruptedRuns, KilledRunKeepsWhatItHadFound)
     Record soFar;
     for (int i = 0; i < 200; ++i) {
         outcomeOf(path, id, &soFar);
-        if (soFar.phases.size() == 1 && soFar.log.contains("V 4 pass"))
+        if (soFar.phases.size() == 1 && soFar.log.contains("waiting for the module"))
             break;
         QThread::msleep(50);
     }
@@ -106,6 +106,8 @@ TEST(InterruptedRuns, KilledRunKeepsWhatItHadFound)
     ASSERT_EQ(record.phases.size(), 1);
     EXPECT_EQ(record.phases[0].name, "blanking");
     EXPECT_TRUE(record.log.startsWith("probe: KM220 V2.1\nV 0 pass\n")) << record.log.toStdString();
-    EXPECT_TRUE(record.log.endsWith("V 4 pass\n")) << record.log.toStdString();
+    // The last line came right after a check: it waited for the log's turn, not forever.
+    EXPECT_TRUE(record.log.endsWith("V 4 pass\nwaiting for the module\n"))
+        << record.log.toStdString();
     EXPECT_TRUE(record.ended.isNull() || !record.ended.isValid());
 }

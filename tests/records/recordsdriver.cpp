@@ -54,6 +54,7 @@ int write(const QStringList &arguments)
             recorder.appendLog(QStringLiteral("V %1 pass\n").arg(i));
         }
         recorder.addPhase({"blanking", "pass", 2, 0, {}});
+        recorder.appendLog("waiting for the module\n");
         return QCoreApplication::exec();
     }
     for (int i = 0; i < parser.value("checks").toInt(); ++i)
