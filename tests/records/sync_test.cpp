@@ -153,6 +153,38 @@ TEST_F(RecordsSync, SendsFinishedRecordsOldestFirstWithTheirRows)
     EXPECT_EQ(count("SELECT count(*) FROM records"), 3);
 }
 
+// Values reach the server as they are, whatever characters they hold, and a record with
+// more rows than one statement binds keeps them all in order; an interrupted run has no end.
+TEST_F(RecordsSync, AwkwardValuesAndManyRowsArriveUnchanged)
+{
+    Record awkward = RecordsFixture::sampleRecord(Kind::Test, "O'Brien\\?$1", Noon);
+    awkward.operatorName = "ann'); DROP TABLE records; --";
+    awkward.error = QString("E'\\x00' \"quoted\" ?? :name") + QChar(0) + "after NUL";
+    awkward.log = QString::fromUtf8("Prüfung ✓\r\n'\t'$2\n");
+    awkward.outcome = Outcome::Interrupted;
+    awkward.verdict = Verdict::None;
+    awkward.ended = QDateTime();
+    awkward.checks.clear();
+    for (int i = 0; i < 700; ++i)
+        awkward.checks.append({"V", "B4/00", QString::number(i), "0'0", "", "no reply"});
+    write({awkward});
+
+    const Result result = records({"sync"});
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    QSqlQuery query(server());
+    ASSERT_TRUE(query.exec("SELECT serial, operator, error, log, ended_utc IS NULL FROM records"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), awkward.serial);
+    EXPECT_EQ(query.value(1).toString(), awkward.operatorName);
+    // The server's text takes no NUL: it stands as the replacement character.
+    EXPECT_EQ(query.value(2).toString(), QString(awkward.error).replace(QChar(0), QChar(0xFFFD)));
+    EXPECT_EQ(query.value(3).toString(), awkward.log);
+    EXPECT_TRUE(query.value(4).toBool());
+    EXPECT_EQ(count("SELECT count(*) FROM checks WHERE address = position::text AND "
+                    "expected = '0''0'"),
+              700);
+}
+
 TEST_F(RecordsSync, ServerDownThenUpLosesNothing)
 {
     write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon),
