@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("ports"), portsCommand},  {QStringLiteral("run"), runCommand},
         {QStringLiteral("test"), testCommand},    {QStringLiteral("dump"), dumpCommand},
         {QStringLiteral("diff"), diffCommand},    {QStringLiteral("convert"), convertCommand},
-        {QStringLiteral("update"), updateCommand}};
+        {QStringLiteral("update"), updateCommand}, {QStringLiteral("serve"), serveCommand}};
     const auto command = commands.constFind(first);
     if (command == commands.cend()) {
         TextOutput::errLine(HolvarText::ProgramName + QLatin1String(": ") +

@@ -1,5 +1,7 @@
 #include "recorduploader.h"
 
+#include "recordqueries.h"
+
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -40,7 +42,7 @@ RecordUploader::~RecordUploader()
 
 QStringList RecordUploader::serverSchema()
 {
-    return {
+    return QStringList{
         QStringLiteral("CREATE TABLE records ("
                        " id uuid PRIMARY KEY,"
                        " digest text NOT NULL,"
@@ -88,7 +90,7 @@ QStringList RecordUploader::serverSchema()
         QStringLiteral("CREATE INDEX records_serial ON records (serial, started_utc)"),
         QStringLiteral("CREATE INDEX records_sku ON records (sku, started_utc)"),
         QStringLiteral("CREATE INDEX records_station ON records (station, sequence)"),
-    };
+    } + RecordQueries::serverIndexes(); // the figures of "holvar serve"
 }
 
 bool RecordUploader::connectServer(QString *why)

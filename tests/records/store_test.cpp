@@ -82,7 +82,8 @@ TEST(RecordStore, FileIsWriteAheadWithFullSyncAndCurrentLayout)
     EXPECT_EQ(scalar(records.database(), "PRAGMA journal_mode").toString(), "wal");
     EXPECT_EQ(scalar(records.database(), "PRAGMA synchronous").toInt(), 2); // FULL
     EXPECT_EQ(scalar(records.database(), "PRAGMA user_version").toInt(), latestSchemaVersion());
-    EXPECT_EQ(latestSchemaVersion(), SchemaVersion);
+    // The file's layout may go ahead of the record's (indexes added), never behind it.
+    EXPECT_GE(latestSchemaVersion(), SchemaVersion);
 }
 
 TEST(RecordStore, FinishedRecordsCannotBeChanged)
@@ -133,7 +134,7 @@ TEST(RecordStore, MigratesTheFirstLayoutKeepingItsRecords)
 
     RecordStore records;
     ASSERT_TRUE(records.open(path)) << records.error().toStdString();
-    EXPECT_EQ(scalar(records.database(), "PRAGMA user_version").toInt(), 2);
+    EXPECT_EQ(scalar(records.database(), "PRAGMA user_version").toInt(), latestSchemaVersion());
     Record test;
     ASSERT_EQ(records.load("0b6c2a4e", &test), RecordStore::Lookup::Found);
     EXPECT_EQ(test.verdict, Verdict::Fail);
@@ -173,7 +174,8 @@ TEST(RecordStore, RefusesFilesItCannotUse)
         QString path;
         QString says;
     } cases[] = {
-        {newer, "its layout (version 7) is newer than this program knows (version 2)"},
+        {newer, QStringLiteral("its layout (version 7) is newer than this program knows (version %1)")
+                    .arg(latestSchemaVersion())},
         {fixture.path("garbage.sqlite"), "cannot use the records file"},
         {fixture.path("file/records.sqlite"), "its folder cannot be made"},
     };
