@@ -38,11 +38,6 @@ QString percent(const std::optional<double> &fraction)
     return QString::number(*fraction * 100.0, 'f', 1) + QStringLiteral("&nbsp;%");
 }
 
-QString day(const QDateTime &time)
-{
-    return time.toUTC().date().toString(Qt::ISODate);
-}
-
 QString page(const QString &title, const QString &body, bool refresh = false)
 {
     QString html = QStringLiteral("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"

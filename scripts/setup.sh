@@ -8,6 +8,8 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev lib
           fonts-liberation xvfb xauth xdotool libqt6sql6-sqlite libqt6sql6-psql postgresql
           help2man dpkg-dev file lintian desktop-file-utils g++-mingw-w64-x86-64-posix
           clang libclang-rt-14-dev qt6-httpserver-dev chromium)
+# Qt HTTP Server's CMake files want Qt WebSockets', which its Debian package does not pull in.
+packages+=(qt6-websockets-dev)
 missing=()
 # ImageMagick takes the pictures of the windows in the headless demos.
 packages+=(imagemagick)
