@@ -180,10 +180,10 @@ TEST_F(DashboardTest, PagesInTheBrowserShowTheRecordsAsText)
     EXPECT_TRUE(dom.contains("&lt;script&gt;alert(1)&lt;/script&gt;"));
     EXPECT_FALSE(dom.contains("<script")) << dom.toStdString();
 
-    // With JavaScript off, the unit's page and a record's page.
+    // The unit's page and a record's page.
     const QString hostilePath =
         "units/" + QString::fromLatin1(QUrl::toPercentEncoding(HostileSerial));
-    const BrowserPage unit = browserDom(url + hostilePath, false);
+    const BrowserPage unit = browserDom(url + hostilePath);
     ASSERT_TRUE(unit.loaded);
     EXPECT_TRUE(unit.dom.contains("<span id=\"serial\">&lt;script&gt;alert(1)&lt;/script&gt;"))
         << unit.dom.toStdString();
@@ -192,7 +192,7 @@ TEST_F(DashboardTest, PagesInTheBrowserShowTheRecordsAsText)
     ASSERT_EQ(failed.size(), 1);
     const QString id = failed[0]["id"].toString();
     EXPECT_TRUE(unit.dom.contains("href=\"/records/" + id + "\""));
-    const BrowserPage record = browserDom(url + "records/" + id, false);
+    const BrowserPage record = browserDom(url + "records/" + id);
     ASSERT_TRUE(record.loaded);
     EXPECT_TRUE(record.dom.contains("<td>V</td><td>B4/00</td><td>0011</td><td>000000</td>"
                                     "<td>B40011</td><td class=\"fail\">fail</td>"))

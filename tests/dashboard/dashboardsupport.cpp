@@ -79,15 +79,12 @@ bool runBrowser(const QStringList &arguments, QByteArray *out)
 }
 } // namespace
 
-BrowserPage browserDom(const QString &url, bool javaScript)
+BrowserPage browserDom(const QString &url)
 {
     QTemporaryDir profile;
     QByteArray out;
     BrowserPage page;
-    QStringList arguments = browserArguments(profile);
-    if (!javaScript)
-        arguments << "--blink-settings=scriptEnabled=false";
-    page.loaded = runBrowser(arguments + QStringList{"--dump-dom", url}, &out);
+    page.loaded = runBrowser(browserArguments(profile) + QStringList{"--dump-dom", url}, &out);
     page.dom = QString::fromUtf8(out);
     return page;
 }
@@ -110,7 +107,7 @@ void DashboardTest::makeRecords()
     // 0010 and 0011 hold B40010 and B40011 on a fresh module.
     writeFile("pass.cfg", "$KM220-A\r\nB40001FF123456\r\n*V 01FF, 123456\r\n");
     writeFile("fail.cfg", "$KM220-A\r\nB40001FF123456\r\n*V 0010, 000000\r\n");
-    writeFile("other.cfg", "$KM330-B\r\n*V 0010, 000000\r\n*V 0011, 000000\r\n");
+    writeFile("other.cfg", "$KM330-B\r\nB40001FF123456\r\n*V 0010, 000000\r\n*V 0011, 000000\r\n");
     QDir(folder.path()).mkpath("images");
     writeFile("images/usb_zero.enc", "0\r\n0\r\n0\r\n0\r\n");
     writeFile("images/usb_burn.enc", "10,20,30\r\n");
@@ -124,8 +121,8 @@ void DashboardTest::makeRecords()
         {{"test", "fail.cfg", "--port", "COM3", "--serial", "SN-2"}, 1},
         {{"test", "pass.cfg", "--port", "COM3", "--serial", "SN-2"}, 0}, // the retest
         {{"test", "pass.cfg", "--port", "COM3"}, 0},                     // no serial
-        {{"test", "other.cfg", "--port", "COM3", "--serial", HostileSerial}, 1},
         {{"update", "k220.enc", "--images", "images", "--port", "COM2", "--serial", "SN-U"}, 1},
+        {{"test", "other.cfg", "--port", "COM3", "--serial", HostileSerial}, 1},
     };
     for (const auto &run : runs) {
         const HolvarResult result = holvar(run.arguments);

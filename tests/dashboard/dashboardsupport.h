@@ -9,6 +9,13 @@
 #include <QMap>
 #include <QProcess>
 #include <QString>
+#include <ostream>
+
+// Readable texts in the tests' failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // What an HTTP request got back.
 struct HttpAnswer
@@ -29,7 +36,10 @@ struct BrowserPage
     bool loaded = false;
     QString dom; // the DOM after load, as --dump-dom writes it
 };
-BrowserPage browserDom(const QString &url, bool javaScript = true);
+// --dump-dom and --screenshot work through a script of chromium's own, so JavaScript stays
+// on; the pages' own Content-Security-Policy runs none of theirs, so they are seen as with
+// JavaScript off.
+BrowserPage browserDom(const QString &url);
 bool browserScreenshot(const QString &url, const QString &pngPath, int width = 1280,
                        int height = 1500);
 
