@@ -91,11 +91,12 @@ TEST_F(DashboardTest, ServerAnswersAsTheStationFileWithSelectOnly)
     }
     // A whole record with its checks and log, and the overview, from the server.
     const QJsonArray history = jsonArray(httpRequest("GET", serverUrl + "api/units/" + hostile));
-    const HttpAnswer record =
-        httpRequest("GET", serverUrl + "records/" + history[0]["id"].toString());
+    const QString recordPath = "records/" + history[0]["id"].toString();
+    const HttpAnswer record = httpRequest("GET", serverUrl + recordPath);
     EXPECT_EQ(record.status, 200);
-    EXPECT_TRUE(record.body.contains("<td>V</td><td>B4/00</td><td>0010</td>"));
+    EXPECT_TRUE(record.body.contains("<h2>Checks</h2>")) << record.body.toStdString();
     EXPECT_TRUE(record.body.contains("&lt;script&gt;alert(1)&lt;/script&gt;"));
+    EXPECT_EQ(record.body, httpRequest("GET", fileUrl + recordPath).body);
     const HttpAnswer overview = httpRequest("GET", serverUrl);
     EXPECT_EQ(overview.status, 200);
     EXPECT_TRUE(overview.body.contains("<b id=\"units\">3</b>"));
