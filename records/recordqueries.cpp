@@ -182,29 +182,28 @@ QString RecordQueries::yieldSql(YieldBy by) const
         key = QStringLiteral("CAST('' AS text)");
         break;
     }
-    // A unit's first and last test in its group come from one ordered pass over the
-    // group's tests; the runs count every test, a serial or none.
+    // One pass over the period's tests, grouped by unit: a test's mark is its start, its id
+    // and P (passed) or F, so that the smallest and the largest mark of a unit end in the
+    // verdicts of its first and last test. The tests without a serial form one group per
+    // key that counts as runs only.
+    const QString started =
+        postgres() ? QStringLiteral("to_char(started_utc AT TIME ZONE 'UTC', "
+                                    "'YYYY-MM-DD\"T\"HH24:MI:SS.US')")
+                   : QStringLiteral("started_utc");
     return QStringLiteral(
-               "WITH tests AS ("
-               " SELECT %1 AS key, serial, verdict, started_utc, id FROM records"
-               " WHERE kind = 'test' AND outcome <> 'in progress'"
-               " AND started_utc >= %2 AND started_utc < %2),"
-               " ends AS ("
-               " SELECT key, FIRST_VALUE(verdict) OVER w AS first_verdict,"
-               " LAST_VALUE(verdict) OVER w AS last_verdict, ROW_NUMBER() OVER w AS n"
-               " FROM tests WHERE serial <> ''"
-               " WINDOW w AS (PARTITION BY key, serial ORDER BY started_utc, id"
-               " ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)),"
-               " units AS ("
-               " SELECT key, COUNT(*) AS units,"
-               " SUM(CASE WHEN first_verdict = 'pass' THEN 1 ELSE 0 END) AS first_passed,"
-               " SUM(CASE WHEN last_verdict = 'pass' THEN 1 ELSE 0 END) AS final_passed"
-               " FROM ends WHERE n = 1 GROUP BY key),"
-               " runs AS (SELECT key, COUNT(*) AS runs FROM tests GROUP BY key)"
-               " SELECT runs.key, COALESCE(units.units, 0), COALESCE(units.first_passed, 0),"
-               " COALESCE(units.final_passed, 0), runs.runs"
-               " FROM runs LEFT JOIN units ON units.key = runs.key ORDER BY runs.key")
-        .arg(key, time());
+               "WITH units AS ("
+               " SELECT %1 AS key, serial, COUNT(*) AS runs,"
+               " MIN(%3 || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END) AS first_mark,"
+               " MAX(%3 || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END) AS last_mark"
+               " FROM records WHERE kind = 'test' AND outcome <> 'in progress'"
+               " AND started_utc >= %2 AND started_utc < %2 GROUP BY 1, serial)"
+               " SELECT key, SUM(CASE WHEN serial <> '' THEN 1 ELSE 0 END),"
+               " SUM(CASE WHEN serial <> '' AND substr(first_mark, length(first_mark)) = 'P'"
+               " THEN 1 ELSE 0 END),"
+               " SUM(CASE WHEN serial <> '' AND substr(last_mark, length(last_mark)) = 'P'"
+               " THEN 1 ELSE 0 END),"
+               " SUM(runs) FROM units GROUP BY key ORDER BY key")
+        .arg(key, time(), started);
 }
 
 bool RecordQueries::yield(YieldBy by, const Period &period, QList<YieldRow> *rows)
