@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 using namespace Records;
@@ -68,7 +69,8 @@ QStringList generateSql(bool postgres, qint64 from, qint64 to, qint64 total, qin
                    " tool_version, retry_of, port, device, identification, sku, serial, "
                    "started_utc,"
                    " ended_utc, utc_offset_s, duration_ms, outcome, verdict, error, log%1)"
-                   " SELECT %2, 2, %3, 'line2-st' || CAST(1 + i % 8 AS text), i / 8 + 1, 'op', 'tessel', "
+                   " SELECT %2, 2, %3, 'line2-st' || CAST(1 + i % 8 AS text), i / 8 + 1, 'op', "
+                   "'tessel', "
                    "'1',"
                    " '', 'COM3', '/dev/ttyS3', 'HLV K220 Module',"
                    " 'KM' || CAST(200 + ((i * 5 / 6) % 5) * 10 AS text) || '-A',"
@@ -127,6 +129,18 @@ qint64 rssKiB(qint64 pid)
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+// The processor time the process has used, in ms.
+double cpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) * 1000.0 /
+           double(sysconf(_SC_CLK_TCK));
 }
 
 struct Serve
@@ -198,10 +212,14 @@ void measure(const char *where, qint64 records, double budget, const QString &ur
     };
     for (const auto &request : requests) {
         int status = 0;
+        const double cpuBefore = cpuMs(pid);
         const double ms = timeGet(url + request.path, &status);
-        std::printf("  %s, %lld records: %-26s median %7.1f ms (HTTP %d); budget %.0f ms "
-                    "(%.2f of it)\n",
-                    where, records, request.name, ms, status, budget, ms / budget);
+        // The server's own processor time per request: what a machine to itself would wait
+        // at least; the shared build machine's load adds the rest.
+        const double cpu = (cpuMs(pid) - cpuBefore) / 8.0;
+        std::printf("  %s, %lld records: %-26s median %7.1f ms (HTTP %d), server processor "
+                    "%6.1f ms; budget %.0f ms (%.2f of it)\n",
+                    where, records, request.name, ms, status, cpu, budget, ms / budget);
     }
     std::printf("  %s, %lld records: resident memory of holvar serve %lld KiB\n", where, records,
                 rssKiB(pid));
