@@ -176,11 +176,11 @@ void stopServe(Serve &serve)
 }
 
 // The median time of a GET over several, the first (cold) one left out.
-double timeGet(const QString &url, int *status)
+double timeGet(const QString &url, int *status, int repetitions)
 {
     QNetworkAccessManager manager;
     std::vector<double> times;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < repetitions; ++i) {
         QElapsedTimer clock;
         clock.start();
         QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url)));
@@ -210,13 +210,17 @@ void measure(const char *where, qint64 records, double budget, const QString &ur
         {"/api/yield (all 60 days)", "api/yield?since=" + firstDay},
         {"/ (all 60 days)", "?since=" + firstDay},
     };
-    for (const auto &request : requests) {
+    const qsizetype shown = records > 100000 ? 3 : 4; // the last is minutes on a million
+    for (qsizetype i = 0; i < shown; ++i) {
+        const auto &request = requests[i];
         int status = 0;
         const double cpuBefore = cpuMs(pid);
-        const double ms = timeGet(url + request.path, &status);
+        // The whole 60 days take long on a million records: fewer repetitions of those.
+        const int repetitions = request.path.contains("since") && records > 100000 ? 3 : 8;
+        const double ms = timeGet(url + request.path, &status, repetitions);
         // The server's own processor time per request: what a machine to itself would wait
         // at least; the shared build machine's load adds the rest.
-        const double cpu = (cpuMs(pid) - cpuBefore) / 8.0;
+        const double cpu = (cpuMs(pid) - cpuBefore) / repetitions;
         std::printf("  %s, %lld records: %-26s median %7.1f ms (HTTP %d), server processor "
                     "%6.1f ms; budget %.0f ms (%.2f of it)\n",
                     where, records, request.name, ms, status, cpu, budget, ms / budget);
@@ -373,7 +377,12 @@ void benchPostgres(const QString &folder, qint64 startEpoch)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures as they come, into a file too
     QTemporaryDir dir;
+    // "--keep" leaves the made records for a look with sqlite3 or psql.
+    dir.setAutoRemove(!app.arguments().contains("--keep"));
+    if (!dir.autoRemove())
+        std::printf("records kept in %s\n", qPrintable(dir.path()));
     const qint64 startEpoch = QDateTime::currentSecsSinceEpoch() - SpanDays * 86400LL;
     const QStringList which = app.arguments().mid(1);
     if (which.isEmpty() || which.contains("sqlite"))
