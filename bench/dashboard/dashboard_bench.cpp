@@ -233,14 +233,18 @@ void printPlans(QSqlDatabase db, bool postgres, const Period &period)
 {
     RecordQueries queries(db);
     for (const RecordQueries::Statement &statement : queries.statements(period)) {
+        // PostgreSQL cannot prepare an EXPLAIN: the period goes in as literals (our own
+        // ISO 8601 texts).
+        QString sql = statement.sql;
+        for (const QVariant &value : statement.values) {
+            const qsizetype at = sql.indexOf(u'?');
+            sql.replace(at, 1, u'\'' + value.toString() + u'\'');
+        }
         QSqlQuery query(db);
-        query.prepare((postgres ? QStringLiteral("EXPLAIN (ANALYZE, COSTS OFF) ")
-                                : QStringLiteral("EXPLAIN QUERY PLAN ")) +
-                      statement.sql);
-        for (const QVariant &value : statement.values)
-            query.addBindValue(value);
         std::printf("  plan of %s:\n", qPrintable(statement.name));
-        if (!query.exec()) {
+        if (!query.exec((postgres ? QStringLiteral("EXPLAIN (ANALYZE, COSTS OFF) ")
+                                  : QStringLiteral("EXPLAIN QUERY PLAN ")) +
+                        sql)) {
             std::printf("    %s\n", qPrintable(query.lastError().text()));
             continue;
         }
