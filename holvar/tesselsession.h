@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // One validation line of the result box, taken apart for the JSON record.
 struct Validation
@@ -68,8 +69,11 @@ public:
     // with the station record's.
     QJsonObject record(const QString &command, ExitStatus status) const;
 
-    // Shows the progress bar as a live line (the dump's registers).
-    void showProgress(const QString &phase, int charactersPerStep);
+    // Shows the progress bar as a live line (the dump's registers): steps of the whole
+    // and, for a bar value, the steps done before it (the bar's own figures when not given:
+    // the bar counts addresses, of which the dump skips some).
+    void showProgress(const QString &phase, int charactersPerStep, qint64 steps = 0,
+                      std::function<qint64(int value)> stepsBefore = {});
 
 private:
     void takeResultText(const QString &text);

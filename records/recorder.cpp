@@ -1,5 +1,7 @@
 #include "recorder.h"
 
+#include "runoperator.h"
+
 #include <QUuid>
 
 namespace Records {
@@ -10,7 +12,7 @@ Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion,
     m_record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_record.kind = kind;
     m_record.station = settings.station;
-    m_record.operatorName = settings.operatorName;
+    m_record.operatorName = runOperator().isEmpty() ? settings.operatorName : runOperator();
     m_record.tool = tool;
     m_record.toolVersion = toolVersion;
     if (writer == Writer::Own) {
