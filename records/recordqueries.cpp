@@ -186,15 +186,19 @@ QString RecordQueries::yieldSql(YieldBy by) const
     // and P (passed) or F, so that the smallest and the largest mark of a unit end in the
     // verdicts of its first and last test. The tests without a serial form one group per
     // key that counts as runs only.
-    const QString started =
-        postgres() ? QStringLiteral("to_char(started_utc AT TIME ZONE 'UTC', "
-                                    "'YYYY-MM-DD\"T\"HH24:MI:SS.US')")
-                   : QStringLiteral("started_utc");
+    // PostgreSQL compares the marks byte by byte (COLLATE "C"): the locale's rules are
+    // many times slower and change nothing for these texts.
+    const QString started = postgres() ? QStringLiteral("to_char(started_utc AT TIME ZONE 'UTC', "
+                                                        "'YYYY-MM-DD\"T\"HH24:MI:SS.US')")
+                                       : QStringLiteral("started_utc");
+    const QString bytewise = postgres() ? QStringLiteral(" COLLATE \"C\"") : QString();
     return QStringLiteral(
                "WITH units AS ("
                " SELECT %1 AS key, serial, COUNT(*) AS runs,"
-               " MIN(%3 || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END) AS first_mark,"
-               " MAX(%3 || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END) AS last_mark"
+               " MIN((%3 || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END)%4)"
+               " AS first_mark,"
+               " MAX((%3 || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END)%4)"
+               " AS last_mark"
                " FROM records WHERE kind = 'test' AND outcome <> 'in progress'"
                " AND started_utc >= %2 AND started_utc < %2 GROUP BY 1, serial)"
                " SELECT key, SUM(CASE WHEN serial <> '' THEN 1 ELSE 0 END),"
@@ -203,7 +207,7 @@ QString RecordQueries::yieldSql(YieldBy by) const
                " SUM(CASE WHEN serial <> '' AND substr(last_mark, length(last_mark)) = 'P'"
                " THEN 1 ELSE 0 END),"
                " SUM(runs) FROM units GROUP BY key ORDER BY key")
-        .arg(key, time(), started);
+        .arg(key, time(), started, bytewise);
 }
 
 bool RecordQueries::yield(YieldBy by, const Period &period, QList<YieldRow> *rows)

@@ -105,9 +105,11 @@ bool RecordSource::connectServer()
                       .arg(m_server.describe(), sqlError(db.lastError()));
         return false;
     }
-    // Whatever the role may do, this session only reads.
+    // Whatever the role may do, this session only reads. The figures group a period's
+    // tests by unit in memory: room for a line's week keeps them off the disk.
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")) ||
+        !query.exec(QStringLiteral("SET work_mem = '64MB'")) ||
         !query.exec(QStringLiteral("SELECT to_regclass('records') IS NOT NULL")) || !query.next()) {
         m_error = QStringLiteral("cannot read the records server %1: %2")
                       .arg(m_server.describe(), sqlError(query.lastError()));
