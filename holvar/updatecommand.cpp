@@ -20,6 +20,7 @@
 #include "serialport.h"
 #include "textoutput.h"
 #include "updaterun.h"
+#include "wait.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -254,8 +255,13 @@ ExitStatus updateCommand(const QStringList &arguments)
     loop.exec();
     for (auto &run : runs)
         run->wait();
+    bool resetSent = false;
     for (auto &run : runs)
-        run->finalReset();
+        resetSent = run->finalReset() || resetSent;
+    // The sequence pauses through a module's reset; so does the end after Ctrl+C, or an
+    // update started at once would lose its first frames in that reset.
+    if (resetSent)
+        WaitSeconds(UpdateRun::ResetSeconds, Cancellation());
     refresh();
     progress.erase();
 

@@ -17,7 +17,9 @@ namespace {
 constexpr int BatchRecords = 200;
 constexpr qsizetype BatchChars = 4 * 1024 * 1024;
 
-QString sqlError(const QSqlError &error)
+// The server's own words for a failure (named apart from the store's, which the
+// Windows check compiles together with this file).
+QString serverError(const QSqlError &error)
 {
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.text().trimmed() : text;
@@ -116,7 +118,7 @@ bool RecordUploader::connectServer(QString *why)
     db.setConnectOptions(options);
     if (!db.open()) {
         *why = QStringLiteral("cannot reach the records server %1: %2")
-                   .arg(m_server.describe(), sqlError(db.lastError()));
+                   .arg(m_server.describe(), serverError(db.lastError()));
         return false;
     }
     QSqlQuery query(db);
@@ -125,7 +127,7 @@ bool RecordUploader::connectServer(QString *why)
     if (!query.exec(QStringLiteral("SET standard_conforming_strings = on")) ||
         !query.exec(QStringLiteral("SET synchronous_commit = on"))) {
         *why = QStringLiteral("the records server %1 refused the session: %2")
-                   .arg(m_server.describe(), sqlError(query.lastError()));
+                   .arg(m_server.describe(), serverError(query.lastError()));
         return false;
     }
     return true;
@@ -137,7 +139,7 @@ bool RecordUploader::ensureSchema(QString *why)
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT to_regclass('records') IS NOT NULL")) || !query.next()) {
         *why = QStringLiteral("cannot read the records server %1: %2")
-                   .arg(m_server.describe(), sqlError(query.lastError()));
+                   .arg(m_server.describe(), serverError(query.lastError()));
         return false;
     }
     if (query.value(0).toBool())
@@ -147,7 +149,7 @@ bool RecordUploader::ensureSchema(QString *why)
         if (!query.exec(statement)) {
             *why = QStringLiteral("the records server %1 has no records tables, and this station "
                                   "may not make them: %2")
-                       .arg(m_server.describe(), sqlError(query.lastError()));
+                       .arg(m_server.describe(), serverError(query.lastError()));
             db.rollback();
             return false;
         }
@@ -155,7 +157,7 @@ bool RecordUploader::ensureSchema(QString *why)
     if (!db.commit()) {
         *why = QStringLiteral("the records server %1 has no records tables, and this station "
                               "may not make them: %2")
-                   .arg(m_server.describe(), sqlError(db.lastError()));
+                   .arg(m_server.describe(), serverError(db.lastError()));
         return false;
     }
     return true;
@@ -244,9 +246,9 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
     QSqlQuery query(db);
     query.setForwardOnly(true);
     auto failed = [&](const QSqlError &error) {
-        result->error =
-            QStringLiteral("the records server %1 did not take records %2 to %3: %4")
-                .arg(m_server.describe(), records.first().id, records.last().id, sqlError(error));
+        result->error = QStringLiteral("the records server %1 did not take records %2 to %3: %4")
+                            .arg(m_server.describe(), records.first().id, records.last().id,
+                                 serverError(error));
         db.rollback();
         return false;
     };
