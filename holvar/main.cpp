@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("ports"), portsCommand},  {QStringLiteral("run"), runCommand},
         {QStringLiteral("test"), testCommand},    {QStringLiteral("dump"), dumpCommand},
         {QStringLiteral("diff"), diffCommand},    {QStringLiteral("convert"), convertCommand},
-        {QStringLiteral("update"), updateCommand}};
+        {QStringLiteral("update"), updateCommand}, {QStringLiteral("serve"), serveCommand}};
 
     QStringList commandArguments = arguments;
     QString name = first;

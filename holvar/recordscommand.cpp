@@ -1,6 +1,7 @@
 #include "recordscommand.h"
 
 #include "recordexport.h"
+#include "recordsreport.h"
 #include "recordsettings.h"
 #include "recordstexts.h"
 #include "recordstore.h"
@@ -398,6 +399,8 @@ int runSync(Context &c, const RecordSettings &settings, RecordStore &store)
 
 int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
+    if (args.value(0) == QLatin1String("report"))
+        return runRecordsReport(args.mid(1), out, err);
     Context c{{}, out, err};
     QCommandLineParser &parser = c.parser;
     parser.setApplicationDescription(

@@ -115,7 +115,18 @@ QList<Migration> makeMigrations()
         QStringLiteral("INSERT INTO station_identity (only_row, identity)"
                        " VALUES (1, lower(hex(randomblob(16))))"),
     };
-    return {{1, first}, {2, second}, {3, setAside}, {4, identity}};
+    // Version 5: the indexes behind the line's figures (yield per SKU, station and day, the
+    // Pareto of failures): the tests of a period read from one index alone, and the failed
+    // checks and phases kept apart from the many that passed.
+    QStringList dashboardIndexes{
+        QStringLiteral("CREATE INDEX records_tests ON records"
+                       " (kind, started_utc, serial, verdict, outcome, sku, station, id)"),
+        QStringLiteral("CREATE INDEX checks_failed ON checks (record_id, context, address)"
+                       " WHERE outcome IN ('fail', 'no reply', 'error')"),
+        QStringLiteral("CREATE INDEX phases_failed ON phases (record_id, name)"
+                       " WHERE outcome = 'fail'"),
+    };
+    return {{1, first}, {2, second}, {3, setAside}, {4, identity}, {5, dashboardIndexes}};
 }
 } // namespace
 

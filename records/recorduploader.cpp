@@ -1,5 +1,7 @@
 #include "recorduploader.h"
 
+#include "recordqueries.h"
+
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -48,7 +50,7 @@ RecordUploader::~RecordUploader()
 
 QStringList RecordUploader::serverSchema()
 {
-    return {
+    return QStringList{
         QStringLiteral("CREATE TABLE records ("
                        " id uuid PRIMARY KEY,"
                        " digest text NOT NULL,"
@@ -101,7 +103,7 @@ QStringList RecordUploader::serverSchema()
         // sequence is refused (a file copied to a second PC).
         QStringLiteral("CREATE UNIQUE INDEX records_station_identity"
                        " ON records (station_identity, station, sequence)"),
-    };
+    } + RecordQueries::serverIndexes(); // the figures of "holvar serve"
 }
 
 bool RecordUploader::connectServer(QString *why)

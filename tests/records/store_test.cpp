@@ -83,6 +83,7 @@ TEST(RecordStore, FileIsWriteAheadWithFullSyncAndCurrentLayout)
     EXPECT_EQ(scalar(records.database(), "PRAGMA journal_mode").toString(), "wal");
     EXPECT_EQ(scalar(records.database(), "PRAGMA synchronous").toInt(), 2); // FULL
     EXPECT_EQ(scalar(records.database(), "PRAGMA user_version").toInt(), latestSchemaVersion());
+    // The file's layout may go ahead of the record's (indexes added), never behind it.
     EXPECT_GE(latestSchemaVersion(), SchemaVersion);
 }
 
@@ -174,7 +175,7 @@ TEST(RecordStore, RefusesFilesItCannotUse)
         QString path;
         QString says;
     } cases[] = {
-        {newer, QString("its layout (version 7) is newer than this program knows (version %1)")
+        {newer, QStringLiteral("its layout (version 7) is newer than this program knows (version %1)")
                     .arg(latestSchemaVersion())},
         {fixture.path("garbage.sqlite"), "cannot use the records file"},
         {fixture.path("file/records.sqlite"), "its folder cannot be made"},
