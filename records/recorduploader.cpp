@@ -20,7 +20,7 @@ namespace {
 constexpr int BatchRecords = 200;
 constexpr qsizetype BatchChars = 4 * 1024 * 1024;
 // The values of one row of the server's records table.
-constexpr int RecordColumns = 24;
+constexpr int ServerRecordValues = 24;
 
 // The server's own words for a failure (named apart from the store's, which the
 // Windows check compiles together with this file).
@@ -51,59 +51,61 @@ RecordUploader::~RecordUploader()
 QStringList RecordUploader::serverSchema()
 {
     return QStringList{
-        QStringLiteral("CREATE TABLE records ("
-                       " id uuid PRIMARY KEY,"
-                       " digest text NOT NULL,"
-                       " schema_version integer NOT NULL,"
-                       " kind text NOT NULL,"
-                       " station text NOT NULL,"
-                       " sequence bigint NOT NULL,"
-                       " operator text NOT NULL,"
-                       " tool text NOT NULL,"
-                       " tool_version text NOT NULL,"
-                       " retry_of text NOT NULL,"
-                       " port text NOT NULL,"
-                       " device text NOT NULL,"
-                       " identification text NOT NULL,"
-                       " sku text NOT NULL,"
-                       " serial text NOT NULL,"
-                       " started_utc timestamptz NOT NULL,"
-                       " ended_utc timestamptz,"
-                       " utc_offset_s integer NOT NULL,"
-                       " duration_ms bigint NOT NULL,"
-                       " outcome text NOT NULL,"
-                       " verdict text NOT NULL,"
-                       " error text NOT NULL,"
-                       " log text NOT NULL,"
-                       " received_utc timestamptz NOT NULL DEFAULT now(),"
-                       " station_identity text)"),
-        QStringLiteral("CREATE TABLE inputs ("
-                       " record_id uuid NOT NULL REFERENCES records(id),"
-                       " position integer NOT NULL,"
-                       " role text NOT NULL, name text NOT NULL,"
-                       " size bigint NOT NULL, sha256 text NOT NULL,"
-                       " PRIMARY KEY (record_id, position))"),
-        QStringLiteral("CREATE TABLE checks ("
-                       " record_id uuid NOT NULL REFERENCES records(id),"
-                       " position integer NOT NULL,"
-                       " command text NOT NULL, context text NOT NULL, address text NOT NULL,"
-                       " expected text NOT NULL, read_value text NOT NULL, outcome text NOT NULL,"
-                       " PRIMARY KEY (record_id, position))"),
-        QStringLiteral("CREATE TABLE phases ("
-                       " record_id uuid NOT NULL REFERENCES records(id),"
-                       " position integer NOT NULL,"
-                       " name text NOT NULL, outcome text NOT NULL,"
-                       " checks integer NOT NULL, words bigint NOT NULL,"
-                       " first_failing_address text NOT NULL,"
-                       " PRIMARY KEY (record_id, position))"),
-        QStringLiteral("CREATE INDEX records_serial ON records (serial, started_utc)"),
-        QStringLiteral("CREATE INDEX records_sku ON records (sku, started_utc)"),
-        QStringLiteral("CREATE INDEX records_station ON records (station, sequence)"),
-        // One records file, one identity: a second record under its identity, station and
-        // sequence is refused (a file copied to a second PC).
-        QStringLiteral("CREATE UNIQUE INDEX records_station_identity"
-                       " ON records (station_identity, station, sequence)"),
-    } + RecordQueries::serverIndexes(); // the figures of "holvar serve"
+               QStringLiteral("CREATE TABLE records ("
+                              " id uuid PRIMARY KEY,"
+                              " digest text NOT NULL,"
+                              " schema_version integer NOT NULL,"
+                              " kind text NOT NULL,"
+                              " station text NOT NULL,"
+                              " sequence bigint NOT NULL,"
+                              " operator text NOT NULL,"
+                              " tool text NOT NULL,"
+                              " tool_version text NOT NULL,"
+                              " retry_of text NOT NULL,"
+                              " port text NOT NULL,"
+                              " device text NOT NULL,"
+                              " identification text NOT NULL,"
+                              " sku text NOT NULL,"
+                              " serial text NOT NULL,"
+                              " started_utc timestamptz NOT NULL,"
+                              " ended_utc timestamptz,"
+                              " utc_offset_s integer NOT NULL,"
+                              " duration_ms bigint NOT NULL,"
+                              " outcome text NOT NULL,"
+                              " verdict text NOT NULL,"
+                              " error text NOT NULL,"
+                              " log text NOT NULL,"
+                              " received_utc timestamptz NOT NULL DEFAULT now(),"
+                              " station_identity text)"),
+               QStringLiteral("CREATE TABLE inputs ("
+                              " record_id uuid NOT NULL REFERENCES records(id),"
+                              " position integer NOT NULL,"
+                              " role text NOT NULL, name text NOT NULL,"
+                              " size bigint NOT NULL, sha256 text NOT NULL,"
+                              " PRIMARY KEY (record_id, position))"),
+               QStringLiteral(
+                   "CREATE TABLE checks ("
+                   " record_id uuid NOT NULL REFERENCES records(id),"
+                   " position integer NOT NULL,"
+                   " command text NOT NULL, context text NOT NULL, address text NOT NULL,"
+                   " expected text NOT NULL, read_value text NOT NULL, outcome text NOT NULL,"
+                   " PRIMARY KEY (record_id, position))"),
+               QStringLiteral("CREATE TABLE phases ("
+                              " record_id uuid NOT NULL REFERENCES records(id),"
+                              " position integer NOT NULL,"
+                              " name text NOT NULL, outcome text NOT NULL,"
+                              " checks integer NOT NULL, words bigint NOT NULL,"
+                              " first_failing_address text NOT NULL,"
+                              " PRIMARY KEY (record_id, position))"),
+               QStringLiteral("CREATE INDEX records_serial ON records (serial, started_utc)"),
+               QStringLiteral("CREATE INDEX records_sku ON records (sku, started_utc)"),
+               QStringLiteral("CREATE INDEX records_station ON records (station, sequence)"),
+               // One records file, one identity: a second record under its identity, station and
+               // sequence is refused (a file copied to a second PC).
+               QStringLiteral("CREATE UNIQUE INDEX records_station_identity"
+                              " ON records (station_identity, station, sequence)"),
+           } +
+           RecordQueries::serverIndexes(); // the figures of "holvar serve"
 }
 
 bool RecordUploader::connectServer(QString *why)
@@ -366,7 +368,7 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
                                    "port, device, identification, sku, serial, started_utc, "
                                    "ended_utc, utc_offset_s, duration_ms, outcome, verdict, error, "
                                    "log, station_identity) VALUES "),
-                    RecordColumns, recordValues,
+                    ServerRecordValues, recordValues,
                     QStringLiteral(" ON CONFLICT (id) DO NOTHING RETURNING id::text"), &insertedIds,
                     &error))
         return failed(error);
