@@ -95,11 +95,9 @@ bool RecordSource::connectServer()
     db.setPort(m_server.port);
     db.setDatabaseName(m_server.database);
     db.setUserName(m_server.user);
-    // libpq finds the password itself (~/.pgpass, $PGPASSFILE).
-    QString options = QStringLiteral("connect_timeout=%1").arg(m_server.connectTimeoutSeconds);
-    if (!m_server.options.isEmpty())
-        options += u';' + m_server.options;
-    db.setConnectOptions(options);
+    // libpq finds the password itself (~/.pgpass, $PGPASSFILE); the connection is encrypted
+    // as the sync's is, with the same checked options.
+    db.setConnectOptions(m_server.connectOptions().join(u';'));
     if (!db.open()) {
         m_error = QStringLiteral("cannot reach the records server %1: %2")
                       .arg(m_server.describe(), sqlError(db.lastError()));
