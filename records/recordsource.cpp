@@ -96,10 +96,8 @@ bool RecordSource::connectServer()
     db.setDatabaseName(m_server.database);
     db.setUserName(m_server.user);
     // libpq finds the password itself (~/.pgpass, $PGPASSFILE).
-    QString options = QStringLiteral("connect_timeout=%1").arg(m_server.connectTimeoutSeconds);
-    if (!m_server.options.isEmpty())
-        options += u';' + m_server.options;
-    db.setConnectOptions(options);
+    // The same connection options as the sync (time-out, encryption, the checked extras).
+    db.setConnectOptions(m_server.connectOptions().join(u';'));
     if (!db.open()) {
         m_error = QStringLiteral("cannot reach the records server %1: %2")
                       .arg(m_server.describe(), sqlError(db.lastError()));
