@@ -174,14 +174,17 @@ QString RecordQueries::testMark() const
 {
     // A test's mark is its start, its id and P (passed) or F, so that the smallest and the
     // largest mark of a unit end in the verdicts of its first and last test.
-    // PostgreSQL compares the marks byte by byte (COLLATE "C"): the locale's rules are
-    // many times slower and change nothing for these texts.
-    const QString started = postgres() ? QStringLiteral("to_char(started_utc AT TIME ZONE 'UTC', "
-                                                        "'YYYY-MM-DD\"T\"HH24:MI:SS.US')")
-                                       : QStringLiteral("started_utc");
-    const QString bytewise = postgres() ? QStringLiteral(" COLLATE \"C\"") : QString();
-    return QStringLiteral("(%1 || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END)%2")
-        .arg(started, bytewise);
+    // On PostgreSQL the start is its microseconds since 1970 as 17 digits, in the same order
+    // as the time and several times cheaper to make than a formatted time (the double of
+    // date_part holds the microseconds of these years to well under half of one), and the
+    // marks are compared byte by byte (COLLATE "C"): the locale's rules are many times
+    // slower and change nothing for these texts.
+    if (postgres())
+        return QStringLiteral(
+            "(lpad(CAST(CAST(date_part('epoch', started_utc) * 1000000 AS bigint) AS text), 17,"
+            " '0') || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END) COLLATE \"C\"");
+    return QStringLiteral(
+        "(started_utc || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END)");
 }
 
 namespace {
@@ -229,27 +232,21 @@ QString RecordQueries::yieldSql(YieldBy by) const
 
 QString RecordQueries::overviewSql() const
 {
-    // PostgreSQL's: a unit's first and last test within a SKU, a station, a day or the
-    // whole period are the smallest and largest of its marks within each (sku, station, day)
-    // it was tested in: one pass over the period's tests groups them by those and by unit,
-    // and one pass over that set makes the four groupings by unit at once (grouping sets).
-    // The grouping's number: 0 SKU, 1 station, 2 day, 3 the whole period.
-    const QString tests = QStringLiteral("SELECT sku, station, %1 AS day, serial, COUNT(*) AS runs,"
-                                         " MIN(%2) AS first_mark, MAX(%2) AS last_mark"
-                                         " FROM records WHERE %3")
-                              .arg(dayKey(), testMark(), QString(PeriodTests).arg(time()));
+    // PostgreSQL's: one pass over the period's tests groups them by unit within SKU, station,
+    // day and the whole period at once (grouping sets, four hash tables fed by one scan),
+    // then by key. The grouping's number: 0 SKU, 1 station, 2 day, 3 the whole period.
     return QStringLiteral(
-               "WITH cells AS (%1 GROUP BY sku, station, day, serial),"
-               " units AS (SELECT CASE WHEN GROUPING(sku) = 0 THEN 0"
+               "WITH units AS (SELECT CASE WHEN GROUPING(sku) = 0 THEN 0"
                " WHEN GROUPING(station) = 0 THEN 1 WHEN GROUPING(day) = 0 THEN 2 ELSE 3 END"
                " AS grouping, COALESCE(sku, station, day, '') AS key, serial,"
-               " SUM(runs) AS runs, MIN(first_mark) AS first_mark,"
-               " MAX(last_mark) AS last_mark FROM cells"
+               " COUNT(*) AS runs, MIN(mark) AS first_mark, MAX(mark) AS last_mark"
+               " FROM (SELECT sku, station, %1 AS day, serial, %2 AS mark"
+               " FROM records WHERE %3) tests"
                " GROUP BY GROUPING SETS ((sku, serial), (station, serial), (day, serial),"
                " (serial)))"
-               " SELECT grouping, key, %2 FROM units GROUP BY grouping, key"
+               " SELECT grouping, key, %4 FROM units GROUP BY grouping, key"
                " ORDER BY grouping, key")
-        .arg(tests, UnitCounts);
+        .arg(dayKey(), testMark(), QString(PeriodTests).arg(time()), UnitCounts);
 }
 
 bool RecordQueries::yieldOverview(const Period &period, YieldOverview *overview)
@@ -474,6 +471,9 @@ QStringList RecordQueries::serverIndexes()
     return {
         QStringLiteral("CREATE INDEX IF NOT EXISTS records_tests ON records"
                        " (kind, started_utc, serial, verdict, outcome, sku, station, id)"),
+        // The Pareto's period: the ids of its records from the index alone, to match
+        // against the failed checks, rather than a look-up in the table for each failure.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS records_period ON records (started_utc, id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS checks_failed ON checks"
                        " (record_id, context, address)"
                        " WHERE outcome IN ('fail', 'no reply', 'error')"),
