@@ -68,9 +68,9 @@ def options_in(lines):
     for line in lines:
         match = OPTION_LINE.match(line)
         if match:
-            spec, text = match.group(1), match.group(2) or ""
-            value = re.search(r"<([^>]+)>", spec)
-            names = [n.strip() for n in re.sub(r"<[^>]+>", "", spec).split(",")]
+            names_text, text = match.group(1), match.group(2) or ""
+            value = re.search(r"<([^>]+)>", names_text)
+            names = [n.strip() for n in re.sub(r"<[^>]+>", "", names_text).split(",")]
             found.append([[n for n in names if n], value.group(1) if value else None, text])
         elif found and CONTINUATION.match(line):
             found[-1][2] = (found[-1][2] + " " + line.strip()).strip()
