@@ -3,8 +3,8 @@
 #include "helptext.h"
 #include "holvartexts.h"
 #include "recordexport.h"
-#include "recordsreport.h"
 #include "recordsettings.h"
+#include "recordsreport.h"
 #include "recordstexts.h"
 #include "recordstore.h"
 #include "recorduploader.h"
@@ -30,12 +30,6 @@ struct Context
     QTextStream &out;
     QTextStream &err;
 };
-
-// The command's word about a problem, as every holvar message starts.
-void problem(QTextStream &err, const QString &text)
-{
-    err << TextOutput::problemLine(text);
-}
 
 void addFilterOptions(QCommandLineParser &parser)
 {
@@ -238,7 +232,7 @@ QJsonObject summaryJson(const Record &record)
 
 int usage(Context &c, const QString &why)
 {
-    problem(c.err, why);
+    TextOutput::problemTo(c.err, why);
     const QString subcommand = c.parser.positionalArguments().value(0);
     c.err << QString(HolvarText::TryCommandHelp)
                  .arg(subcommand.isEmpty() ? QStringLiteral("records")
@@ -255,13 +249,13 @@ bool openStore(Context &c, const RecordSettings &settings, RecordStore &store)
         path = settings.path;
     if (store.open(path))
         return true;
-    problem(c.err, store.error());
+    TextOutput::problemTo(c.err, store.error());
     return false;
 }
 
 int storeFailed(Context &c, const RecordStore &store)
 {
-    problem(c.err, store.error());
+    TextOutput::problemTo(c.err, store.error());
     return ExitRecordStore;
 }
 
@@ -308,10 +302,10 @@ int runShow(Context &c, RecordStore &store)
         break;
     case RecordStore::Lookup::NotFound:
     case RecordStore::Lookup::Ambiguous:
-        problem(c.err, store.error());
+        TextOutput::problemTo(c.err, store.error());
         return ExitBadInput;
     case RecordStore::Lookup::Failed:
-        problem(c.err, store.error());
+        TextOutput::problemTo(c.err, store.error());
         return ExitRecordStore;
     }
     if (c.parser.isSet(QStringLiteral("json")))
@@ -348,7 +342,8 @@ int runExport(Context &c, RecordStore &store)
     if (output.isEmpty() || output == QLatin1String("-")) {
         const bool read = write(c.out, [&] { return c.out.status() == QTextStream::Ok; });
         if (c.out.status() != QTextStream::Ok) {
-            problem(c.err, QStringLiteral("cannot write the export to standard output"));
+            TextOutput::problemTo(c.err,
+                                  QStringLiteral("cannot write the export to standard output"));
             return ExitBadInput;
         }
         return read ? ExitOk : storeFailed(c, store);
@@ -357,7 +352,7 @@ int runExport(Context &c, RecordStore &store)
     QSaveFile file(output);
     auto cannotWrite = [&](const QString &reason) {
         file.cancelWriting();
-        problem(c.err, QStringLiteral("cannot write %1: %2").arg(output, reason));
+        TextOutput::problemTo(c.err, QStringLiteral("cannot write %1: %2").arg(output, reason));
         return ExitBadInput;
     };
     if (!file.open(QIODevice::WriteOnly))
@@ -381,7 +376,7 @@ int runExport(Context &c, RecordStore &store)
 int runSync(Context &c, const RecordSettings &settings, RecordStore &store)
 {
     if (!settings.server.isConfigured()) {
-        problem(c.err, RecordsTexts::SyncNoServer);
+        TextOutput::problemTo(c.err, RecordsTexts::SyncNoServer);
         return ExitUsage;
     }
     if (c.parser.isSet(QStringLiteral("retry")) && !store.retrySetAside())
@@ -389,16 +384,16 @@ int runSync(Context &c, const RecordSettings &settings, RecordStore &store)
     RecordUploader uploader(store, settings.server);
     const SyncResult result = uploader.sync();
     for (const auto &[id, reason] : result.setAside)
-        problem(c.err, RecordsTexts::SyncSetAside.arg(id, reason));
+        TextOutput::problemTo(c.err, RecordsTexts::SyncSetAside.arg(id, reason));
     QList<std::pair<QString, QString>> waiting;
     if (result.setAside.isEmpty() && store.setAsideRecords(&waiting) && !waiting.isEmpty())
-        problem(c.err, RecordsTexts::SyncSetAsideEarlier.arg(waiting.size()));
+        TextOutput::problemTo(c.err, RecordsTexts::SyncSetAsideEarlier.arg(waiting.size()));
     for (const QString &warning : result.warnings)
-        problem(c.err, warning);
+        TextOutput::problemTo(c.err, warning);
     for (const QString &id : result.conflicts)
-        problem(c.err, RecordsTexts::SyncConflict.arg(id));
+        TextOutput::problemTo(c.err, RecordsTexts::SyncConflict.arg(id));
     if (!result.error.isEmpty())
-        problem(c.err, result.error);
+        TextOutput::problemTo(c.err, result.error);
     // A count that could not be read is no count: the error above says why.
     if (result.pending >= 0)
         c.out << RecordsTexts::SyncSummary.arg(result.sent)
@@ -441,9 +436,10 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
     if (!parser.parse(QStringList{QStringLiteral("holvar records")} + args))
         return usage(c, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
-        out << HelpText::forCommand(parser, subcommand.isEmpty() || !Subcommands.contains(subcommand)
-                                                ? QStringLiteral("records")
-                                                : QStringLiteral("records ") + subcommand);
+        out << HelpText::forCommand(parser,
+                                    subcommand.isEmpty() || !Subcommands.contains(subcommand)
+                                        ? QStringLiteral("records")
+                                        : QStringLiteral("records ") + subcommand);
         return ExitOk;
     }
     if (!Subcommands.contains(subcommand))
@@ -455,12 +451,12 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
 
     const RecordSettings settings = RecordSettings::load();
     if (!settings.localProblem.isEmpty() && !parser.isSet(QStringLiteral("records"))) {
-        problem(err, settings.localProblem);
+        TextOutput::problemTo(err, settings.localProblem);
         return ExitBadInput;
     }
     // The server settings matter only to sync; the station's records stay readable.
     if (subcommand == QLatin1String("sync") && !settings.problem.isEmpty()) {
-        problem(err, settings.problem);
+        TextOutput::problemTo(err, settings.problem);
         return ExitBadInput;
     }
     RecordStore store;

@@ -39,14 +39,9 @@ QStringList yieldLine(const QString &key, const YieldRow &row)
             percent(row.finalYield()), QString::number(row.runs)};
 }
 
-void problem(QTextStream &err, const QString &text)
-{
-    err << TextOutput::problemLine(text);
-}
-
 int usage(QCommandLineParser &, QTextStream &err, const QString &why)
 {
-    problem(err, why);
+    TextOutput::problemTo(err, why);
     err << QString(HolvarText::TryCommandHelp).arg(QStringLiteral("records report")) << '\n';
     return ExitUsage;
 }
@@ -101,7 +96,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
         opened = source.openFile(file);
     } else if (settings.server.isConfigured()) {
         if (!settings.problem.isEmpty()) {
-            problem(err, settings.problem);
+            TextOutput::problemTo(err, settings.problem);
             return ExitBadInput;
         }
         opened = source.openServer(settings.server);
@@ -109,7 +104,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
         opened = source.openFile(settings.path);
     }
     if (!opened) {
-        problem(err, source.error());
+        TextOutput::problemTo(err, source.error());
         return ExitRecordStore;
     }
 
@@ -118,7 +113,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
     QList<ParetoRow> pareto;
     if (!queries.yield(by, period, &rows) || !queries.yield(YieldBy::Whole, period, &whole) ||
         !queries.pareto(period, &pareto)) {
-        problem(err, queries.error());
+        TextOutput::problemTo(err, queries.error());
         return ExitRecordStore;
     }
     const YieldRow total = whole.value(0);

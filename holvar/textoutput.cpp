@@ -102,9 +102,9 @@ void problem(const QString &text)
     errLine(HolvarText::ProgramName + QLatin1String(": ") + text);
 }
 
-QString problemLine(const QString &text)
+void problemTo(QTextStream &err, const QString &text)
 {
-    return escaped(HolvarText::ProgramName + QLatin1String(": ") + text) + u'\n';
+    err << escaped(HolvarText::ProgramName + QLatin1String(": ") + text) << '\n';
 }
 
 void outJsonLine(const QString &json)

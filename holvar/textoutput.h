@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
 
 // Standard output and standard error for the command line. The tools' boxes end their
 // lines with a carriage return and a line feed; here every line ends with a line feed
@@ -32,8 +33,9 @@ void outLine(const QString &line); // and a line feed
 void errLine(const QString &line);
 // holvar's own word about a problem: "holvar: " and the text, on standard error.
 void problem(const QString &text);
-// The same line as a text, for a command that writes to streams of its own.
-QString problemLine(const QString &text);
+// The same line on a stream of the command's own (the records command writes to streams
+// its tests read).
+void problemTo(QTextStream &err, const QString &text);
 
 // A JSON text and a line feed. JSON escapes the C0 controls itself; DEL and the C1
 // controls, which it may leave as they are, become \u escapes here (they can only stand
