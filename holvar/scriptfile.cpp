@@ -46,12 +46,8 @@ ExitStatus load(const QString &path, HeadlessWorkbench &bench, RegisterUtility &
     }
     if (isConfiguration(path)) {
         file.close();
-        const qsizetype messagesBefore = bench.messages().size();
-        bench.openFileAnswer = path;
-        utility.fileOpen();
-        bench.openFileAnswer.clear();
         // The reader says itself when a file cannot be read whole.
-        if (bench.messages().size() != messagesBefore)
+        if (utility.openConfiguration(path) != ConfigReader::Outcome::Read)
             return ExitStatus::BadInput;
     } else {
         // Each byte is one character, as the command box takes a dropped file.
@@ -70,14 +66,8 @@ ExitStatus load(const QString &path, HeadlessWorkbench &bench, RegisterUtility &
 
 ExitStatus save(const QString &path, HeadlessWorkbench &bench, RegisterUtility &utility)
 {
-    if (isConfiguration(path)) {
-        const qsizetype messagesBefore = bench.messages().size();
-        bench.saveFileAnswer = path;
-        utility.fileSaveAs();
-        bench.saveFileAnswer.clear();
-        return bench.messages().size() == messagesBefore ? ExitStatus::Success
-                                                         : ExitStatus::BadInput;
-    }
+    if (isConfiguration(path))
+        return utility.saveConfiguration(path) ? ExitStatus::Success : ExitStatus::BadInput;
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(bench.commandText().toLatin1());

@@ -12,21 +12,10 @@
 #include <QString>
 #include <QStringList>
 
-// One validation line of the result box, taken apart for the JSON record.
-struct Validation
-{
-    QString controller;
-    QString specialFunction;
-    QString address;
-    QString expected;
-    QString read;
-    bool passed = false;
-};
-
 // The register utility's logic behind a headless main window, for run, test and dump.
 // The result box's lines go, as they come, to standard output (or standard error, or
-// only into the record), the message boxes' texts to standard error; the session notes
-// what the lines and messages say about the run for its exit status.
+// only into the record), the message boxes' texts to standard error. The exit status and
+// the JSON come from the logic's typed results, never from those texts.
 class TesselSession
 {
 public:
@@ -47,13 +36,22 @@ public:
     // cfgFile: the lines are the script read from a .cfg file, not the file's own lines.
     void locateMessagesIn(const QString &file, bool cfgFile);
 
-    // What the run showed: NoModule for a port closed or lost, BadInput for a rejected
-    // line, ModuleFailed for a failed validation or a missing reply, else Success.
-    ExitStatus outcome() const;
+    // The exit status of an operation's typed result: NoModule for a port closed or lost,
+    // BadInput for a refused line, ModuleFailed for a failed check, Interrupted for an
+    // operation the run's end cut short, else Success.
+    static ExitStatus statusFor(RunOutcome outcome, Records::Verdict verdict);
+    static ExitStatus statusFor(const ScriptResult &result)
+    {
+        return statusFor(result.outcome, result.verdict);
+    }
+    // The status of the last operation as far as it went (convert, diff).
+    ExitStatus outcome() const { return statusFor(m_utility.lastResult()); }
 
-    // The core said that the run's station record could not be stored (on standard error,
-    // as it came). The module's verdict stands; the exit status says the record is missing.
+    // The run's station record could not be stored (said on standard error as it came).
+    // The module's verdict stands; the exit status says the record is missing when the
+    // module passed.
     bool recordNotStored() const { return m_recordNotStored; }
+    void recordNotStored(const QString &why);
     ExitStatus exitStatus(ExitStatus moduleStatus) const
     {
         return withRecord(moduleStatus, !m_recordNotStored);
@@ -63,10 +61,10 @@ public:
     void finish();
 
     QStringList log() const { return m_lines; }
-    QList<Validation> validations() const { return m_validations; }
     // The JSON object of run and test: the verdict of the module's status, the exit status
-    // with the station record's.
-    QJsonObject record(const QString &command, ExitStatus status) const;
+    // with the station record's, the checks of the typed result.
+    QJsonObject record(const QString &command, ExitStatus status, const ScriptResult &result = {},
+                       const QString &recordId = {}) const;
 
     // Shows the progress bar as a live line (the dump's registers).
     void showProgress(const QString &phase, int charactersPerStep);
@@ -88,13 +86,9 @@ private:
 
     QString m_partial;
     QStringList m_lines;
-    QList<Validation> m_validations;
     QString m_messageFile;
     bool m_cfgFile = false;
 
-    bool m_unreachable = false;
-    bool m_rejected = false;
-    bool m_moduleFailed = false;
     bool m_recordNotStored = false;
     QString m_connectError;
 };
