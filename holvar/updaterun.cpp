@@ -45,11 +45,15 @@ void UpdateRun::addLine(const QString &line)
     const QMutexLocker lock(&m_lock);
     m_log.append(line);
     m_newLines.append(line);
-    if (line.startsWith(OstrelText::Loading)) {
+}
+
+void UpdateRun::transferStarted(UpgradeConsole::Transfer transfer, const QString &label)
+{
+    const QMutexLocker lock(&m_lock);
+    if (transfer == UpgradeConsole::Transfer::Loading) {
         m_loadedBefore = m_wordsLoaded;
-        m_progress = {line.mid(OstrelText::Loading.size()).section(u' ', 0, 0).toLower(), 0, 0,
-                      LoadCharactersPerWord};
-    } else if (line.startsWith(OstrelText::VerifyingEeprom)) {
+        m_progress = {label.toLower(), 0, 0, LoadCharactersPerWord};
+    } else {
         m_progress = {QStringLiteral("verify"), 0, 0, VerifyCharactersPerWord};
     }
 }
@@ -63,6 +67,8 @@ void UpdateRun::run()
         if (m_oneOfSeveral)
             console.setMessageLabel(m_port.label());
         console.onLine = [this](const QString &line) { addLine(line); };
+        console.onTransferStarted = [this](UpgradeConsole::Transfer transfer,
+                                           const QString &label) { transferStarted(transfer, label); };
         console.onTransfer = [this](UpgradeConsole::Transfer transfer, qint64 done, qint64 total) {
             const QMutexLocker lock(&m_lock);
             m_progress.done = done;
@@ -85,7 +91,7 @@ void UpdateRun::run()
         state.BurnImagePath = folder.filePath(OstrelText::BurnImageName);
         m_result = mainSub.updateSequence().UpdateModule();
         console.flush();
-        m_recordNotStored = console.recordNotStored();
+        m_recordNotStored = !m_result.recordError.isEmpty();
     }
     m_status = Interruption::requested() && m_result.outcome != RunOutcome::DeviceLost
                    ? ExitStatus::Interrupted

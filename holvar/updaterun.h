@@ -4,6 +4,7 @@
 #include "exitstatus.h"
 #include "interruption.h"
 #include "portchoice.h"
+#include "upgradeconsole.h"
 #include "updateresult.h"
 
 #include <QMutex>
@@ -59,6 +60,7 @@ protected:
 
 private:
     void addLine(const QString &line);
+    void transferStarted(UpgradeConsole::Transfer transfer, const QString &label);
     static ExitStatus statusFor(const UpdateResult &result);
 
     ChosenPort m_port;

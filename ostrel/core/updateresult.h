@@ -23,5 +23,6 @@ struct UpdateResult
     // did not get there (a blanking never confirmed included).
     Records::Verdict verdict = Records::Verdict::None;
     QString error;    // why a run that did not complete stopped
-    QString recordId; // the run's station record; empty when none was begun
+    QString recordId;    // the run's station record; empty when none was begun
+    QString recordError; // why that record could not be stored; empty when it was
 };

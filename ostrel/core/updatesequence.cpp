@@ -142,6 +142,7 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
     if (interrupted())
         return Ending::Abandon;
 
+    m_console.transferStarted(UpgradeConsole::Transfer::Loading, BlankingLabel);
     const bool blankingLoaded = m_transfer.LoadImageFile(m_state.ZeroImagePath, BlankingLabel);
     if (interrupted())
         return Ending::Abandon;
@@ -168,9 +169,11 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
         return Ending::Abandon;
 
     qint64 loadedWords = 0;
+    m_console.transferStarted(UpgradeConsole::Transfer::Loading, ControlLabel);
     bool loaded = m_transfer.LoadImageFile(m_state.BurnImagePath, ControlLabel);
     loadedWords += m_transfer.lastWords();
     if (loaded && !interrupted()) {
+        m_console.transferStarted(UpgradeConsole::Transfer::Loading, UpdateLabel);
         loaded = m_transfer.LoadImageFile(chosenPath, UpdateLabel);
         loadedWords += m_transfer.lastWords();
     }
@@ -195,6 +198,7 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
 
     m_console.appendMessageText(VerifyingEeprom + CrLf);
     m_console.repaintMessage();
+    m_console.transferStarted(UpgradeConsole::Transfer::Verifying, UpdateLabel);
     const bool verified = m_transfer.VerifyImage();
     reportPhase(QLatin1String("verify"), verified, 0, m_transfer.lastWords(),
                 m_transfer.firstMismatch());
@@ -334,6 +338,7 @@ void UpdateSequence::reportEnd()
                                          : recordOutcome(m_result.outcome);
     const QString why = m_observer->updateEnded(outcome, m_result.verdict, m_result.error, log);
     m_result.recordId = m_observer->recordId();
+    m_result.recordError = why;
     if (!why.isEmpty())
         m_console.showMessage(RecordsTexts::NotStored.arg(why));
 }
