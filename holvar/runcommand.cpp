@@ -28,6 +28,7 @@ ExitStatus runCommand(const QStringList &arguments)
 
     TesselSession session(line.json() ? TesselSession::LogTo::RecordOnly
                                       : TesselSession::LogTo::Output);
+    session.setNamedPort(line.port());
     ScriptResult result;
     QString recordId;
     const auto report = [&](ExitStatus status) {
@@ -62,6 +63,7 @@ ExitStatus runCommand(const QStringList &arguments)
         return report(status);
     }
 
+    session.utility().recordRunModule();
     session.bench().setCommandText(script);
     session.locateMessagesIn(file, ScriptFile::isConfiguration(file));
     result = session.utility().execute();

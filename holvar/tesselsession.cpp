@@ -1,6 +1,7 @@
 #include "tesselsession.h"
 
 #include "holvartexts.h"
+#include "portchoice.h"
 #include "portmap.h"
 #include "recordstexts.h"
 #include "textoutput.h"
@@ -168,6 +169,14 @@ QJsonObject TesselSession::record(const QString &command, ExitStatus status,
     if (status == ExitStatus::NoModule) {
         const QString reason = !result.error.isEmpty() ? result.error : m_connectError;
         object.insert(QStringLiteral("reason"), reason);
+        // The port tried, when one was named: the line wants to know which bench failed.
+        QString badName;
+        const auto named =
+            m_namedPort.isEmpty() ? std::nullopt : PortChoice::choose({m_namedPort}, badName);
+        if (com == 0 && named && !named->isEmpty()) {
+            object.insert(QStringLiteral("port"), named->first().label());
+            object.insert(QStringLiteral("device"), named->first().device);
+        }
     }
     return object;
 }

@@ -29,6 +29,9 @@ public:
     // Finds the module and opens its port as the main window's load does. NoModule, with
     // the window's words on standard error, when none answers or its port does not open.
     ExitStatus connect();
+    // The port named with --port (empty: searched), for the JSON of a run that reached
+    // no module.
+    void setNamedPort(const QString &name) { m_namedPort = name; }
     // Why connect() found no module, as it said on standard error.
     QString connectError() const { return m_connectError; }
 
@@ -91,4 +94,5 @@ private:
 
     bool m_recordNotStored = false;
     QString m_connectError;
+    QString m_namedPort;
 };

@@ -31,6 +31,7 @@ ExitStatus testCommand(const QStringList &arguments)
 
     TesselSession session(line.json() ? TesselSession::LogTo::RecordOnly
                                       : TesselSession::LogTo::Output);
+    session.setNamedPort(line.port());
     // The station would show FAIL for a file it cannot read; the line wants to know why.
     QFile probe(file);
     if (QFileInfo(file).isDir() || !probe.open(QIODevice::ReadOnly)) {

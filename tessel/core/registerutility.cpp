@@ -243,11 +243,16 @@ QString RegisterUtility::runRecordId() const
     return m_loadRecorder->recordId();
 }
 
-QString RegisterUtility::endRunRecord(const ScriptResult &result)
+void RegisterUtility::recordRunModule()
 {
     if (m_state.ComPort != 0)
         m_loadRecorder->moduleFound(m_state.ComPort, m_connection->deviceName(),
                                     m_state.ModuleIdentification);
+}
+
+QString RegisterUtility::endRunRecord(const ScriptResult &result)
+{
+    recordRunModule();
     return m_loadRecorder->runEnded(recordOutcome(result.outcome), result.verdict, result.error,
                                     m_bench.resultText());
 }

@@ -111,6 +111,9 @@ public:
     // found and the result box as its log. The end returns why the record could not be
     // stored, or an empty text.
     void beginRunRecord(const QString &scriptPath);
+    // The module found for the run's record, as soon as it is known: a run cut short
+    // keeps it.
+    void recordRunModule();
     QString endRunRecord(const ScriptResult &result);
     QString endRunRecord(Records::Outcome outcome, const QString &error);
     // The id of the last run record begun; empty when none.

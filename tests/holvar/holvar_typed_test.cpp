@@ -64,9 +64,10 @@ TEST_F(HolvarTyped, EachOutcomeIsTheSameInTheStatusTheJsonAndTheRecord)
         const QJsonObject json = result.json();
         EXPECT_EQ(json["exitStatus"].toInt(), c.status);
         EXPECT_EQ(json["verdict"].toString(), c.verdict);
-        if (c.status == 4)
+        if (c.status == 4) {
             EXPECT_FALSE(json["reason"].toString().isEmpty());
-        else
+            EXPECT_EQ(json["port"].toString(), c.port);
+        } else
             EXPECT_FALSE(json.contains("reason"));
 
         const QJsonArray listed = listJson({"--serial", name});
