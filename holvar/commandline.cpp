@@ -1,12 +1,45 @@
 #include "commandline.h"
 
 #include "holvartexts.h"
+#include "progressline.h"
 #include "textoutput.h"
 
 CommandLine::CommandLine(const QString &command, const QString &description) : m_command(command)
 {
     m_parser.setApplicationDescription(description);
-    m_parser.addHelpOption();
+    // Not the parser's own help option: it brings a --help-all that says nothing more here.
+    m_parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, HolvarText::HelpOption});
+    m_parser.addOption({QStringLiteral("no-progress"), HolvarText::NoProgressOption});
+}
+
+QString CommandLine::helpText() const
+{
+    // The usage line names the program file only; it names the command here.
+    QString help = m_parser.helpText();
+    const qsizetype from = help.indexOf(QLatin1String(": ")) + 2;
+    const qsizetype to = help.indexOf(QLatin1String(" [options]"));
+    if (from >= 2 && to > from)
+        help.replace(from, to - from, HolvarText::ProgramName + u' ' + m_command);
+    return help;
+}
+
+void CommandLine::addOperatorOption()
+{
+    m_parser.addOption(
+        {QStringLiteral("operator"), HolvarText::OperatorOption, QStringLiteral("NAME")});
+}
+
+std::optional<ExitStatus> CommandLine::takeOperator(QString &name) const
+{
+    if (!m_parser.isSet(QStringLiteral("operator")))
+        return std::nullopt;
+    const QStringList given = m_parser.values(QStringLiteral("operator"));
+    if (given.size() > 1)
+        return usageError(HolvarText::OperatorOnce);
+    name = given.first().trimmed();
+    if (name.isEmpty())
+        return usageError(HolvarText::EmptyOperator);
+    return std::nullopt;
 }
 
 void CommandLine::addPortOption()
@@ -42,15 +75,11 @@ std::optional<ExitStatus> CommandLine::parse(const QStringList &arguments, int l
     if (!m_parser.parse(arguments.mid(1)))
         return usageError(m_parser.errorText());
     if (m_parser.isSet(QStringLiteral("help"))) {
-        // The usage line names the program file only; it names the command here.
-        QString help = m_parser.helpText();
-        const qsizetype from = help.indexOf(QLatin1String(": ")) + 2;
-        const qsizetype to = help.indexOf(QLatin1String(" [options]"));
-        if (from >= 2 && to > from)
-            help.replace(from, to - from, HolvarText::ProgramName + u' ' + m_command);
-        TextOutput::out(help);
+        TextOutput::out(helpText());
         return ExitStatus::Success;
     }
+    if (m_parser.isSet(QStringLiteral("no-progress")))
+        ProgressLine::setEnabled(false);
     const qsizetype count = m_parser.positionalArguments().size();
     if (count < least || count > most)
         return usageError(QString(HolvarText::NeedsFiles).arg(m_command, positionalNames));
@@ -59,7 +88,7 @@ std::optional<ExitStatus> CommandLine::parse(const QStringList &arguments, int l
 
 ExitStatus CommandLine::usageError(const QString &text) const
 {
-    TextOutput::errLine(HolvarText::ProgramName + QLatin1String(": ") + text);
+    TextOutput::problem(text);
     TextOutput::errLine(QString(HolvarText::TryCommandHelp).arg(m_command));
     return ExitStatus::Usage;
 }

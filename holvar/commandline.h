@@ -15,11 +15,20 @@ public:
 
     QCommandLineParser &parser() { return m_parser; }
 
+    // The command's help, its usage line naming "holvar COMMAND".
+    QString helpText() const;
+
     // Adds the usual --port (single), --json options.
     void addPortOption();
     void addJsonOption();
     // --serial S: the unit serial of the one module of the run.
     void addSerialOption();
+
+    // --operator NAME: the operator kept in the run's station record instead of the
+    // settings' one. Empty when the command goes on (name set when it was given), else the
+    // usage status for --operator given twice or empty.
+    void addOperatorOption();
+    std::optional<ExitStatus> takeOperator(QString &name) const;
 
     // Parses "holvar COMMAND ARGS...". Empty when the command goes on; otherwise the
     // status to end with (its help was printed, or the command line is wrong). Checks
@@ -33,6 +42,8 @@ public:
     QStringList positional() const { return m_parser.positionalArguments(); }
     bool json() const { return m_parser.isSet(QStringLiteral("json")); }
     QString port() const { return m_parser.value(QStringLiteral("port")); }
+    // The --port names given, an empty one too ("--port $UNSET" is not "no --port").
+    QStringList ports() const { return m_parser.values(QStringLiteral("port")); }
     QStringList serials() const { return m_parser.values(QStringLiteral("serial")); }
     // The one --serial of a run (empty when none was given). Empty when the command
     // goes on, else the usage status for a --serial given twice or empty.

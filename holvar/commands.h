@@ -12,3 +12,4 @@ ExitStatus dumpCommand(const QStringList &arguments);
 ExitStatus diffCommand(const QStringList &arguments);
 ExitStatus convertCommand(const QStringList &arguments);
 ExitStatus updateCommand(const QStringList &arguments);
+ExitStatus serveCommand(const QStringList &arguments);

@@ -2,6 +2,8 @@
 
 #include "commandline.h"
 #include "holvartexts.h"
+#include "inputfile.h"
+#include "jsonoutput.h"
 #include "scriptfile.h"
 #include "tesselsession.h"
 #include "textoutput.h"
@@ -25,7 +27,7 @@ std::optional<Registers> registersOf(const QString &path, const QTemporaryDir &f
     TesselSession session(TesselSession::LogTo::RecordOnly);
     if (ScriptFile::load(path, session.bench(), session.utility()) != ExitStatus::Success)
         return std::nullopt;
-    session.locateMessagesIn(path, ScriptFile::isConfiguration(path));
+    session.locateMessagesIn(InputFiles::shownName(path), ScriptFile::isConfiguration(path));
     const QString records = folder.filePath(QStringLiteral("%1.cfg").arg(index));
     if (ScriptFile::save(records, session.bench(), session.utility()) != ExitStatus::Success ||
         session.outcome() == ExitStatus::BadInput)
@@ -49,7 +51,9 @@ std::optional<Registers> registersOf(const QString &path, const QTemporaryDir &f
 ExitStatus diffCommand(const QStringList &arguments)
 {
     CommandLine line(QStringLiteral("diff"), HolvarText::DiffDescription);
-    line.parser().addPositionalArgument(QStringLiteral("A"), QStringLiteral("script or .cfg file"));
+    line.parser().addOption({QStringLiteral("json"), HolvarText::DiffJsonOption});
+    line.parser().addPositionalArgument(
+        QStringLiteral("A"), QStringLiteral("script or .cfg file, - for standard input"));
     line.parser().addPositionalArgument(QStringLiteral("B"), QStringLiteral("script or .cfg file"));
     if (const auto ended = line.parse(arguments, 2, 2, QStringLiteral("A and B")))
         return *ended;
@@ -68,13 +72,32 @@ ExitStatus diffCommand(const QStringList &arguments)
     for (const QString &key : b->keys())
         keys.insert(key, true);
     bool differ = false;
+    QJsonArray registers;
     for (const QString &key : keys.keys()) {
         const QString inA = a->value(key, Missing);
         const QString inB = b->value(key, Missing);
         if (inA == inB)
             continue;
         differ = true;
-        TextOutput::outLine(key + u' ' + inA + u' ' + inB);
+        if (!line.json()) {
+            TextOutput::outLine(key + u' ' + inA + u' ' + inB);
+            continue;
+        }
+        // "B4:00 01FF": a register missing from one file is null there.
+        const auto value = [](const QString &text) {
+            return text == Missing ? QJsonValue() : QJsonValue(text);
+        };
+        registers.append(QJsonObject{{"controller", key.left(2)},
+                                     {"specialFunction", key.mid(3, 2)},
+                                     {"address", key.mid(6, 4)},
+                                     {"a", value(inA)},
+                                     {"b", value(inB)}});
     }
-    return differ ? ExitStatus::ModuleFailed : ExitStatus::Success;
+    const ExitStatus status = differ ? ExitStatus::ModuleFailed : ExitStatus::Success;
+    if (line.json())
+        JsonOutput::print(QJsonObject{{"command", "diff"},
+                                      {"exitStatus", int(status)},
+                                      {"differ", differ},
+                                      {"registers", registers}});
+    return status;
 }

@@ -3,8 +3,12 @@
 #include "commandline.h"
 #include "holvartexts.h"
 #include "interruption.h"
+#include "jsonoutput.h"
+#include "portmap.h"
 #include "portnames.h"
+#include "portreason.h"
 #include "scriptfile.h"
+#include "scriptgenerators.h"
 #include "tesselsession.h"
 #include "textoutput.h"
 
@@ -19,6 +23,30 @@ bool isTwoHexDigits(const QString &text)
     static const QRegularExpression pattern(QStringLiteral("^[0-9A-Fa-f]{2}$"));
     return pattern.match(text).hasMatch();
 }
+
+// --json: the registers read, each address with its value, and the dump's status.
+QJsonObject dumpRecord(TesselSession &session, const QString &controller, const QString &sfr,
+                       ExitStatus status)
+{
+    static const QRegularExpression write(QStringLiteral("^W ([0-9A-Fa-f]{4}), ([0-9A-Fa-f]+)$"));
+    QJsonArray registers;
+    const QString script = TextOutput::plainLines(session.bench().commandText());
+    for (const QString &scriptLine : script.split(u'\n')) {
+        const auto match = write.match(scriptLine);
+        if (match.hasMatch())
+            registers.append(
+                QJsonObject{{"address", match.captured(1)}, {"value", match.captured(2)}});
+    }
+    const int com = session.utility().ComPort();
+    return QJsonObject{{"command", "dump"},
+                       {"exitStatus", int(status)},
+                       {"port", com != 0 ? QStringLiteral("COM%1").arg(com) : QString()},
+                       {"device", com != 0 ? PortMap::deviceFor(com) : QString()},
+                       {"controller", controller},
+                       {"specialFunction", sfr},
+                       {"registers", registers},
+                       {"log", QJsonArray::fromStringList(session.log())}};
+}
 } // namespace
 
 ExitStatus dumpCommand(const QStringList &arguments)
@@ -30,6 +58,7 @@ ExitStatus dumpCommand(const QStringList &arguments)
                       QStringLiteral("XX"), HolvarText::DumpController});
     parser.addOption({QStringLiteral("sfr"), HolvarText::SfrOption, QStringLiteral("XX"),
                       HolvarText::DumpSpecialFunction});
+    parser.addOption({QStringLiteral("json"), HolvarText::DumpJsonOption});
     parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
                       HolvarText::OutputOption,
                       QStringLiteral("FILE")});
@@ -41,17 +70,29 @@ ExitStatus dumpCommand(const QStringList &arguments)
         if (!isTwoHexDigits(value))
             return line.usageError(QString(HolvarText::BadContextValue).arg(value));
     }
-    if (const auto ended = narrowToNamedPorts(
-            line, line.port().isEmpty() ? QStringList() : QStringList{line.port()}))
+    if (const auto ended = narrowToOnePort(line))
         return *ended;
 
     // Standard output carries the script; the result box's lines go to standard error.
     TesselSession session(TesselSession::LogTo::Error);
     ExitStatus status = session.connect();
-    if (status != ExitStatus::Success)
-        return Interruption::requested() ? ExitStatus::Interrupted : status;
+    if (status != ExitStatus::Success) {
+        if (Interruption::requested())
+            return ExitStatus::Interrupted;
+        PortReason::sayWhyNoModule();
+        return status;
+    }
 
-    session.showProgress(QStringLiteral("dump"), CharactersPerRegister);
+    // The bar counts addresses; the line counts the registers read, of all there are.
+    const auto registersBefore = [](int address) {
+        qint64 registers = 0;
+        for (int a = 0; a < address && a <= ScriptGenerators::HighestDumpAddress; ++a)
+            registers += ScriptGenerators::isSkippedInDump(a) ? 0 : 1;
+        return registers;
+    };
+    session.showProgress(QStringLiteral("dump"), CharactersPerRegister,
+                         registersBefore(ScriptGenerators::HighestDumpAddress + 1),
+                         registersBefore);
     HeadlessWorkbench &bench = session.bench();
     bench.setControllerText(controller.toUpper());
     bench.setSpecialFunctionText(sfr.toUpper());
@@ -63,11 +104,13 @@ ExitStatus dumpCommand(const QStringList &arguments)
     // file is another matter: an incomplete dump would replace a good one (and be loaded
     // into the next module as if it were whole), so the file is left as it was.
     const QString output = line.parser().value(QStringLiteral("output"));
-    if (output.isEmpty())
+    if (line.json() && output.isEmpty())
+        JsonOutput::print(dumpRecord(session, controller.toUpper(), sfr.toUpper(), status));
+    else if (output.isEmpty())
         TextOutput::out(TextOutput::plainLines(bench.commandText()));
     else if (status == ExitStatus::Success)
         status = ScriptFile::save(output, bench, session.utility());
     else
-        TextOutput::errLine(QString(HolvarText::DumpNotSaved).arg(output));
+        TextOutput::problem(QString(HolvarText::DumpNotSaved).arg(output));
     return status;
 }

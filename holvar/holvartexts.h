@@ -19,8 +19,9 @@ inline constexpr L ProgramDescription(
     "  diff      the registers that differ between two scripts or .cfg files\n"
     "  convert   a script to a .cfg file or back\n"
     "  update    updates the firmware of one module or of several at once\n"
-    "  records   the station's records: list, show, export, sync\n\n"
-    "'holvar COMMAND --help' describes a command.\n"
+    "  records   the station's records: list, show, export, sync, report\n"
+    "  serve     the line's yield and traceability dashboard in the browser\n\n"
+    "'holvar help COMMAND' or 'holvar COMMAND --help' describes a command.\n"
     "Exit status: 0 success, 1 the module answered but failed (or the inputs differ),\n"
     "2 usage error, 3 bad input file, 4 no module reachable, 5 the module's result\n"
     "stands but its station record could not be stored, 130 interrupted.\n"
@@ -54,6 +55,12 @@ inline constexpr L AllOption("update every port where a module answers the probe
 inline constexpr L
     ImagesOption("folder of usb_zero.enc and usb_burn.enc (default: the current folder)");
 
+inline constexpr L HelpOption("shows this help");
+inline constexpr L NoProgressOption("draws no progress line on the terminal");
+inline constexpr L OperatorOption("the operator's name, kept in the station record of the run");
+inline constexpr L DumpJsonOption("one JSON object on standard output: the registers read");
+inline constexpr L DiffJsonOption("one JSON object on standard output: the registers that differ");
+
 inline constexpr L DumpController("B4");
 inline constexpr L DumpSpecialFunction("00");
 
@@ -67,6 +74,9 @@ inline constexpr L
     DialoutHint("not permitted to open %1: on Debian, add yourself to the dialout group "
                 "(sudo adduser $USER dialout) and log in again");
 inline constexpr L NoAnswer("no answer");
+inline constexpr L NoDevice("absent: there is no such device");
+inline constexpr L OpensNoAnswer("the port opens, but no module answered on it");
+inline constexpr L Skipped("%1 (%2): skipped, %3");
 
 // Problems holvar reports itself, on standard error.
 inline constexpr L UnknownCommand("unknown command '%1'");
@@ -74,13 +84,22 @@ inline constexpr L TryHelp("Try 'holvar --help'.");
 inline constexpr L TryCommandHelp("Try 'holvar %1 --help'.");
 inline constexpr L NeedsFiles("'%1' needs %2");
 inline constexpr L BadPortName("'%1' is neither COM1 to COM16 nor a device path");
+inline constexpr L NotADevice("'%1' is neither COM1 to COM16 nor an existing device path");
 inline constexpr L BadContextValue("'%1' is not a two-digit hexadecimal value");
 inline constexpr L NoModuleFound("no module answers on any port");
 inline constexpr L NoModuleOnPort("no module answers on %1");
 inline constexpr L ReadsAsNothing("%1: holds no script lines");
 inline constexpr L CannotRead("%1: cannot be read: %2");
+inline constexpr L InputTooLarge("it is larger than %1 bytes, far more than any script or file "
+                                 "of the tools");
+inline constexpr L NoSuchFile("there is no such file");
+inline constexpr L IsFolder("it is a folder, not a file");
+inline constexpr L NotRegular("it is not a regular file (a device or a pipe)");
+inline constexpr L StandardInput("standard input");
+inline constexpr L StandardOutput("standard output");
 inline constexpr L CannotWrite("%1: cannot be written: %2");
 inline constexpr L DumpNotSaved("%1: not written, the dump did not complete");
+inline constexpr L NotWrittenRejected("%1: not written, a line was rejected");
 inline constexpr L OnLine("%1:%2: %3");
 inline constexpr L NoImageGiven("'update' needs IMAGE");
 inline constexpr L PortsOrAll("give --port or --all, not both");
@@ -88,6 +107,10 @@ inline constexpr L SerialsForPorts("--serial given %1 times for %2 modules: give
                                    "for each --port, in the same order");
 inline constexpr L SerialOnce("--serial given %1 times: the run has one module, give it once");
 inline constexpr L EmptySerial("--serial needs a unit serial that is not empty");
+inline constexpr L PortOnce("--port given %1 times: the run has one module, give it once");
+inline constexpr L OperatorOnce("--operator given more than once: give it once");
+inline constexpr L EmptyOperator("--operator needs a name that is not empty");
+inline constexpr L NoHelpFor("no command '%1' to describe");
 inline constexpr L InterruptedRun("interrupted");
 inline constexpr L OnlyInA("only in A");
 inline constexpr L OnlyInB("only in B");

@@ -6,6 +6,10 @@
 #include <atomic>
 #include <csignal>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 namespace {
 // Far more runs than the COM numbers a rack can have at once.
 constexpr int MostRuns = 64;
@@ -29,6 +33,32 @@ extern "C" void onSignal(int)
     s_requested.store(true);
     cancelAll();
 }
+
+#ifndef Q_OS_WIN
+// SIGPIPE comes two ways. A write to a standard output whose reader went away (`holvar
+// update ... | head -1`) raises it in this process, from this process: that write is
+// dropped and the run goes on, since a module half flashed is worse than a lost line.
+// Sent by another process, it asks the program to end, as SIGTERM does.
+extern "C" void onPipeSignal(int, siginfo_t *info, void *)
+{
+    if (info && info->si_code == SI_USER && info->si_pid == getpid())
+        return;
+    if (info && info->si_code > 0) // the kernel's own: the write to a closed pipe
+        return;
+    onSignal(SIGPIPE);
+}
+
+void handle(int signal, void (*handler)(int, siginfo_t *, void *))
+{
+    struct sigaction action
+    {
+    };
+    action.sa_sigaction = handler;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+#endif
 } // namespace
 
 namespace Interruption {
@@ -37,6 +67,11 @@ void install()
 {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+#ifndef Q_OS_WIN
+    // A closed SSH session ends the run as SIGTERM would: the module gets its final reset.
+    std::signal(SIGHUP, onSignal);
+    handle(SIGPIPE, onPipeSignal);
+#endif
 }
 
 bool requested()

@@ -2,16 +2,18 @@
 
 class Cancellation;
 
-// Ctrl+C (SIGINT) and SIGTERM end every run in progress cleanly: each run's Cancellation
+// Ctrl+C (SIGINT), SIGTERM, SIGHUP (a closed terminal or SSH session) and a SIGPIPE sent
+// by another process end every run in progress cleanly: each run's Cancellation
 // is cancelled, so its waits end and its port sends nothing more; a module in the middle
 // of an update then gets the sequence's final reset where its port still works, the
 // ports close, and the exit status says the run was interrupted.
 namespace Interruption {
 
-// Installs the handlers for both signals.
+// Installs the handlers. A SIGPIPE that a write to a closed standard output raises ends
+// nothing: the write is dropped and the run goes on to its verdict.
 void install();
 
-// True once either signal came.
+// True once one of the signals came.
 bool requested();
 
 // The runs a signal cancels. A run watched after the signal is cancelled at once.

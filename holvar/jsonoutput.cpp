@@ -8,7 +8,8 @@ namespace JsonOutput {
 
 void print(const QJsonObject &object)
 {
-    TextOutput::outLine(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    TextOutput::outJsonLine(
+        QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
 } // namespace JsonOutput

@@ -31,31 +31,43 @@ int main(int argc, char *argv[])
                             QCoreApplication::applicationVersion());
         return 0;
     }
-    if (first == u"--help" || first == u"-h" || first == u"help") {
-        showHelp();
-        return 0;
-    }
-
-    if (first == u"records") {
-        // The station's records: list, show, export, sync.
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return Records::runRecordsCommand(arguments.mid(2), out, err);
-    }
-
     static const QMap<QString, Command> commands{
         {QStringLiteral("ports"), portsCommand},  {QStringLiteral("run"), runCommand},
         {QStringLiteral("test"), testCommand},    {QStringLiteral("dump"), dumpCommand},
         {QStringLiteral("diff"), diffCommand},    {QStringLiteral("convert"), convertCommand},
-        {QStringLiteral("update"), updateCommand}};
-    const auto command = commands.constFind(first);
+        {QStringLiteral("update"), updateCommand}, {QStringLiteral("serve"), serveCommand}};
+
+    QStringList commandArguments = arguments;
+    QString name = first;
+    if (first == u"--help" || first == u"-h" || first == u"help") {
+        // "holvar help COMMAND" is "holvar COMMAND --help".
+        if (arguments.size() < 3) {
+            showHelp();
+            return 0;
+        }
+        name = arguments[2];
+        if (name != u"records" && !commands.contains(name)) {
+            TextOutput::problem(QString(HolvarText::NoHelpFor).arg(name));
+            TextOutput::errLine(HolvarText::TryHelp);
+            return int(ExitStatus::Usage);
+        }
+        commandArguments = {arguments[0], name, QStringLiteral("--help")};
+    }
+
+    if (name == u"records") {
+        // The station's records: list, show, export, sync.
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return Records::runRecordsCommand(commandArguments.mid(2), out, err);
+    }
+
+    const auto command = commands.constFind(name);
     if (command == commands.cend()) {
-        TextOutput::errLine(HolvarText::ProgramName + QLatin1String(": ") +
-                            (first.isEmpty() ? QStringLiteral("no command given")
-                                             : QString(HolvarText::UnknownCommand).arg(first)));
+        TextOutput::problem(first.isEmpty() ? QStringLiteral("no command given")
+                                            : QString(HolvarText::UnknownCommand).arg(first));
         TextOutput::errLine(HolvarText::TryHelp);
         return int(ExitStatus::Usage);
     }
     Interruption::install();
-    return int((*command)(arguments));
+    return int((*command)(commandArguments));
 }

@@ -60,6 +60,6 @@ ExitStatus portsCommand(const QStringList &arguments)
         JsonOutput::print(QJsonObject{{"command", "ports"}, {"ports", entries}});
     else
         for (const QString &device : std::as_const(notPermitted))
-            TextOutput::errLine(QString(HolvarText::DialoutHint).arg(device));
+            TextOutput::problem(QString(HolvarText::DialoutHint).arg(device));
     return probe && !anyAnswered ? ExitStatus::NoModule : ExitStatus::Success;
 }

@@ -5,9 +5,16 @@
 namespace {
 constexpr double BitsPerSecond = 9600;
 constexpr double BitsPerCharacter = 11; // start, 8 data bits, 2 stop bits
+bool s_enabled = true;
 } // namespace
 
-ProgressLine::ProgressLine(int lines) : m_lines(lines), m_active(TextOutput::outputIsTerminal())
+void ProgressLine::setEnabled(bool enabled)
+{
+    s_enabled = enabled;
+}
+
+ProgressLine::ProgressLine(int lines)
+    : m_lines(lines), m_active(s_enabled && TextOutput::errorIsTerminal())
 {
     m_clock.start();
 }
@@ -54,7 +61,7 @@ void ProgressLine::erase()
     QString control = QStringLiteral("\r");
     if (m_drawn > 1)
         control += QStringLiteral("\x1b[%1A").arg(m_drawn - 1);
-    TextOutput::out(control + QStringLiteral("\x1b[J"));
+    TextOutput::errControl(control + QStringLiteral("\x1b[J"));
     m_drawn = 0;
 }
 
@@ -71,17 +78,21 @@ void ProgressLine::draw()
         return;
     erase();
     m_drawnAtNs = m_clock.nsecsElapsed();
+    // A line longer than the terminal wraps, and the erase would then miss its start.
+    const int width = qMax(10, TextOutput::errorWidth() - 1);
     QStringList shown;
     for (const Figures &figures : std::as_const(m_lines)) {
         if (figures.phase.isEmpty())
             continue;
         const double seconds = (m_clock.nsecsElapsed() - figures.phaseStartNs) / 1e9;
         const double rate = seconds > 0.2 ? (figures.done - figures.doneAtStart) / seconds : 0;
-        shown.append(figures.label + QStringLiteral("  ") +
-                     describe(figures.phase, figures.done, figures.total, rate, figures.limit));
+        shown.append(TextOutput::escaped(
+                         figures.label + QStringLiteral("  ") +
+                         describe(figures.phase, figures.done, figures.total, rate, figures.limit))
+                         .left(width));
     }
     if (shown.isEmpty())
         return;
-    TextOutput::out(shown.join(u'\n'));
+    TextOutput::errControl(shown.join(u'\n'));
     m_drawn = int(shown.size());
 }

@@ -6,8 +6,9 @@
 
 // Live progress lines on a terminal: one line per module, redrawn in place. Each says
 // the phase, the words done of the total, the words a second, and that rate as a share
-// of what the line can carry at 9600 baud 8N2. Nothing is drawn when standard output is
-// not a terminal, so a pipe gets the log lines alone.
+// of what the line can carry at 9600 baud 8N2. The block goes to standard error, fitted to
+// the terminal's width, and only when that is a terminal (not TERM=dumb) and --no-progress
+// was not given: so `holvar dump > module.txt` shows it and a pipe or a log gets none.
 class ProgressLine
 {
 public:
@@ -15,6 +16,8 @@ public:
     explicit ProgressLine(int lines);
 
     bool active() const { return m_active; }
+    // --no-progress: no block is drawn for the rest of the run.
+    static void setEnabled(bool enabled);
 
     // The figures of one line. wordsPerSecondLimit is what the line allows for the
     // phase's traffic (characters a word at 11 bits a character).

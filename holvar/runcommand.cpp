@@ -2,9 +2,12 @@
 
 #include "commandline.h"
 #include "holvartexts.h"
+#include "inputfile.h"
 #include "interruption.h"
 #include "jsonoutput.h"
 #include "portnames.h"
+#include "portreason.h"
+#include "runoperator.h"
 #include "scriptfile.h"
 #include "tesselsession.h"
 
@@ -14,6 +17,7 @@ ExitStatus runCommand(const QStringList &arguments)
     line.addPortOption();
     line.addJsonOption();
     line.addSerialOption();
+    line.addOperatorOption();
     line.parser().addPositionalArgument(QStringLiteral("FILE"),
                                         QStringLiteral("script or .cfg file"));
     if (const auto ended = line.parse(arguments, 1, 1, QStringLiteral("FILE")))
@@ -21,8 +25,11 @@ ExitStatus runCommand(const QStringList &arguments)
     QString serial;
     if (const auto ended = line.takeSerial(serial))
         return *ended;
-    if (const auto ended = narrowToNamedPorts(
-            line, line.port().isEmpty() ? QStringList() : QStringList{line.port()}))
+    QString operatorName;
+    if (const auto ended = line.takeOperator(operatorName))
+        return *ended;
+    Records::setRunOperator(operatorName);
+    if (const auto ended = narrowToOnePort(line))
         return *ended;
     const QString file = line.positional().first();
 
@@ -59,13 +66,14 @@ ExitStatus runCommand(const QStringList &arguments)
         return report(ExitStatus::Interrupted);
     }
     if (status != ExitStatus::Success) {
+        PortReason::sayWhyNoModule();
         endRecord(Records::Outcome::Error, session.connectError());
         return report(status);
     }
 
     session.utility().recordRunModule();
     session.bench().setCommandText(script);
-    session.locateMessagesIn(file, ScriptFile::isConfiguration(file));
+    session.locateMessagesIn(InputFiles::shownName(file), ScriptFile::isConfiguration(file));
     result = session.utility().execute();
     session.finish();
     const QString why = session.utility().endRunRecord(result);

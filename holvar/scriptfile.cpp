@@ -2,6 +2,7 @@
 
 #include "headlessworkbench.h"
 #include "holvartexts.h"
+#include "inputfile.h"
 #include "registerutility.h"
 #include "textoutput.h"
 
@@ -37,28 +38,22 @@ bool holdsScriptLines(const QString &script)
 
 ExitStatus load(const QString &path, HeadlessWorkbench &bench, RegisterUtility &utility)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason =
-            QFileInfo(path).isDir() ? QStringLiteral("is a folder") : file.errorString();
-        TextOutput::errLine(QString(HolvarText::CannotRead).arg(path, reason));
-        return ExitStatus::BadInput;
-    }
     if (isConfiguration(path)) {
-        file.close();
+        // The configuration reader opens the file itself: it gets a regular file only.
+        if (!InputFiles::check(path))
+            return ExitStatus::BadInput;
         // The reader says itself when a file cannot be read whole.
         if (utility.openConfiguration(path) != ConfigReader::Outcome::Read)
             return ExitStatus::BadInput;
     } else {
-        // Each byte is one character, as the command box takes a dropped file.
-        bench.setCommandText(withBoxLineEnds(QString::fromLatin1(file.readAll())));
-        if (file.error() != QFileDevice::NoError) {
-            TextOutput::errLine(QString(HolvarText::CannotRead).arg(path, file.errorString()));
+        const auto bytes = InputFiles::read(path);
+        if (!bytes)
             return ExitStatus::BadInput;
-        }
+        // Each byte is one character, as the command box takes a dropped file.
+        bench.setCommandText(withBoxLineEnds(QString::fromLatin1(*bytes)));
     }
     if (!holdsScriptLines(bench.commandText())) {
-        TextOutput::errLine(QString(HolvarText::ReadsAsNothing).arg(path));
+        TextOutput::problem(QString(HolvarText::ReadsAsNothing).arg(InputFiles::shownName(path)));
         return ExitStatus::BadInput;
     }
     return ExitStatus::Success;
@@ -68,13 +63,20 @@ ExitStatus save(const QString &path, HeadlessWorkbench &bench, RegisterUtility &
 {
     if (isConfiguration(path))
         return utility.saveConfiguration(path) ? ExitStatus::Success : ExitStatus::BadInput;
+    if (InputFiles::isStandard(path)) {
+        if (TextOutput::outBytes(bench.commandText().toLatin1()))
+            return ExitStatus::Success;
+        TextOutput::problem(QString(HolvarText::CannotWrite)
+                                .arg(HolvarText::StandardOutput, QStringLiteral("write failed")));
+        return ExitStatus::BadInput;
+    }
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(bench.commandText().toLatin1());
         if (file.commit())
             return ExitStatus::Success;
     }
-    TextOutput::errLine(QString(HolvarText::CannotWrite).arg(path, file.errorString()));
+    TextOutput::problem(QString(HolvarText::CannotWrite).arg(path, file.errorString()));
     return ExitStatus::BadInput;
 }
 

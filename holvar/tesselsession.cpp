@@ -57,12 +57,12 @@ void TesselSession::takeLine(const QString &line)
     switch (m_logTo) {
     case LogTo::Output:
         m_progress.erase();
-        TextOutput::outLine(line);
+        TextOutput::outLine(TextOutput::excerpt(line));
         m_progress.draw();
         break;
     case LogTo::Error:
         m_progress.erase();
-        TextOutput::errLine(line);
+        TextOutput::errLine(TextOutput::excerpt(line));
         m_progress.draw();
         break;
     case LogTo::RecordOnly:
@@ -79,15 +79,17 @@ void TesselSession::recordNotStored(const QString &why)
 
 void TesselSession::takeMessage(const QString &text)
 {
-    QString shown = text;
+    // A message may quote a bad line of the input whole: a short excerpt of it is enough.
+    const QString said = TextOutput::excerpt(text);
+    QString shown = said;
     if (!m_messageFile.isEmpty() && !m_bench.progressVisible()) {
-        shown = m_messageFile + QLatin1String(": ") + text;
+        shown = m_messageFile + QLatin1String(": ") + said;
     } else if (!m_messageFile.isEmpty()) {
         const int line = qMax(1, m_utility.currentLine());
         shown =
             m_cfgFile
-                ? QStringLiteral("%1 (script line %2): %3").arg(m_messageFile).arg(line).arg(text)
-                : QString(HolvarText::OnLine).arg(m_messageFile).arg(line).arg(text);
+                ? QStringLiteral("%1 (script line %2): %3").arg(m_messageFile).arg(line).arg(said)
+                : QString(HolvarText::OnLine).arg(m_messageFile).arg(line).arg(said);
     }
     m_progress.erase();
     TextOutput::errLine(shown);
@@ -121,17 +123,19 @@ void TesselSession::finish()
     m_progress.erase();
 }
 
-void TesselSession::showProgress(const QString &phase, int charactersPerStep)
+void TesselSession::showProgress(const QString &phase, int charactersPerStep, qint64 steps,
+                                 std::function<qint64(int value)> stepsBefore)
 {
     m_progressPhase = phase;
     m_progressLimit = ProgressLine::wordsPerSecondFor(charactersPerStep);
-    m_bench.onProgress = [this](int value, int maximum, bool visible) {
+    m_bench.onProgress = [this, steps, stepsBefore](int value, int maximum, bool visible) {
         if (!visible) {
             m_progress.erase();
             return;
         }
         m_progress.set(0, QStringLiteral("COM%1").arg(m_utility.port().CommPort()), m_progressPhase,
-                       value, maximum, m_progressLimit);
+                       stepsBefore ? stepsBefore(value) : value, steps > 0 ? steps : maximum,
+                       m_progressLimit);
         m_progress.draw();
     };
 }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The register utility's logic behind a headless main window, for run, test and dump.
 // The result box's lines go, as they come, to standard output (or standard error, or
@@ -69,8 +70,11 @@ public:
     QJsonObject record(const QString &command, ExitStatus status, const ScriptResult &result = {},
                        const QString &recordId = {}) const;
 
-    // Shows the progress bar as a live line (the dump's registers).
-    void showProgress(const QString &phase, int charactersPerStep);
+    // Shows the progress bar as a live line (the dump's registers): steps of the whole
+    // and, for a bar value, the steps done before it (the bar's own figures when not given:
+    // the bar counts addresses, of which the dump skips some).
+    void showProgress(const QString &phase, int charactersPerStep, qint64 steps = 0,
+                      std::function<qint64(int value)> stepsBefore = {});
 
 private:
     void takeResultText(const QString &text);

@@ -2,15 +2,17 @@
 
 #include "commandline.h"
 #include "holvartexts.h"
+#include "inputfile.h"
 #include "interruption.h"
 #include "jsonoutput.h"
 #include "portnames.h"
+#include "portreason.h"
+#include "runoperator.h"
 #include "tesselsession.h"
 #include "textoutput.h"
 #include "texts.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QTemporaryDir>
 
 ExitStatus testCommand(const QStringList &arguments)
 {
@@ -18,36 +20,43 @@ ExitStatus testCommand(const QStringList &arguments)
     line.addPortOption();
     line.addJsonOption();
     line.addSerialOption();
+    line.addOperatorOption();
     line.parser().addPositionalArgument(QStringLiteral("FILE"), QStringLiteral(".cfg file"));
     if (const auto ended = line.parse(arguments, 1, 1, QStringLiteral("FILE")))
         return *ended;
     QString serial;
     if (const auto ended = line.takeSerial(serial))
         return *ended;
-    if (const auto ended = narrowToNamedPorts(
-            line, line.port().isEmpty() ? QStringList() : QStringList{line.port()}))
+    QString operatorName;
+    if (const auto ended = line.takeOperator(operatorName))
         return *ended;
-    const QString file = line.positional().first();
+    Records::setRunOperator(operatorName);
+    if (const auto ended = narrowToOnePort(line))
+        return *ended;
+    QString file = line.positional().first();
 
     TesselSession session(line.json() ? TesselSession::LogTo::RecordOnly
                                       : TesselSession::LogTo::Output);
     session.setNamedPort(line.port());
     // The station would show FAIL for a file it cannot read; the line wants to know why.
-    QFile probe(file);
-    if (QFileInfo(file).isDir() || !probe.open(QIODevice::ReadOnly)) {
-        TextOutput::errLine(QString(HolvarText::CannotRead)
-                                .arg(file, QFileInfo(file).isDir() ? QStringLiteral("is a folder")
-                                                                   : probe.errorString()));
+    // The configuration reader opens the file by its name: standard input becomes a file.
+    const QTemporaryDir standardInputFolder;
+    const auto readable = InputFiles::isStandard(file)
+                              ? InputFiles::standardInputAsFile(
+                                    standardInputFolder, QStringLiteral("standard-input.cfg"))
+                              : (InputFiles::check(file) ? std::optional(file) : std::nullopt);
+    if (!readable) {
         if (line.json())
             JsonOutput::print(session.record(QStringLiteral("test"), ExitStatus::BadInput));
         return ExitStatus::BadInput;
     }
-    probe.close();
+    const QString shownFile = InputFiles::shownName(file);
+    file = *readable;
 
     HeadlessWorkbench &bench = session.bench();
     session.utility().setUnitSerial(serial);
     session.utility().enterTestMode(file);
-    session.locateMessagesIn(file, true);
+    session.locateMessagesIn(shownFile, true);
     const LoadResult load = session.utility().loadModule();
     session.finish();
 
@@ -58,6 +67,8 @@ ExitStatus testCommand(const QStringList &arguments)
         status = ExitStatus::ModuleFailed;
     if (Interruption::requested())
         status = ExitStatus::Interrupted;
+    else if (status == ExitStatus::NoModule && session.utility().ComPort() == 0)
+        PortReason::sayWhyNoModule();
 
     if (line.json()) {
         ScriptResult result = load.script;

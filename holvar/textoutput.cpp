@@ -1,10 +1,13 @@
 #include "textoutput.h"
 
+#include "holvartexts.h"
+
 #include <cstdio>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -18,9 +21,41 @@ QString plainLines(const QString &boxText)
 }
 
 namespace {
-void write(std::FILE *stream, const QString &text)
+bool isControl(char16_t c)
 {
-    const QByteArray bytes = text.toLocal8Bit();
+    return (c < 0x20 && c != u'\n' && c != u'\t') || (c >= 0x7F && c <= 0x9F);
+}
+} // namespace
+
+QString escaped(const QString &text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isControl(c.unicode()); }))
+        return text;
+    QString shown;
+    shown.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (isControl(c.unicode()))
+            shown += QLatin1String("\\x") +
+                     QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+QString excerpt(const QString &text)
+{
+    // Longer than any line the tools write themselves.
+    constexpr qsizetype Longest = 200;
+    if (text.size() <= Longest)
+        return escaped(text);
+    return escaped(text.left(Longest)) + QStringLiteral("... (%1 characters)").arg(text.size());
+}
+
+namespace {
+void write(std::FILE *stream, const QByteArray &bytes)
+{
+    // A closed reader makes this fail (SIGPIPE is not let end the program): dropped.
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
 }
@@ -28,26 +63,67 @@ void write(std::FILE *stream, const QString &text)
 
 void out(const QString &text)
 {
-    write(stdout, text);
+    write(stdout, escaped(text).toLocal8Bit());
 }
 
 void outLine(const QString &line)
 {
-    write(stdout, line + u'\n');
+    write(stdout, (escaped(line) + u'\n').toLocal8Bit());
 }
 
 void errLine(const QString &line)
 {
-    write(stderr, line + u'\n');
+    write(stderr, (escaped(line) + u'\n').toLocal8Bit());
 }
 
-bool outputIsTerminal()
+void problem(const QString &text)
 {
+    errLine(HolvarText::ProgramName + QLatin1String(": ") + text);
+}
+
+void outJsonLine(const QString &json)
+{
+    QString safe;
+    safe.reserve(json.size());
+    for (const QChar c : json) {
+        if (c.unicode() >= 0x7F && c.unicode() <= 0x9F)
+            safe += QLatin1String("\\u00") + QString::number(c.unicode(), 16);
+        else
+            safe += c;
+    }
+    write(stdout, (safe + u'\n').toUtf8());
+}
+
+bool outBytes(const QByteArray &bytes)
+{
+    const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    return std::fflush(stdout) == 0 && written == size_t(bytes.size());
+}
+
+void errControl(const QString &text)
+{
+    write(stderr, text.toLocal8Bit());
+}
+
+bool errorIsTerminal()
+{
+    if (qgetenv("TERM") == "dumb")
+        return false;
 #ifdef Q_OS_WIN
-    return _isatty(_fileno(stdout));
+    return _isatty(_fileno(stderr));
 #else
-    return isatty(STDOUT_FILENO);
+    return isatty(STDERR_FILENO);
 #endif
+}
+
+int errorWidth()
+{
+#ifndef Q_OS_WIN
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+#endif
+    return 80;
 }
 
 } // namespace TextOutput

@@ -5,6 +5,8 @@
 #include "findusbport.h"
 #include "headlessconsole.h"
 #include "holvartexts.h"
+#include "imagefile.h"
+#include "imagetransfer.h"
 #include "interruption.h"
 #include "jsonoutput.h"
 #include "ostreltexts.h"
@@ -12,10 +14,13 @@
 #include "portmap.h"
 #include "portnames.h"
 #include "portprobe.h"
+#include "portreason.h"
 #include "progressline.h"
+#include "runoperator.h"
 #include "serialport.h"
 #include "textoutput.h"
 #include "updaterun.h"
+#include "wait.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -25,6 +30,42 @@
 
 namespace {
 constexpr int RedrawMs = 200;
+
+// The blanking and control images, read before any port is touched. The sequence reads
+// every image again for itself and refuses what it cannot use, but it streams an empty
+// blanking or control image as nothing and goes on: the module would end with no control
+// code and still pass the verify. Those are refused here, as the empty update image is.
+bool fixedImagesHoldItems(const QString &imagesFolder)
+{
+    const QDir folder(imagesFolder);
+    const std::pair<QLatin1String, QString> images[] = {
+        {OstrelText::BlankingLabel, folder.filePath(OstrelText::ZeroImageName)},
+        {OstrelText::ControlLabel, folder.filePath(OstrelText::BurnImageName)}};
+    for (const auto &[label, path] : images) {
+        const ImageFile file = ImageFile::read(path);
+        if (file.isUsable() && file.items().isEmpty()) {
+            const QString said =
+                ImageTransfer::unusableImageLine(label, path, OstrelText::ImageHasNoItem);
+            // Without the log's "!!!! ": this is holvar's own word, before any log.
+            TextOutput::problem(said.mid(said.indexOf(QLatin1String("Cannot"))));
+            return false;
+        }
+    }
+    return true;
+}
+
+// A port --all leaves out, and why, as `holvar ports --probe` would say it.
+void saySkipped(const PortProbe &probe)
+{
+    QString why = probe.state == PortProbe::State::Present ? QString(HolvarText::NoAnswer)
+                  : probe.state == PortProbe::State::NotPermitted
+                      ? QString(HolvarText::DialoutHint).arg(probe.device)
+                      : probe.stateText();
+    if (!probe.error.isEmpty())
+        why += QLatin1String(" (") + probe.error + u')';
+    TextOutput::problem(QString(HolvarText::Skipped)
+                            .arg(QStringLiteral("COM%1").arg(probe.com), probe.device, why));
+}
 
 // The modules to update: the ports named, every port where a module answers, or the
 // one the upgrade tool's own search finds. comOfName: the COM number of each --port in the
@@ -49,6 +90,8 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
             const PortProbe probe = PortProbe::look(com, true, scan);
             if (probe.answered)
                 found.append({com, probe.device});
+            else if (!probe.device.isEmpty() && !Interruption::requested())
+                saySkipped(probe);
         }
     } else {
         Cancellation search;
@@ -65,6 +108,8 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
     }
     if (found.isEmpty()) {
         TextOutput::errLine(OstrelText::ConnectCable);
+        if (!line.parser().isSet(QStringLiteral("all")))
+            PortReason::sayWhyNoModule(); // --all said it port by port already
         status = ExitStatus::NoModule;
         return std::nullopt;
     }
@@ -146,16 +191,28 @@ ExitStatus updateCommand(const QStringList &arguments)
                       QStringLiteral(".")});
     parser.addOption({QStringLiteral("serial"), HolvarText::SerialsOption, QStringLiteral("S")});
     line.addJsonOption();
+    line.addOperatorOption();
     parser.addPositionalArgument(QStringLiteral("IMAGE"),
                                  QStringLiteral("the update image (.enc)"));
     if (const auto ended = line.parse(arguments, 1, 1, QStringLiteral("IMAGE")))
         return *ended;
     if (parser.isSet(QStringLiteral("port")) && parser.isSet(QStringLiteral("all")))
         return line.usageError(HolvarText::PortsOrAll);
+    QString operatorName;
+    if (const auto ended = line.takeOperator(operatorName))
+        return *ended;
+    Records::setRunOperator(operatorName);
+
+    const QString image = QDir::current().absoluteFilePath(line.positional().first());
+    const QString images = QDir::current().absoluteFilePath(parser.value(QStringLiteral("images")));
 
     ExitStatus status = ExitStatus::Success;
     QList<int> comOfName;
-    const auto modules = modulesToUpdate(line, status, comOfName);
+    std::optional<QList<ChosenPort>> modules;
+    if (!fixedImagesHoldItems(images))
+        status = ExitStatus::BadInput;
+    else
+        modules = modulesToUpdate(line, status, comOfName);
     if (!modules) {
         if (line.json())
             JsonOutput::print(QJsonObject{
@@ -166,8 +223,6 @@ ExitStatus updateCommand(const QStringList &arguments)
     if (!serials)
         return status;
 
-    const QString image = QDir::current().absoluteFilePath(line.positional().first());
-    const QString images = QDir::current().absoluteFilePath(parser.value(QStringLiteral("images")));
     std::vector<std::unique_ptr<UpdateRun>> runs;
     for (const ChosenPort &port : *modules)
         runs.push_back(std::make_unique<UpdateRun>(port, image, images, serials->value(port.com)));
@@ -215,8 +270,13 @@ ExitStatus updateCommand(const QStringList &arguments)
     loop.exec();
     for (auto &run : runs)
         run->wait();
+    bool resetSent = false;
     for (auto &run : runs)
-        run->finalReset();
+        resetSent = run->finalReset() || resetSent;
+    // The sequence pauses through a module's reset; so does the end after Ctrl+C, or an
+    // update started at once would lose its first frames in that reset.
+    if (resetSent)
+        WaitSeconds(UpdateRun::ResetSeconds, Cancellation());
     refresh();
     progress.erase();
 

@@ -127,18 +127,18 @@ ExitStatus UpdateRun::statusFor(const UpdateResult &result)
                                                     : ExitStatus::ModuleFailed;
 }
 
-void UpdateRun::finalReset()
+bool UpdateRun::finalReset()
 {
     // Only a run that reached the module; a lost device gets nothing more.
     if (m_status != ExitStatus::Interrupted || !m_result.bootModeSent)
-        return;
+        return false;
     // The run's own end has come; the reset belongs to an ending of its own.
     const Cancellation ending;
     SerialPort port(ending);
     port.setCommPort(m_port.com);
     port.setSettings(QString::fromLatin1(WorkSettings));
     if (!port.setPortOpen(true))
-        return;
+        return false;
     addLine(OstrelText::ResetingModule);
     port.Output(ResetCommand());
     // Closing gives the device its old line settings back: first let the frame leave the
@@ -146,4 +146,5 @@ void UpdateRun::finalReset()
     port.drain();
     WaitSeconds(SettleSeconds, ending);
     port.setPortOpen(false);
+    return true;
 }

@@ -52,8 +52,10 @@ public:
 
     // A run that Ctrl+C ended after it reached the module, whose boot loader may still
     // be active: the reset the sequence ends with, where the port still opens. Called
-    // from the calling thread once the run's thread has ended.
-    void finalReset();
+    // from the calling thread once the run's thread has ended. True when a reset went
+    // out: the module then needs ResetSeconds before it hears anything.
+    bool finalReset();
+    static constexpr double ResetSeconds = 2.0;
 
 protected:
     void run() override;

@@ -5,7 +5,14 @@
 #include "wait.h"
 
 #include <QLoggingCategory>
+#include <QThread>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
 #include <sys/ioctl.h>
@@ -17,6 +24,41 @@ Q_LOGGING_CATEGORY(lcSerial, "holvar.link.serial", QtWarningMsg)
 namespace {
 // A write that makes no progress for this long means the device is gone or stuck.
 constexpr int StalledWriteMs = 10000;
+
+#ifdef Q_OS_UNIX
+// Writes every byte straight to the driver; the reason when the device failed, or empty.
+// Handed to QSerialPort, the bytes would be queued, its write notifier switched on and its
+// event loop woken twice more once they had gone: work for the program at the very moment
+// the kernel moves the frame on and the module answers it, which on a busy machine
+// delayed every exchange.
+QString writeToDriver(int fd, const QByteArray &bytes)
+{
+    QElapsedTimer stalled;
+    stalled.start();
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count =
+            ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count > 0) {
+            written += count;
+            stalled.restart();
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        // The driver's queue is full: wait until it takes more.
+        pollfd writable{fd, POLLOUT, 0};
+        ::poll(&writable, 1, 50);
+        if (writable.revents & (POLLERR | POLLHUP | POLLNVAL))
+            return QStringLiteral("the device was closed");
+        if (stalled.elapsed() > StalledWriteMs)
+            return QStringLiteral("the device takes no more bytes");
+    }
+    return {};
+}
+#endif
 } // namespace
 
 SerialPort::SerialPort(const Cancellation &run, QObject *parent)
@@ -28,8 +70,7 @@ SerialPort::SerialPort(const Cancellation &run, QObject *parent)
 
 SerialPort::~SerialPort()
 {
-    if (m_port->isOpen())
-        m_port->close();
+    setPortOpen(false);
 }
 
 bool SerialPort::setCommPort(int number)
@@ -116,8 +157,11 @@ bool SerialPort::PortOpen() const
 bool SerialPort::setPortOpen(bool open)
 {
     if (!open) {
-        if (m_port->isOpen())
+        if (m_port->isOpen()) {
+            if (m_run.isCancelled())
+                m_port->clear(QSerialPort::Output);
             m_port->close();
+        }
         return true;
     }
     if (PortOpen())
@@ -174,19 +218,46 @@ double SerialPort::characterSeconds() const
     return (1 + int(m_dataBits) + parityBits + stopBits) / double(m_baud);
 }
 
+double SerialPort::queuedSeconds() const
+{
+    return qMax<qint64>(0, m_lineFreeAtNs - m_clock.nsecsElapsed()) / 1e9;
+}
+
+bool SerialPort::waitForLine(double queuedAtMostSeconds)
+{
+    for (;;) {
+        if (!PortOpen() || m_run.isCancelled())
+            return false;
+        const double over = queuedSeconds() - queuedAtMostSeconds;
+        if (over <= 0)
+            return true;
+        // Short sleeps, so that a cancel is seen within CancelCheckMs as in every wait.
+        QThread::usleep(quint64(qMin(over, CancelCheckMs / 1000.0) * 1e6));
+    }
+}
+
 bool SerialPort::Output(const QByteArray &bytes)
 {
     if (!PortOpen() || m_run.isCancelled())
         return false;
     if (bytes.isEmpty())
         return true;
+    // The line is busy from when it was last free (or now) for 11 bits a character.
+    const qint64 now = m_clock.nsecsElapsed();
+    m_lineFreeAtNs = qMax(m_lineFreeAtNs, now) + qint64(bytes.size() * characterSeconds() * 1e9);
+#ifdef Q_OS_UNIX
+    if (m_port->bytesToWrite() == 0) {
+        const QString failure = writeToDriver(int(m_port->handle()), bytes);
+        if (failure.isEmpty())
+            return true;
+        loseConnection(failure);
+        return false;
+    }
+#endif
     if (m_port->write(bytes) != bytes.size()) {
         loseConnection(m_port->errorString());
         return false;
     }
-    // The line is busy from when it was last free (or now) for 11 bits a character.
-    const qint64 now = m_clock.nsecsElapsed();
-    m_lineFreeAtNs = qMax(m_lineFreeAtNs, now) + qint64(bytes.size() * characterSeconds() * 1e9);
     return flushToDriver();
 }
 

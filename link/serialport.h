@@ -18,8 +18,9 @@ class Cancellation;
 //  - Input returns the pending bytes (at most InputLen of them, all when it is 0);
 //  - a device that vanishes while open (a cable pulled) closes the port at once and is
 //    reported once through connectionLost(); the program keeps running;
-//  - the port belongs to one run: once that run is cancelled it sends nothing more, and
-//    its drain returns at once.
+//  - the port belongs to one run: once that run is cancelled it sends nothing more, its
+//    drain returns at once, and closing it throws away what the driver still held for
+//    the line (a real driver keeps sending its queue after the program has gone).
 class SerialPort : public QObject
 {
     Q_OBJECT
@@ -81,6 +82,14 @@ public:
 
     // Seconds one character takes on the line with the current settings.
     double characterSeconds() const;
+
+    // Seconds until what was written has left the line, by the line clock (0 when free).
+    double queuedSeconds() const;
+    // Sleeps, without handling events, until no more than the given seconds of writing
+    // are still to go out, so that a caller who hands a long stream over at the line's
+    // pace leaves only that much behind when its run ends. False when the port closed
+    // or the run was cancelled.
+    bool waitForLine(double queuedAtMostSeconds);
 
 signals:
     // The device went away while open (read or write error, hang-up). Emitted once.

@@ -309,6 +309,10 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
             line.help = true;
             continue;
         }
+        if (name == "--version") {
+            line.version = true;
+            continue;
+        }
         if (name == "--markdown") {
             line.markdown = true;
             continue;
@@ -340,7 +344,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
             return line;
         }
     }
-    if (line.help || line.markdown)
+    if (line.help || line.version || line.markdown)
         return line;
     if (line.links.empty())
         line.error = "give at least one --link PATH (see modsim --help)";
@@ -372,6 +376,7 @@ std::string helpText()
         text << "  " << usage << wrapped(option.help, 27) << "\n";
     }
     text << "  --help                   show this text\n"
+            "  --version                show the version\n"
             "  --markdown               print the option table and the log format as Markdown\n"
             "                           (modsim/README.md holds them)\n"
             "\n"

@@ -13,6 +13,7 @@ struct CommandLine
 {
     std::vector<LinkOptions> links;
     bool help = false;
+    bool version = false;
     // Print the option table and the log format as Markdown.
     bool markdown = false;
     // Empty when the command line can be served; otherwise what is wrong with it.

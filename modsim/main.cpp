@@ -37,6 +37,10 @@ int main(int argc, char **argv)
         std::fputs(modsim::helpText().c_str(), stdout);
         return 0;
     }
+    if (line.version) {
+        std::puts("modsim " HOLVAR_VERSION);
+        return 0;
+    }
     if (line.markdown) {
         std::printf("%s\n%s", modsim::optionTableMarkdown().c_str(),
                     modsim::logFormatMarkdown().c_str());

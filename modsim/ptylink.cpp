@@ -49,41 +49,94 @@ bool PtyLink::create(std::string &error)
     if (!m_module.loadEeprom(error))
         return false;
 
-    m_master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (m_master < 0) {
-        error = systemError("cannot create a pseudo-terminal");
+    m_master = openDevice(m_device, error);
+    if (m_master < 0)
         return false;
+    return makeLink(error);
+}
+
+int PtyLink::openDevice(std::string &device, std::string &error)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) {
+        error = systemError("cannot create a pseudo-terminal");
+        return -1;
     }
     char name[PATH_MAX];
-    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
-        ptsname_r(m_master, name, sizeof name) != 0) {
+    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0) {
         error = systemError("cannot unlock the pseudo-terminal");
-        return false;
+        close(master);
+        return -1;
     }
-    m_device = name;
-    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     // The master reports a hang-up only once the device has been opened and closed;
     // doing that once here makes "nobody holds it" look the same from the start.
-    const int device = open(name, O_RDWR | O_NOCTTY);
-    if (device < 0) {
+    const int opened = open(name, O_RDWR | O_NOCTTY);
+    if (opened < 0) {
         error = systemError(std::string("cannot open ") + name);
-        return false;
+        close(master);
+        return -1;
     }
-    close(device);
+    close(opened);
 
     // Settings made on the master apply to the device the tool opens: raw, no echo,
     // 9600 baud with one stop bit, as a serial port is before a tool sets it up.
     termios settings;
-    tcgetattr(m_master, &settings);
+    tcgetattr(master, &settings);
     cfmakeraw(&settings);
     cfsetspeed(&settings, B9600);
     settings.c_cflag |= CLOCAL | CREAD;
     settings.c_cflag &= ~CSTOPB;
-    if (tcsetattr(m_master, TCSANOW, &settings) != 0) {
+    if (tcsetattr(master, TCSANOW, &settings) != 0) {
         error = systemError("cannot set the pseudo-terminal raw");
+        close(master);
+        return -1;
+    }
+    device = name;
+    return master;
+}
+
+bool PtyLink::pointLinkAt(const std::string &device)
+{
+    // A new link beside the old one, renamed over it: the path is never missing.
+    const std::string fresh = m_options.path + ".modsim-new";
+    unlink(fresh.c_str());
+    if (symlink(device.c_str(), fresh.c_str()) != 0)
+        return false;
+    if (rename(fresh.c_str(), m_options.path.c_str()) != 0) {
+        unlink(fresh.c_str());
         return false;
     }
-    return makeLink(error);
+    return true;
+}
+
+void PtyLink::renewDevice(double now)
+{
+    // A real device forgets what its last holder left on it (exclusive use, TIOCEXCL,
+    // and the line settings) when it is closed; a pseudo-terminal keeps them while its
+    // master is open, so that nobody else could open it after a tool that ended without
+    // undoing them. A fresh one takes its place behind the link instead.
+    std::string device;
+    std::string error;
+    const int master = openDevice(device, error);
+    if (master < 0 || !pointLinkAt(device)) {
+        if (master >= 0)
+            close(master);
+        m_log.event(now, "warning", "the device could not be renewed after its close");
+        return;
+    }
+    // A tool that opened the old device between its close and the new link keeps it.
+    pollfd state{m_master, POLLIN, 0};
+    poll(&state, 1, 0);
+    if (!(state.revents & POLLHUP)) {
+        pointLinkAt(m_device);
+        close(master);
+        return;
+    }
+    close(m_master);
+    m_master = master;
+    m_device = device;
 }
 
 bool PtyLink::makeLink(std::string &error)
@@ -185,6 +238,8 @@ void PtyLink::noteHolder(bool held, double now)
         // What the module was still sending goes nowhere, as on an unplugged cable.
         m_sent.clear();
         m_writeBlocked = false;
+        if (m_linked)
+            renewDevice(now);
     }
     m_held = held;
     if (held)

@@ -40,7 +40,11 @@ public:
     bool waitsForRoom() const { return m_writeBlocked; }
 
 private:
+    // A raw pseudo-terminal as a module's device; its master (or -1 and why).
+    static int openDevice(std::string &device, std::string &error);
     bool makeLink(std::string &error);
+    bool pointLinkAt(const std::string &device);
+    void renewDevice(double now);
     void removeLink();
     bool readInput(double now);
     void noteHolder(bool held, double now);

@@ -1,6 +1,9 @@
 #include "form1.h"
+#include "imagefolder.h"
 #include "mainsub.h"
 #include "widgetdialogs.h"
+#include "windowcommandline.h"
+#include "windowsignals.h"
 
 #include <QApplication>
 
@@ -8,9 +11,29 @@
 // the operator choose it) before the window takes the operator's clicks.
 int main(int argc, char *argv[])
 {
+    const WindowCommandLine commandLine{
+        QStringLiteral("ostrel"),
+        QStringLiteral("The firmware upgrade tool for the Holvar K series modules: blanks, "
+                       "loads and verifies the module's firmware through its boot loader, "
+                       "with the images usb_zero.enc and usb_burn.enc of the current folder."),
+        WindowCommandLine::packageVersion(),
+        {{QStringLiteral("folder"),
+          QStringLiteral("Works in FOLDER, made when missing (the menu entry's ~/Ostrel): the "
+                         "images are taken from there and the image dialog opens there."),
+          QStringLiteral("FOLDER")}}};
+    if (const auto answered = commandLine.answerEarly(argc, argv))
+        return *answered;
+
     QApplication app(argc, argv);
+    QApplication::setDesktopFileName(QStringLiteral("holvar-ostrel"));
+    if (const auto refused = commandLine.refuseRest())
+        return *refused;
     WidgetDialogs dialogs;
+    if (const QString folder = commandLine.value(QStringLiteral("folder"));
+        !folder.isEmpty() && !enterImageFolder(folder, dialogs))
+        return 1;
     Form1 form(dialogs);
+    WindowSignals signalsClose(form);
     MainSub mainSub(form, form.run());
     form.attach(mainSub);
     if (!mainSub.startUp().Main())

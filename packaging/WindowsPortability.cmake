@@ -1,8 +1,9 @@
 # The Windows-only branches (native COM port names, System Info's registry read) cannot
 # be built or run here. Every source of the tools' libraries and programs is compiled in
 # syntax-only mode by the mingw-w64 cross compiler against Qt's headers, as one test per
-# target: a Win32 call that does not compile, or a POSIX header that leaked into the
-# tools' code, fails it. modsim and the test harness are POSIX by design and stay out.
+# target, its sources together as one translation unit: a Win32 call that does not
+# compile, or a POSIX header or call that leaked into the tools' code, fails it. modsim
+# and the test harness are POSIX by design and stay out.
 set(windows_portable_targets link tessel_core tessel_gui tessel ostrel_core ostrel_gui ostrel)
 foreach(optional windowhelpers records holvar)
   if(TARGET ${optional})
@@ -39,4 +40,17 @@ include=$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,\ninclude=>
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check-windows.sh ${MINGW_CXX} ${arguments}
                    ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${cpp_files})
   set_tests_properties(windows_portability.${target} PROPERTIES TIMEOUT 600)
+endforeach()
+
+# The check itself: a POSIX header, and a POSIX call behind a header Windows has too, each
+# placed after a portable source of the same unit, must fail it and be named.
+foreach(leak posix-header posix-call)
+  add_test(NAME windows_portability.catches_${leak}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check-windows.sh ${MINGW_CXX}
+                   ${CMAKE_CURRENT_BINARY_DIR}/windows-portability/link.args ${PROJECT_SOURCE_DIR}
+                   ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/link/frames.cpp
+                   ${CMAKE_CURRENT_SOURCE_DIR}/windows-leaks/${leak}.cpp)
+  set_tests_properties(windows_portability.catches_${leak} PROPERTIES
+    TIMEOUT 600
+    PASS_REGULAR_EXPRESSION "windows-leaks/${leak}\\.cpp:[0-9]+:[0-9]+: (fatal )?error")
 endforeach()

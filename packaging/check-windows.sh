@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Compiles sources in syntax-only mode with the mingw-w64 cross compiler, against the
-# Qt headers of this machine, to keep the tools' Windows branches buildable.
+# Compiles a target's sources in syntax-only mode with the mingw-w64 cross compiler,
+# against the Qt headers of this machine, to keep the tools' Windows branches buildable.
+# The sources are compiled together, as one translation unit that includes each of them:
+# Qt's headers, most of the work, are then read once for the target instead of once a
+# file. A POSIX header or call still fails it as it would fail alone, and the compiler
+# names the source it is in.
 # Arguments: the compiler, a file of "define=NAME" and "include=FOLDER" lines (the
 # target's own, written by CMake), the project's source and build folders, the sources.
 set -uo pipefail
@@ -36,15 +40,14 @@ while IFS= read -r line; do
   esac
 done <"$arguments"
 
-passed=0
-failed=0
+unity=$(mktemp --suffix=.cpp)
+trap 'rm -f "$unity"' EXIT
 for source in "$@"; do
-  if "$compiler" "${flags[@]}" "$source"; then
-    passed=$((passed + 1))
-  else
-    echo "does not compile for Windows: $source" >&2
-    failed=$((failed + 1))
-  fi
+  printf '#include "%s"\n' "$source" >>"$unity"
 done
-echo "Compiled for Windows: $passed of $(($passed + $failed)) files."
-[ "$failed" -eq 0 ]
+if "$compiler" "${flags[@]}" "$unity"; then
+  echo "Compiled for Windows: $# files, as one unit."
+else
+  echo "does not compile for Windows: one of $* (the compiler names it above)" >&2
+  exit 1
+fi

@@ -1,5 +1,7 @@
 #include "recorder.h"
 
+#include "runoperator.h"
+
 #include <QUuid>
 
 namespace Records {
@@ -10,9 +12,10 @@ Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion,
     m_record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_record.kind = kind;
     m_record.station = settings.station;
-    m_record.operatorName = settings.operatorName;
+    m_record.operatorName = runOperator().isEmpty() ? settings.operatorName : runOperator();
     m_record.tool = tool;
     m_record.toolVersion = toolVersion;
+    m_settingsProblem = settings.localProblem;
     if (writer == Writer::Own) {
         m_ownWriter = std::make_unique<RecordWriter>(settings.path);
         m_writer = m_ownWriter.get();
@@ -82,10 +85,17 @@ void Recorder::queueBegin(const ModuleInfo &module, const QList<InputFile> &inpu
     m_record.inputs = inputs;
     auto promise = std::make_shared<std::promise<Begun>>();
     m_begun = promise->get_future().share();
-    dispatch([record = m_record, files, promise](RecordStore &store) mutable {
+    dispatch([record = m_record, files, promise,
+              problem = m_settingsProblem](RecordStore &store) mutable {
         for (const auto &[role, path] : files)
             record.inputs.append(InputFile::fromPath(role, path));
         Begun begun;
+        // A record under a name the settings did not give is worse than none: say why.
+        if (!problem.isEmpty()) {
+            begun.why = problem;
+            promise->set_value(begun);
+            return;
+        }
         begun.ok = store.isOpen() && store.begin(&record);
         if (!begun.ok)
             begun.why = store.error().isEmpty()
@@ -93,6 +103,7 @@ void Recorder::queueBegin(const ModuleInfo &module, const QList<InputFile> &inpu
                             : store.error();
         begun.sequence = record.sequence;
         begun.inputs = record.inputs;
+        begun.retryOf = record.retryOf;
         promise->set_value(begun);
     });
 }
@@ -102,6 +113,8 @@ void Recorder::takeBegun()
     const Begun &begun = m_begun.get();
     m_record.sequence = begun.sequence;
     m_record.inputs = begun.inputs;
+    if (begun.ok)
+        m_record.retryOf = begun.retryOf;
 }
 
 bool Recorder::waitBegun()

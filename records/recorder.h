@@ -92,6 +92,7 @@ private:
         QString why; // when not begun: why not
         qint64 sequence = 0;
         QList<InputFile> inputs;
+        QString retryOf; // the failed record this test retries, as the store found it
     };
 
     enum class Writer { Own, Given };
@@ -109,6 +110,8 @@ private:
     QElapsedTimer m_clock;
     std::shared_future<Begun> m_begun;
     std::future<StoreResult> m_finished;
+    // Why the settings allow no record (a Station= that cannot be read, a relative Path=).
+    QString m_settingsProblem;
 };
 
 } // namespace Records

@@ -58,53 +58,77 @@ void writeRow(const QStringList &fields, QTextStream &out)
 }
 } // namespace
 
-void writeCsv(const QList<Record> &records, QTextStream &out)
+QString csvText(const QString &text)
+{
+    static const QString FormulaStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && FormulaStarts.contains(text.front()))
+        return u'\'' + text;
+    return text;
+}
+
+void writeCsvHeader(QTextStream &out)
 {
     writeRow(csvColumns(), out);
-    for (const Record &record : records) {
-        QStringList inputs;
-        for (const InputFile &input : record.inputs)
-            inputs.append(QStringLiteral("%1=%2 (%3 bytes, sha256 %4)")
-                              .arg(input.role, input.name)
-                              .arg(input.size)
-                              .arg(input.sha256));
-        const QStringList head{QString::number(record.schemaVersion),
-                               record.id,
-                               kindText(record.kind),
-                               record.station,
-                               QString::number(record.sequence),
-                               record.operatorName,
-                               record.tool,
-                               record.toolVersion,
-                               record.retryOf,
-                               record.port,
-                               record.device,
-                               record.identification,
-                               record.sku,
-                               record.serial,
-                               inputs.join(QStringLiteral("; ")),
-                               utcText(record.started),
-                               utcText(record.ended),
-                               offsetText(record.utcOffsetSeconds),
-                               QString::number(record.durationMs),
-                               outcomeText(record.outcome),
-                               verdictText(record.verdict),
-                               record.error};
-        if (record.checks.isEmpty())
-            writeRow(head + QStringList(7, QString()), out);
-        for (int i = 0; i < record.checks.size(); ++i) {
-            const Check &check = record.checks[i];
-            writeRow(head + QStringList{QString::number(i + 1), check.command, check.context,
-                                        check.address, check.expected, check.read, check.outcome},
-                     out);
-        }
+}
+
+void writeCsvRecord(const Record &record, QTextStream &out)
+{
+    QStringList inputs;
+    for (const InputFile &input : record.inputs)
+        inputs.append(QStringLiteral("%1=%2 (%3 bytes, sha256 %4)")
+                          .arg(input.role, input.name)
+                          .arg(input.size)
+                          .arg(input.sha256));
+    const QStringList head{QString::number(record.schemaVersion),
+                           record.id,
+                           kindText(record.kind),
+                           csvText(record.station),
+                           QString::number(record.sequence),
+                           csvText(record.operatorName),
+                           csvText(record.tool),
+                           csvText(record.toolVersion),
+                           csvText(record.retryOf),
+                           csvText(record.port),
+                           csvText(record.device),
+                           csvText(record.identification),
+                           csvText(record.sku),
+                           csvText(record.serial),
+                           csvText(inputs.join(QStringLiteral("; "))),
+                           utcText(record.started),
+                           utcText(record.ended),
+                           offsetText(record.utcOffsetSeconds),
+                           QString::number(record.durationMs),
+                           outcomeText(record.outcome),
+                           verdictText(record.verdict),
+                           csvText(record.error)};
+    if (record.checks.isEmpty())
+        writeRow(head + QStringList(7, QString()), out);
+    for (int i = 0; i < record.checks.size(); ++i) {
+        const Check &check = record.checks[i];
+        writeRow(head + QStringList{QString::number(i + 1), csvText(check.command),
+                                    csvText(check.context), csvText(check.address),
+                                    csvText(check.expected), csvText(check.read),
+                                    csvText(check.outcome)},
+                 out);
     }
+}
+
+void writeJsonlRecord(const Record &record, QTextStream &out)
+{
+    out << QJsonDocument(toJson(record)).toJson(QJsonDocument::Compact) << '\n';
+}
+
+void writeCsv(const QList<Record> &records, QTextStream &out)
+{
+    writeCsvHeader(out);
+    for (const Record &record : records)
+        writeCsvRecord(record, out);
 }
 
 void writeJsonl(const QList<Record> &records, QTextStream &out)
 {
     for (const Record &record : records)
-        out << QJsonDocument(toJson(record)).toJson(QJsonDocument::Compact) << '\n';
+        writeJsonlRecord(record, out);
 }
 
 } // namespace Records

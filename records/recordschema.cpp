@@ -96,7 +96,37 @@ QList<Migration> makeMigrations()
         QStringLiteral("CREATE INDEX records_sku ON records (sku, started_utc)"),
         QStringLiteral("CREATE INDEX records_outcome ON records (outcome)"),
     };
-    return {{1, first}, {2, second}};
+    // Version 3: records the line's server refused, set aside so that later ones go on;
+    // "records sync --retry" sends them again. The record itself is unchanged.
+    QStringList setAside{
+        QStringLiteral("CREATE TABLE set_aside ("
+                       " record_id TEXT PRIMARY KEY REFERENCES records(id),"
+                       " reason TEXT NOT NULL,"
+                       " set_utc TEXT NOT NULL)"),
+    };
+    // Version 4: the file's station identity, made once and kept in the file, so that the
+    // line's server tells two files apart that carry one station name (two PCs with one host
+    // name, a file lost and made anew) and refuses a second record under one identity and
+    // sequence (a copied file).
+    QStringList identity{
+        QStringLiteral("CREATE TABLE station_identity ("
+                       " only_row INTEGER PRIMARY KEY CHECK (only_row = 1),"
+                       " identity TEXT NOT NULL)"),
+        QStringLiteral("INSERT INTO station_identity (only_row, identity)"
+                       " VALUES (1, lower(hex(randomblob(16))))"),
+    };
+    // Version 5: the indexes behind the line's figures (yield per SKU, station and day, the
+    // Pareto of failures): the tests of a period read from one index alone, and the failed
+    // checks and phases kept apart from the many that passed.
+    QStringList dashboardIndexes{
+        QStringLiteral("CREATE INDEX records_tests ON records"
+                       " (kind, started_utc, serial, verdict, outcome, sku, station, id)"),
+        QStringLiteral("CREATE INDEX checks_failed ON checks (record_id, context, address)"
+                       " WHERE outcome IN ('fail', 'no reply', 'error')"),
+        QStringLiteral("CREATE INDEX phases_failed ON phases (record_id, name)"
+                       " WHERE outcome = 'fail'"),
+    };
+    return {{1, first}, {2, second}, {3, setAside}, {4, identity}, {5, dashboardIndexes}};
 }
 } // namespace
 
@@ -108,6 +138,8 @@ const QList<Migration> &migrations()
 
 int latestSchemaVersion()
 {
+    // The file's layout may move on without the record's (version 3 only adds the set-aside
+    // table); a new record layout needs a step of its own.
     static_assert(SchemaVersion == 2, "a new record layout needs its migration step");
     return migrations().last().version;
 }

@@ -1,7 +1,10 @@
 #include "recordsettings.h"
 
+#include "conffile.h"
+
 #include <QDir>
-#include <QSettings>
+#include <QHash>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -13,6 +16,26 @@ QString ServerSettings::describe() const
     if (!user.isEmpty())
         text = user + u'@' + text;
     return QStringLiteral("%1:%2/%3").arg(text).arg(port).arg(database);
+}
+
+QString ServerSettings::sslMode() const
+{
+    if (plaintext)
+        return QStringLiteral("disable");
+    return rootCertificate.isEmpty() ? QStringLiteral("require") : QStringLiteral("verify-full");
+}
+
+QStringList ServerSettings::connectOptions() const
+{
+    QStringList list{QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds),
+                     QStringLiteral("sslmode=") + sslMode()};
+    if (!rootCertificate.isEmpty())
+        list.append(QStringLiteral("sslrootcert=") + rootCertificate);
+    if (!certificate.isEmpty())
+        list.append(QStringLiteral("sslcert=") + certificate);
+    if (!key.isEmpty())
+        list.append(QStringLiteral("sslkey=") + key);
+    return list + options;
 }
 
 namespace {
@@ -31,49 +54,198 @@ QString defaultPath()
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir(data).filePath(QStringLiteral("Holvar/records.sqlite"));
 }
+
+// "~/..." is the user's home; anything else must be absolute. Empty: not usable (why).
+QString absoluteFile(const QString &key, const QString &value, QString *why)
+{
+    QString path = value;
+    if (path == u'~' || path.startsWith(QStringLiteral("~/")))
+        path = QDir::homePath() + path.mid(1);
+    if (!QDir::isAbsolutePath(path)) {
+        *why = QStringLiteral("%1 \"%2\" in records.conf is a relative path; give the whole "
+                              "path (or one starting with ~/)")
+                   .arg(key, value);
+        return {};
+    }
+    return QDir::cleanPath(path);
+}
+
+// The libpq options ServerOptions may set. TLS and the password have keys of their own
+// (or none); an option libpq does not know would stop every connection.
+const QStringList AllowedOptions{
+    QStringLiteral("application_name"),     QStringLiteral("keepalives"),
+    QStringLiteral("keepalives_idle"),      QStringLiteral("keepalives_interval"),
+    QStringLiteral("keepalives_count"),     QStringLiteral("tcp_user_timeout"),
+    QStringLiteral("target_session_attrs"), QStringLiteral("options"),
+    QStringLiteral("gssencmode"),           QStringLiteral("krbsrvname"),
+};
+const QStringList TlsOptions{QStringLiteral("sslmode"),        QStringLiteral("requiressl"),
+                             QStringLiteral("sslrootcert"),    QStringLiteral("sslcert"),
+                             QStringLiteral("sslkey"),         QStringLiteral("sslcrl"),
+                             QStringLiteral("sslcompression"), QStringLiteral("sslpassword")};
+
+// Every option in ServerOptions is either applied or refused here, with the reason.
+bool readOptions(const QString &text, QStringList *options, QString *why)
+{
+    static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
+    static const QRegularExpression plainValue(QStringLiteral("^[A-Za-z0-9_.,:/@+-]+$"));
+    for (const QString &option : text.split(separators, Qt::SkipEmptyParts)) {
+        const qsizetype equals = option.indexOf(u'=');
+        const QString name = option.left(equals).trimmed().toLower();
+        const QString value = equals < 0 ? QString() : option.mid(equals + 1);
+        if (TlsOptions.contains(name)) {
+            *why = QStringLiteral("ServerOptions may not set %1: TLS has its own keys "
+                                  "(ServerRootCertificate, ServerCertificate, ServerKey, "
+                                  "ServerPlaintext)")
+                       .arg(name);
+            return false;
+        }
+        if (!AllowedOptions.contains(name)) {
+            *why = QStringLiteral("ServerOptions: \"%1\" is not an option the records server "
+                                  "connection takes (%2)")
+                       .arg(name, AllowedOptions.join(QStringLiteral(", ")));
+            return false;
+        }
+        if (equals < 0 || !plainValue.match(value).hasMatch()) {
+            *why = QStringLiteral("ServerOptions: %1 needs a plain value (letters, digits and "
+                                  "_.,:/@+-), not \"%2\"")
+                       .arg(name, value);
+            return false;
+        }
+        options->append(name + u'=' + value);
+    }
+    return true;
+}
+
+bool readSeconds(const QString &text, int *seconds)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value <= 0)
+        return false;
+    *seconds = value;
+    return true;
+}
+
+const QStringList KnownKeys{
+    QStringLiteral("Station"),
+    QStringLiteral("Operator"),
+    QStringLiteral("Path"),
+    QStringLiteral("ServerHost"),
+    QStringLiteral("ServerPort"),
+    QStringLiteral("ServerDatabase"),
+    QStringLiteral("ServerUser"),
+    QStringLiteral("ServerOptions"),
+    QStringLiteral("ServerRootCertificate"),
+    QStringLiteral("ServerCertificate"),
+    QStringLiteral("ServerKey"),
+    QStringLiteral("ServerPlaintext"),
+    QStringLiteral("ServerTimeoutSeconds"),
+    QStringLiteral("ServerRetrySeconds"),
+};
 } // namespace
+
+QString RecordSettings::filePath()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(config).filePath(QStringLiteral("Holvar/records.conf"));
+}
 
 RecordSettings RecordSettings::load()
 {
-    QSettings store(QSettings::UserScope, QStringLiteral("Holvar"), QStringLiteral("records"));
-    store.beginGroup(QStringLiteral("Records"));
     RecordSettings settings;
-    settings.station = store.value(QStringLiteral("Station")).toString().trimmed();
+    const ConfSection section = readConfSection(filePath(), QStringLiteral("Records"));
+    QHash<QString, QString> values;
+    for (const ConfEntry &entry : section.entries)
+        values.insert(entry.key, entry.value);
+    const auto value = [&](const char *key) { return values.value(QLatin1String(key)); };
+    if (!section.problem.isEmpty()) {
+        settings.localProblem = section.problem;
+        settings.problem = section.problem;
+    }
+    for (const ConfEntry &entry : section.entries) {
+        if (!KnownKeys.contains(entry.key) && entry.key != QLatin1String("ServerPassword") &&
+            settings.problem.isEmpty())
+            settings.problem = QStringLiteral("records.conf line %1: %2 is not a setting of "
+                                              "the records (%3)")
+                                   .arg(entry.line)
+                                   .arg(entry.key, KnownKeys.join(QStringLiteral(", ")));
+    }
+
+    settings.station = value("Station");
     if (settings.station.isEmpty())
         settings.station = QSysInfo::machineHostName();
-    settings.operatorName = store.value(QStringLiteral("Operator")).toString().trimmed();
+    settings.operatorName = value("Operator");
     if (settings.operatorName.isEmpty())
         settings.operatorName = loginName();
-    settings.path = store.value(QStringLiteral("Path")).toString().trimmed();
-    if (settings.path.isEmpty())
-        settings.path = defaultPath();
+    settings.path = defaultPath();
+    if (!value("Path").isEmpty()) {
+        QString why;
+        settings.path = absoluteFile(QStringLiteral("Path"), value("Path"), &why);
+        if (settings.path.isEmpty() && settings.localProblem.isEmpty())
+            settings.localProblem = why;
+    }
 
     ServerSettings &server = settings.server;
-    server.host = store.value(QStringLiteral("ServerHost")).toString().trimmed();
-    const QString port = store.value(QStringLiteral("ServerPort")).toString().trimmed();
+    auto serverProblem = [&](const QString &why) {
+        if (settings.problem.isEmpty())
+            settings.problem = why;
+    };
+    server.host = value("ServerHost");
+    const QString port = value("ServerPort");
     if (!port.isEmpty()) {
         bool ok = false;
         server.port = port.toInt(&ok);
         if (!ok || server.port <= 0 || server.port > 65535)
-            settings.problem = QStringLiteral("ServerPort \"%1\" is not a port number").arg(port);
+            serverProblem(QStringLiteral("ServerPort \"%1\" is not a port number").arg(port));
     }
-    const QString database = store.value(QStringLiteral("ServerDatabase")).toString().trimmed();
-    if (!database.isEmpty())
-        server.database = database;
-    server.user = store.value(QStringLiteral("ServerUser")).toString().trimmed();
-    const QString retry = store.value(QStringLiteral("ServerRetrySeconds")).toString().trimmed();
-    if (!retry.isEmpty()) {
-        bool ok = false;
-        server.retrySeconds = retry.toInt(&ok);
-        if (!ok || server.retrySeconds <= 0)
-            settings.problem =
-                QStringLiteral("ServerRetrySeconds \"%1\" is not a number of seconds").arg(retry);
+    if (!value("ServerDatabase").isEmpty())
+        server.database = value("ServerDatabase");
+    server.user = value("ServerUser");
+    const QString retry = value("ServerRetrySeconds");
+    if (!retry.isEmpty() && !readSeconds(retry, &server.retrySeconds))
+        serverProblem(
+            QStringLiteral("ServerRetrySeconds \"%1\" is not a number of seconds").arg(retry));
+    const QString timeout = value("ServerTimeoutSeconds");
+    if (!timeout.isEmpty() && !readSeconds(timeout, &server.timeoutSeconds))
+        serverProblem(
+            QStringLiteral("ServerTimeoutSeconds \"%1\" is not a number of seconds").arg(timeout));
+    const QString plaintext = value("ServerPlaintext").toLower();
+    if (plaintext == QLatin1String("yes") || plaintext == QLatin1String("true"))
+        server.plaintext = true;
+    else if (!plaintext.isEmpty() && plaintext != QLatin1String("no") &&
+             plaintext != QLatin1String("false"))
+        serverProblem(QStringLiteral("ServerPlaintext must be yes or no, not \"%1\"")
+                          .arg(value("ServerPlaintext")));
+    const std::pair<const char *, QString *> files[] = {
+        {"ServerRootCertificate", &server.rootCertificate},
+        {"ServerCertificate", &server.certificate},
+        {"ServerKey", &server.key}};
+    for (const auto &[key, target] : files) {
+        const QString text = value(key);
+        if (text.isEmpty())
+            continue;
+        QString why;
+        *target = absoluteFile(QLatin1String(key), text, &why);
+        if (target->isEmpty())
+            serverProblem(why);
+        else if (target->contains(u' ') || target->contains(u';') || target->contains(u'\''))
+            serverProblem(QStringLiteral("%1 \"%2\": the path may not hold a blank, ';' or "
+                                         "quote")
+                              .arg(QLatin1String(key), text));
     }
-    server.options = store.value(QStringLiteral("ServerOptions")).toString().trimmed();
+    if (server.plaintext && !server.rootCertificate.isEmpty())
+        serverProblem(QStringLiteral("ServerPlaintext and ServerRootCertificate contradict "
+                                     "each other; set one"));
+    QString why;
+    if (!readOptions(value("ServerOptions"), &server.options, &why)) {
+        serverProblem(why);
+        server.options.clear();
+    }
     // A password in a settings file is readable by anyone who can read the file; libpq has
-    // its own protected store for it.
-    if (store.contains(QStringLiteral("ServerPassword")) ||
-        server.options.contains(QStringLiteral("password"), Qt::CaseInsensitive)) {
+    // its own protected store for it. This outweighs any other problem.
+    if (values.contains(QStringLiteral("ServerPassword")) ||
+        value("ServerOptions").contains(QStringLiteral("password"), Qt::CaseInsensitive)) {
         settings.problem = QStringLiteral(
             "records.conf holds a database password; remove it and put it in ~/.pgpass");
         server.options.clear();

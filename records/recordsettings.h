@@ -1,19 +1,35 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// The station's record settings, in the per-user settings store's Holvar folder
-// (~/.config/Holvar/records.conf, section [Records]):
+// The station's record settings, in the per-user settings folder's Holvar folder
+// (~/.config/Holvar/records.conf, which $XDG_CONFIG_HOME moves), section [Records]:
 //   Station   the station's name (the host name when empty)
 //   Operator  the operator's name (the login name when empty)
 //   Path      the station's records file (default: records.sqlite in the Holvar folder of
-//             the user's data directory, ~/.local/share/Holvar, which $XDG_DATA_HOME moves)
-//   ServerHost, ServerPort, ServerDatabase, ServerUser, ServerOptions
+//             the user's data directory, ~/.local/share/Holvar, which $XDG_DATA_HOME moves);
+//             "~/" is the user's home; a relative path is refused (it would name another
+//             file in every working folder)
+//   ServerHost, ServerPort, ServerDatabase, ServerUser
 //             the line's PostgreSQL server; no ServerHost means no server.
+//   ServerOptions
+//             further libpq options, "name=value" separated by ";" or blanks
+//             (application_name=..., keepalives_idle=...); TLS has its own keys below
+//   ServerRootCertificate
+//             the CA that signed the server's certificate: the server's name is verified
+//             (sslmode verify-full). Without it the connection is still encrypted (require)
+//   ServerCertificate, ServerKey
+//             the station's own certificate and key, for servers that ask for one
+//   ServerPlaintext
+//             "yes" allows an unencrypted connection (each sync warns); the default is no
+//   ServerTimeoutSeconds
+//             how long one statement, or a wait for a lock on the server, may take (30)
 //   ServerRetrySeconds
 //             how often the windows' uploader tries again while the server is down (60)
-// A database password never goes here: libpq finds it in ~/.pgpass (or $PGPASSFILE), or
-// the server trusts the station by peer or certificate.
+// Values are taken verbatim after the "=" (blanks around them dropped): a comma or ";" is
+// part of the value. A database password never goes here: libpq finds it in ~/.pgpass (or
+// $PGPASSFILE), or the server trusts the station by peer or certificate.
 namespace Records {
 
 struct ServerSettings
@@ -22,15 +38,25 @@ struct ServerSettings
     int port = 5432;
     QString database = QStringLiteral("holvar");
     QString user;
-    QString options; // libpq connection options, e.g. "sslmode=require"
+    QStringList options; // further libpq options, each "name=value", checked
+    QString rootCertificate;
+    QString certificate;
+    QString key;
+    bool plaintext = false; // allowed explicitly; never the default
     // How long a connection attempt may take before the server counts as down.
     int connectTimeoutSeconds = 10;
+    // How long a statement or a wait for a server-side lock may take.
+    int timeoutSeconds = 30;
     // How often a window's uploader tries again while the server is down.
     int retrySeconds = 60;
 
     bool isConfigured() const { return !host.isEmpty(); }
     // "user@host:port/database" for messages; never with a password.
     QString describe() const;
+    // libpq's sslmode for these settings: verify-full, require or disable.
+    QString sslMode() const;
+    // Every libpq option to connect with, "name=value" each.
+    QStringList connectOptions() const;
 };
 
 struct RecordSettings
@@ -39,11 +65,17 @@ struct RecordSettings
     QString operatorName;
     QString path;
     ServerSettings server;
-    // Why the settings cannot be used, e.g. a password in them; empty when they can.
+    // Why the station's own settings (Station, Operator, Path, the file itself) cannot be
+    // used; empty when they can. Runs then store no record and say why.
+    QString localProblem;
+    // Why the server settings cannot be used, e.g. a password in them; empty when they
+    // can. Only sync stops on it: the station's records stay readable.
     QString problem;
 
-    // Reads the settings store and fills in the defaults.
+    // Reads records.conf and fills in the defaults.
     static RecordSettings load();
+    // Where records.conf lies.
+    static QString filePath();
 };
 
 } // namespace Records

@@ -19,6 +19,13 @@ inline const QString SyncSummary =
     QStringLiteral("Sent %1, already on the server %2, still waiting %3.");
 inline const QString SyncConflict =
     QStringLiteral("The server holds a different record under the id %1; it stays waiting.");
+// A record the server refused: %1 its id, %2 the server's reason.
+inline const QString SyncSetAside = QStringLiteral(
+    "The server refused the record %1; it is set aside and later records went on: %2. Once "
+    "the cause is mended, \"holvar records sync --retry\" sends it again.");
+inline const QString SyncSetAsideEarlier = QStringLiteral(
+    "%1 record(s) the server refused before are set aside; \"holvar records sync --retry\" "
+    "sends them again.");
 inline const QString SyncNoServer =
     QStringLiteral("No records server is set: ServerHost in records.conf names it.");
 

@@ -105,6 +105,10 @@ bool RecordStore::open(const QString &path)
     m_path = path;
     m_error.clear();
     m_open = false;
+    // An empty name would give SQLite's private temporary database: records that vanish.
+    if (path.isEmpty())
+        return fail(QStringLiteral("cannot open the records file"),
+                    QStringLiteral("no records file is named"));
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return fail(QStringLiteral("cannot open the records file"),
                     QStringLiteral("Qt's SQLite driver (QSQLITE) is not installed"));
@@ -120,8 +124,16 @@ bool RecordStore::open(const QString &path)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         return fail(QStringLiteral("cannot open the records file"), sqlError(db.lastError()));
-    if (!configure() || !migrate())
+    if (!configure() || (m_checkOnOpen && !checkIntegrity()) || !migrate())
         return false;
+    {
+        QSqlQuery query(database());
+        if (!query.exec(QStringLiteral("SELECT identity FROM station_identity")) || !query.next())
+            return fail(QStringLiteral("cannot read the records file"),
+                        query.lastError().isValid() ? sqlError(query.lastError())
+                                                    : QStringLiteral("it has no station identity"));
+        m_stationIdentity = query.value(0).toString();
+    }
     m_open = true;
     return markInterrupted() >= 0;
 }
@@ -139,6 +151,20 @@ bool RecordStore::configure()
         if (!query.exec(QLatin1String(pragma)))
             return fail(QStringLiteral("cannot use the records file"), sqlError(query.lastError()));
     }
+    return true;
+}
+
+bool RecordStore::checkIntegrity()
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next())
+        return fail(QStringLiteral("cannot use the records file"), sqlError(query.lastError()));
+    const QString answer = query.value(0).toString();
+    if (answer != QLatin1String("ok"))
+        return fail(QStringLiteral("cannot use the records file"),
+                    QStringLiteral("it is damaged (%1); keep a copy and restore it from a "
+                                   "backup or the line's server")
+                        .arg(answer));
     return true;
 }
 
@@ -210,6 +236,21 @@ bool RecordStore::begin(Record *record)
     };
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return abandon(sqlError(query.lastError()));
+    // A test of a unit that already failed on this station is its retest: the record
+    // points at the last failed one, so a line's yield counts the unit once.
+    if (record->kind == Kind::Test && record->retryOf.isEmpty() && !record->serial.isEmpty()) {
+        query.prepare(QStringLiteral("SELECT id FROM records WHERE station = ? AND serial = ?"
+                                     " AND kind = 'test' AND verdict = 'fail'"
+                                     " ORDER BY started_utc DESC, sequence DESC LIMIT 1"));
+        query.addBindValue(record->station);
+        query.addBindValue(record->serial);
+        if (!query.exec())
+            return abandon(sqlError(query.lastError()));
+        if (query.next())
+            record->retryOf = query.value(0).toString();
+        else if (query.lastError().isValid())
+            return abandon(sqlError(query.lastError()));
+    }
     query.prepare(QStringLiteral(
         "INSERT INTO records (id, schema_version, kind, station, sequence, operator, tool,"
         " tool_version, retry_of, port, device, identification, sku, serial, started_utc,"
@@ -260,7 +301,9 @@ bool RecordStore::finish(const Record &record)
     QSqlQuery query(database());
     auto abandon = [&](const QString &why) {
         query.exec(QStringLiteral("ROLLBACK"));
-        return fail(QStringLiteral("cannot write to the records file"), why);
+        fail(QStringLiteral("cannot write to the records file"), why);
+        finishShort(record, why);
+        return false;
     };
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return abandon(sqlError(query.lastError()));
@@ -296,15 +339,44 @@ bool RecordStore::finish(const Record &record)
                     QVariant(record.error), QVariant(record.log), QVariant(record.id)});
     if (!query.exec())
         return abandon(sqlError(query.lastError()));
-    if (query.numRowsAffected() != 1)
-        return abandon(QStringLiteral("the record %1 is no longer in progress (was the run "
-                                      "taken for interrupted?)")
-                           .arg(record.id));
+    if (query.numRowsAffected() != 1) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return fail(QStringLiteral("cannot write to the records file"),
+                    QStringLiteral("the record %1 is no longer in progress (was the run "
+                                   "taken for interrupted?)")
+                        .arg(record.id));
+    }
     if (!query.exec(QStringLiteral("COMMIT")))
         return abandon(sqlError(query.lastError()));
     if (auto lock = m_runLocks.take(record.id))
         lock->unlock();
     return true;
+}
+
+void RecordStore::finishShort(const Record &record, const QString &why)
+{
+    // The whole record did not fit (a nearly full disk): its end, verdict and the reason
+    // take a few bytes, and keep the next program from blaming a run that did end. The
+    // checks, phases and log are what is lost, and the error says so.
+    QString error = QStringLiteral("the record could not be finished whole (%1); its checks, "
+                                   "phases and log are missing")
+                        .arg(why);
+    if (!record.error.isEmpty())
+        error = record.error + QStringLiteral("; ") + error;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("UPDATE records SET sku = ?, serial = ?, port = ?, device = ?,"
+                                 " identification = ?, ended_utc = ?, duration_ms = ?,"
+                                 " outcome = ?, verdict = ?, error = ?"
+                                 " WHERE id = ? AND outcome = 'in progress'"));
+    bindAll(query, {QVariant(record.sku), QVariant(record.serial), QVariant(record.port),
+                    QVariant(record.device), QVariant(record.identification),
+                    QVariant(utcText(record.ended)), QVariant(record.durationMs),
+                    QVariant(outcomeText(record.outcome)), QVariant(verdictText(record.verdict)),
+                    QVariant(error), QVariant(record.id)});
+    if (query.exec() && query.numRowsAffected() == 1) {
+        if (auto lock = m_runLocks.take(record.id))
+            lock->unlock();
+    }
 }
 
 int RecordStore::markInterrupted()
@@ -318,6 +390,10 @@ int RecordStore::markInterrupted()
     QStringList candidates;
     while (query.next())
         candidates.append(query.value(0).toString());
+    if (query.lastError().isValid()) {
+        fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return -1;
+    }
     int marked = 0;
     for (const QString &id : candidates) {
         if (m_runLocks.contains(id))
@@ -372,6 +448,12 @@ bool RecordStore::loadDetails(QList<Record> *records)
             return query.exec() || fail(QStringLiteral("cannot read the records file"),
                                         sqlError(query.lastError()));
         };
+        // A damaged page ends a scan early; what was read is then not the whole record.
+        auto scanned = [&]() {
+            return !query.lastError().isValid() ||
+                   fail(QStringLiteral("cannot read the records file"),
+                        sqlError(query.lastError()));
+        };
         if (!run(QStringLiteral("SELECT record_id, role, name, size, sha256 FROM inputs"
                                 " WHERE record_id IN (%1) ORDER BY record_id, position")))
             return false;
@@ -379,6 +461,8 @@ bool RecordStore::loadDetails(QList<Record> *records)
             byId.value(query.value(0).toString())
                 ->inputs.append({query.value(1).toString(), query.value(2).toString(),
                                  query.value(3).toLongLong(), query.value(4).toString()});
+        if (!scanned())
+            return false;
         if (!run(QStringLiteral("SELECT record_id, command, context, address, expected,"
                                 " read_value, outcome FROM checks WHERE record_id IN (%1)"
                                 " ORDER BY record_id, position")))
@@ -388,6 +472,8 @@ bool RecordStore::loadDetails(QList<Record> *records)
                 ->checks.append({query.value(1).toString(), query.value(2).toString(),
                                  query.value(3).toString(), query.value(4).toString(),
                                  query.value(5).toString(), query.value(6).toString()});
+        if (!scanned())
+            return false;
         if (!run(QStringLiteral("SELECT record_id, name, outcome, checks, words,"
                                 " first_failing_address FROM phases WHERE record_id IN (%1)"
                                 " ORDER BY record_id, position")))
@@ -397,10 +483,14 @@ bool RecordStore::loadDetails(QList<Record> *records)
                 ->phases.append({query.value(1).toString(), query.value(2).toString(),
                                  query.value(3).toInt(), query.value(4).toLongLong(),
                                  query.value(5).toString()});
+        if (!scanned())
+            return false;
         if (!run(QStringLiteral("SELECT id, log FROM records WHERE id IN (%1)")))
             return false;
         while (query.next())
             byId.value(query.value(0).toString())->log = query.value(1).toString();
+        if (!scanned())
+            return false;
     }
     return true;
 }
@@ -419,7 +509,12 @@ RecordStore::Lookup RecordStore::load(const QString &idOrPrefix, Record *record)
         fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
         return Lookup::Failed;
     }
-    if (pattern.isEmpty() || !query.next()) {
+    const bool any = !pattern.isEmpty() && query.next();
+    if (query.lastError().isValid()) {
+        fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return Lookup::Failed;
+    }
+    if (!any) {
         m_error = QStringLiteral("no record has the id %1").arg(idOrPrefix);
         return Lookup::NotFound;
     }
@@ -436,6 +531,19 @@ RecordStore::Lookup RecordStore::load(const QString &idOrPrefix, Record *record)
 
 bool RecordStore::list(const RecordFilter &filter, QList<Record> *records, bool whole)
 {
+    QList<Record> found;
+    if (!forEach(filter, whole, Order::NewestFirst, [&](const Record &record) {
+            found.append(record);
+            return true;
+        }))
+        return false;
+    *records = found;
+    return true;
+}
+
+bool RecordStore::forEach(const RecordFilter &filter, bool whole, Order order,
+                          const std::function<bool(const Record &)> &visit)
+{
     m_error.clear();
     QStringList conditions;
     QVariantList values;
@@ -447,12 +555,16 @@ bool RecordStore::list(const RecordFilter &filter, QList<Record> *records, bool 
         where("kind = ?", kindText(*filter.kind));
     if (filter.verdict)
         where("verdict = ?", verdictText(*filter.verdict));
+    if (filter.outcome)
+        where("outcome = ?", outcomeText(*filter.outcome));
     if (!filter.station.isEmpty())
         where("station = ?", filter.station);
     if (!filter.serial.isEmpty())
         where("serial = ?", filter.serial);
     if (!filter.sku.isEmpty())
         where("sku = ?", filter.sku);
+    if (!filter.operatorName.isEmpty())
+        where("operator = ?", filter.operatorName);
     if (filter.since.isValid())
         where("started_utc >= ?", utcText(filter.since));
     if (filter.until.isValid())
@@ -460,7 +572,12 @@ bool RecordStore::list(const RecordFilter &filter, QList<Record> *records, bool 
     QString sql = QStringLiteral("SELECT %1 FROM records").arg(RecordColumns);
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    // The limit keeps the newest records, whichever order they are handed out in.
     sql += QStringLiteral(" ORDER BY started_utc DESC, station DESC, sequence DESC");
+    if (filter.limit >= 0)
+        sql += QStringLiteral(" LIMIT %1").arg(filter.limit);
+    if (order == Order::OldestFirst)
+        sql = QStringLiteral("SELECT * FROM (%1) ORDER BY started_utc, station, sequence").arg(sql);
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(sql);
@@ -468,13 +585,26 @@ bool RecordStore::list(const RecordFilter &filter, QList<Record> *records, bool 
         query.addBindValue(value);
     if (!query.exec())
         return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
-    QList<Record> found;
-    while (query.next())
-        found.append(recordFromRow(query));
-    if (whole && !loadDetails(&found))
-        return false;
-    *records = found;
-    return true;
+    QList<Record> chunk;
+    auto handOut = [&]() {
+        if (whole && !loadDetails(&chunk))
+            return false;
+        for (const Record &record : std::as_const(chunk)) {
+            if (!visit(record))
+                return false;
+        }
+        chunk.clear();
+        return true;
+    };
+    while (query.next()) {
+        chunk.append(recordFromRow(query));
+        if (chunk.size() == DetailsPerQuery && !handOut())
+            return false;
+    }
+    // A damaged page ends the scan early: what was read is not the whole answer.
+    if (query.lastError().isValid())
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+    return handOut();
 }
 
 bool RecordStore::pending(int limit, QList<Record> *records)
@@ -491,11 +621,14 @@ bool RecordStore::pendingIds(QStringList *ids)
     if (!query.exec(
             QStringLiteral("SELECT id FROM records r WHERE outcome <> 'in progress'"
                            " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)"
+                           " AND NOT EXISTS (SELECT 1 FROM set_aside a WHERE a.record_id = r.id)"
                            " ORDER BY started_utc, station, sequence")))
         return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
     ids->clear();
     while (query.next())
         ids->append(query.value(0).toString());
+    if (query.lastError().isValid())
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
     return true;
 }
 
@@ -518,6 +651,9 @@ bool RecordStore::loadWhole(const QStringList &ids, QList<Record> *records)
             const Record record = recordFromRow(query);
             byId.insert(record.id, record);
         }
+        if (query.lastError().isValid())
+            return fail(QStringLiteral("cannot read the records file"),
+                        sqlError(query.lastError()));
     }
     QList<Record> found;
     for (const QString &id : ids) {
@@ -536,9 +672,10 @@ bool RecordStore::loadWhole(const QStringList &ids, QList<Record> *records)
 int RecordStore::pendingCount()
 {
     QSqlQuery query(database());
-    if (!query.exec(
-            QStringLiteral("SELECT COUNT(*) FROM records r WHERE outcome <> 'in progress'"
-                           " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)")) ||
+    if (!query.exec(QStringLiteral(
+            "SELECT COUNT(*) FROM records r WHERE outcome <> 'in progress'"
+            " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)"
+            " AND NOT EXISTS (SELECT 1 FROM set_aside a WHERE a.record_id = r.id)")) ||
         !query.next()) {
         fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
         return -1;
@@ -554,6 +691,44 @@ bool RecordStore::markSent(const QString &id)
     query.addBindValue(id);
     query.addBindValue(utcText(QDateTime::currentDateTimeUtc()));
     if (!query.exec())
+        return fail(QStringLiteral("cannot write to the records file"),
+                    sqlError(query.lastError()));
+    return true;
+}
+
+bool RecordStore::setAside(const QString &id, const QString &reason)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO set_aside (record_id, reason, set_utc) VALUES (?, ?, ?)"));
+    query.addBindValue(id);
+    query.addBindValue(reason);
+    query.addBindValue(utcText(QDateTime::currentDateTimeUtc()));
+    if (!query.exec())
+        return fail(QStringLiteral("cannot write to the records file"),
+                    sqlError(query.lastError()));
+    return true;
+}
+
+bool RecordStore::setAsideRecords(QList<std::pair<QString, QString>> *records)
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("SELECT a.record_id, a.reason FROM set_aside a"
+                                   " WHERE NOT EXISTS (SELECT 1 FROM uploads u"
+                                   " WHERE u.record_id = a.record_id) ORDER BY a.set_utc")))
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+    records->clear();
+    while (query.next())
+        records->append({query.value(0).toString(), query.value(1).toString()});
+    if (query.lastError().isValid())
+        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+    return true;
+}
+
+bool RecordStore::retrySetAside()
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("DELETE FROM set_aside")))
         return fail(QStringLiteral("cannot write to the records file"),
                     sqlError(query.lastError()));
     return true;

@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,8 +22,11 @@ struct RecordFilter
     QString station;
     QString serial;
     QString sku;
-    QDateTime since; // started at or after
-    QDateTime until; // started before
+    QString operatorName;
+    std::optional<Outcome> outcome;
+    QDateTime since;   // started at or after
+    QDateTime until;   // started before
+    qint64 limit = -1; // at most this many records (the newest first); -1: all
 };
 
 // The station's records file (SQLite). Write-ahead logging with full synchronous commits,
@@ -43,7 +47,13 @@ public:
     // Opens (creating it and its folder if need be) and migrates the file, then marks the
     // records of dead runs interrupted. False with error() when the file cannot be used.
     bool open(const QString &path);
+    // Reads the whole file once on opening (SQLite's quick check), so that a damaged file
+    // is refused before a run writes into it; the writers of runs ask for it.
+    void setCheckOnOpen(bool check) { m_checkOnOpen = check; }
     bool isOpen() const { return m_open; }
+    // The file's station identity (32 hex digits), made once when the file was made or
+    // migrated and never changed; empty until opened.
+    const QString &stationIdentity() const { return m_stationIdentity; }
     const QString &path() const { return m_path; }
     // Why the last operation failed, in words for the operator.
     const QString &error() const { return m_error; }
@@ -62,6 +72,12 @@ public:
     // Records that pass the filter, newest first, without checks, phases and log unless
     // asked for. False with error() on failure.
     bool list(const RecordFilter &filter, QList<Record> *records, bool whole = false);
+    // The same records handed one at a time to the visitor, a few hundred read at once, so
+    // that memory stays bounded however many there are; oldest first when asked. The
+    // visitor returns false to stop (a write error), and then so does this.
+    enum class Order { NewestFirst, OldestFirst };
+    bool forEach(const RecordFilter &filter, bool whole, Order order,
+                 const std::function<bool(const Record &)> &visit);
 
     // Finished records the line's server does not have yet, oldest first, whole.
     bool pending(int limit, QList<Record> *records);
@@ -72,22 +88,32 @@ public:
     bool markSent(const QString &id);
     // Marks these sent in one transaction: all or none.
     bool markSent(const QStringList &ids);
+    // A record the server refused: kept out of the pending ones, with the server's reason,
+    // so that later records go on; retrySetAside() makes them all pending again.
+    bool setAside(const QString &id, const QString &reason);
+    bool setAsideRecords(QList<std::pair<QString, QString>> *records); // id, reason
+    bool retrySetAside();
 
     // The connection, for the tests and the benchmarks that look under the hood.
     QSqlDatabase database() const;
 
 private:
     bool configure();
+    bool checkIntegrity();
     bool migrate();
     bool loadDetails(Record *record);
     bool loadDetails(QList<Record> *records);
     bool fail(const QString &what, const QString &why);
+    // After a failed finish: the record's end and verdict alone, with why it is not whole.
+    void finishShort(const Record &record, const QString &why);
     QString lockPath(const QString &id) const;
 
     QString m_connection;
     QString m_path;
     QString m_error;
     bool m_open = false;
+    bool m_checkOnOpen = false;
+    QString m_stationIdentity;
     // The lock files of the runs this store is writing, by record id.
     QHash<QString, std::shared_ptr<QLockFile>> m_runLocks;
 };

@@ -1,5 +1,7 @@
 #include "recorduploader.h"
 
+#include "recordqueries.h"
+
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -15,7 +17,9 @@ namespace {
 constexpr int BatchRecords = 200;
 constexpr qsizetype BatchChars = 4 * 1024 * 1024;
 
-QString sqlError(const QSqlError &error)
+// The server's own words for a failure (named apart from the store's, which the
+// Windows check compiles together with this file).
+QString serverError(const QSqlError &error)
 {
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.text().trimmed() : text;
@@ -40,7 +44,7 @@ RecordUploader::~RecordUploader()
 
 QStringList RecordUploader::serverSchema()
 {
-    return {
+    return QStringList{
         QStringLiteral("CREATE TABLE records ("
                        " id uuid PRIMARY KEY,"
                        " digest text NOT NULL,"
@@ -65,7 +69,8 @@ QStringList RecordUploader::serverSchema()
                        " verdict text NOT NULL,"
                        " error text NOT NULL,"
                        " log text NOT NULL,"
-                       " received_utc timestamptz NOT NULL DEFAULT now())"),
+                       " received_utc timestamptz NOT NULL DEFAULT now(),"
+                       " station_identity text)"),
         QStringLiteral("CREATE TABLE inputs ("
                        " record_id uuid NOT NULL REFERENCES records(id),"
                        " position integer NOT NULL,"
@@ -88,7 +93,11 @@ QStringList RecordUploader::serverSchema()
         QStringLiteral("CREATE INDEX records_serial ON records (serial, started_utc)"),
         QStringLiteral("CREATE INDEX records_sku ON records (sku, started_utc)"),
         QStringLiteral("CREATE INDEX records_station ON records (station, sequence)"),
-    };
+        // One records file, one identity: a second record under its identity, station and
+        // sequence is refused (a file copied to a second PC).
+        QStringLiteral("CREATE UNIQUE INDEX records_station_identity"
+                       " ON records (station_identity, station, sequence)"),
+    } + RecordQueries::serverIndexes(); // the figures of "holvar serve"
 }
 
 bool RecordUploader::connectServer(QString *why)
@@ -108,22 +117,26 @@ bool RecordUploader::connectServer(QString *why)
     db.setUserName(m_server.user);
     // libpq finds the password itself (~/.pgpass, $PGPASSFILE); a server that is down must
     // not hold the station up for long.
-    QString options = QStringLiteral("connect_timeout=%1").arg(m_server.connectTimeoutSeconds);
-    if (!m_server.options.isEmpty())
-        options += u';' + m_server.options;
-    db.setConnectOptions(options);
+    // Encrypted unless the settings allow plaintext in so many words; the options are
+    // checked plain values (RecordSettings), so none can smuggle in another.
+    db.setConnectOptions(m_server.connectOptions().join(u';'));
     if (!db.open()) {
         *why = QStringLiteral("cannot reach the records server %1: %2")
-                   .arg(m_server.describe(), sqlError(db.lastError()));
+                   .arg(m_server.describe(), serverError(db.lastError()));
         return false;
     }
     QSqlQuery query(db);
     // A batch is marked sent on the station only once its commit is on the server's disk,
     // whatever the server's own default.
+    // A sync stuck behind a lock or a slow statement on the server ends with an error
+    // instead of waiting for ever.
+    const QString timeout = QStringLiteral("'%1s'").arg(m_server.timeoutSeconds);
     if (!query.exec(QStringLiteral("SET standard_conforming_strings = on")) ||
-        !query.exec(QStringLiteral("SET synchronous_commit = on"))) {
+        !query.exec(QStringLiteral("SET synchronous_commit = on")) ||
+        !query.exec(QStringLiteral("SET statement_timeout = ") + timeout) ||
+        !query.exec(QStringLiteral("SET lock_timeout = ") + timeout)) {
         *why = QStringLiteral("the records server %1 refused the session: %2")
-                   .arg(m_server.describe(), sqlError(query.lastError()));
+                   .arg(m_server.describe(), serverError(query.lastError()));
         return false;
     }
     return true;
@@ -135,17 +148,17 @@ bool RecordUploader::ensureSchema(QString *why)
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT to_regclass('records') IS NOT NULL")) || !query.next()) {
         *why = QStringLiteral("cannot read the records server %1: %2")
-                   .arg(m_server.describe(), sqlError(query.lastError()));
+                   .arg(m_server.describe(), serverError(query.lastError()));
         return false;
     }
     if (query.value(0).toBool())
-        return true;
+        return ensureStationIdentity(why);
     db.transaction();
     for (const QString &statement : serverSchema()) {
         if (!query.exec(statement)) {
             *why = QStringLiteral("the records server %1 has no records tables, and this station "
                                   "may not make them: %2")
-                       .arg(m_server.describe(), sqlError(query.lastError()));
+                       .arg(m_server.describe(), serverError(query.lastError()));
             db.rollback();
             return false;
         }
@@ -153,7 +166,49 @@ bool RecordUploader::ensureSchema(QString *why)
     if (!db.commit()) {
         *why = QStringLiteral("the records server %1 has no records tables, and this station "
                               "may not make them: %2")
-                   .arg(m_server.describe(), sqlError(db.lastError()));
+                   .arg(m_server.describe(), serverError(db.lastError()));
+        return false;
+    }
+    return true;
+}
+
+QStringList RecordUploader::serverStationIdentityStep()
+{
+    return {QStringLiteral("ALTER TABLE records ADD COLUMN IF NOT EXISTS station_identity text"),
+            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS records_station_identity"
+                           " ON records (station_identity, station, sequence)")};
+}
+
+bool RecordUploader::ensureStationIdentity(QString *why)
+{
+    // Tables made before station identities lack the column: the owner's sync adds it;
+    // a station without that right stops with the statements its administrator runs.
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE"
+                                   " table_name = 'records' AND column_name = 'station_identity'"
+                                   " AND table_schema = current_schema()")) ||
+        !query.next()) {
+        *why = QStringLiteral("cannot read the records server %1: %2")
+                   .arg(m_server.describe(), serverError(query.lastError()));
+        return false;
+    }
+    if (query.value(0).toInt() > 0)
+        return true;
+    db.transaction();
+    for (const QString &statement : serverStationIdentityStep()) {
+        if (!query.exec(statement)) {
+            *why = QStringLiteral("the records server %1 has no station identities yet, and this "
+                                  "station may not add them (%2); its owner runs: %3")
+                       .arg(m_server.describe(), serverError(query.lastError()),
+                            serverStationIdentityStep().join(QStringLiteral("; ")));
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        *why = QStringLiteral("the records server %1 has no station identities yet: %2")
+                   .arg(m_server.describe(), serverError(db.lastError()));
         return false;
     }
     return true;
@@ -195,6 +250,7 @@ QString RecordUploader::recordRow(const Record &record, const QString &digest) c
         literal(verdictText(record.verdict)),
         literal(record.error),
         literal(record.log),
+        literal(m_store.stationIdentity()),
     };
     return u'(' + values.join(u',') + u')';
 }
@@ -242,9 +298,10 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
     QSqlQuery query(db);
     query.setForwardOnly(true);
     auto failed = [&](const QSqlError &error) {
+        m_lastState = error.nativeErrorCode();
         result->error =
             QStringLiteral("the records server %1 did not take records %2 to %3: %4")
-                .arg(m_server.describe(), records.first().id, records.last().id, sqlError(error));
+                .arg(m_server.describe(), records.first().id, records.last().id, serverError(error));
         db.rollback();
         return false;
     };
@@ -258,12 +315,14 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
     // rows, or nothing does; a record's rows go in only when the record did.
     if (!db.transaction())
         return failed(db.lastError());
-    if (!query.exec(QStringLiteral("INSERT INTO records (id, digest, schema_version, kind, "
-                                   "station, sequence, operator, tool, tool_version, retry_of, "
-                                   "port, device, identification, sku, serial, started_utc, "
-                                   "ended_utc, utc_offset_s, duration_ms, outcome, verdict, error, "
-                                   "log) VALUES %1 ON CONFLICT (id) DO NOTHING RETURNING id::text")
-                        .arg(recordRows.join(u','))))
+    if (!query.exec(
+            QStringLiteral(
+                "INSERT INTO records (id, digest, schema_version, kind, "
+                "station, sequence, operator, tool, tool_version, retry_of, "
+                "port, device, identification, sku, serial, started_utc, "
+                "ended_utc, utc_offset_s, duration_ms, outcome, verdict, error, "
+                "log, station_identity) VALUES %1 ON CONFLICT (id) DO NOTHING RETURNING id::text")
+                .arg(recordRows.join(u','))))
         return failed(query.lastError());
     QSet<QString> inserted;
     while (query.next())
@@ -315,6 +374,16 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
     return true;
 }
 
+bool RecordUploader::refusedRecord() const
+{
+    // SQLSTATE classes that say "not this record": bad data (22), a constraint (23), no
+    // right to insert it (42). Anything else (a lock or statement timeout, a connection
+    // lost, a server shutting down) may pass: the records stay pending as they are.
+    const QString state = m_lastState;
+    return state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23")) ||
+           state.startsWith(QLatin1String("42"));
+}
+
 SyncResult RecordUploader::sync(std::stop_token stop)
 {
     SyncResult result;
@@ -324,12 +393,19 @@ SyncResult RecordUploader::sync(std::stop_token stop)
         if (!result.error.isEmpty())
             QSqlDatabase::database(m_connection, false).close();
         result.pending = m_store.pendingCount();
+        if (result.pending < 0 && result.error.isEmpty())
+            result.error = m_store.error();
         return result;
     };
     if (!m_server.isConfigured()) {
         result.error = QStringLiteral("no records server is set (ServerHost in records.conf)");
         return finish();
     }
+    if (m_server.plaintext)
+        result.warnings.append(
+            QStringLiteral("warning: records go to %1 unencrypted (ServerPlaintext=yes in "
+                           "records.conf)")
+                .arg(m_server.describe()));
     if (!connectServer(&result.error) || !ensureSchema(&result.error))
         return finish();
     // The records pending now, oldest first; those finished meanwhile go at the next sync.
@@ -357,8 +433,35 @@ SyncResult RecordUploader::sync(std::stop_token stop)
         next += batch.size();
         // Records the server holds differently are reported and stay pending.
         QStringList sent;
-        if (!sendBatch(batch, &result, &sent))
-            break;
+        if (!sendBatch(batch, &result, &sent)) {
+            if (!refusedRecord())
+                break;
+            // The server refused something in this batch: each record alone, so that the
+            // one it refuses is set aside and the others go.
+            result.error.clear();
+            bool stopped = false;
+            for (const Record &record : std::as_const(batch)) {
+                if (sendBatch({record}, &result, &sent))
+                    continue;
+                if (!refusedRecord()) {
+                    stopped = true;
+                    break;
+                }
+                const QString reason = result.error;
+                result.error.clear();
+                if (!m_store.setAside(record.id, reason)) {
+                    result.error = m_store.error();
+                    stopped = true;
+                    break;
+                }
+                result.setAside.append({record.id, reason});
+            }
+            if (!m_store.markSent(sent) && result.error.isEmpty())
+                result.error = m_store.error();
+            if (stopped || !result.error.isEmpty())
+                break;
+            continue;
+        }
         // The server has these on its disk: one local commit marks them all sent. A mark
         // lost here only means a harmless resend.
         if (!m_store.markSent(sent)) {

@@ -17,7 +17,11 @@ struct SyncResult
     QStringList conflicts; // ids under which the server holds a different record
     int pending = 0;       // records still waiting after this sync
     QString error;         // why the sync stopped early; empty when it went through
-    bool ok() const { return error.isEmpty() && conflicts.isEmpty(); }
+    QStringList warnings;  // said on every sync, e.g. a connection that is not encrypted
+    // Records the server refused during this sync (id, the server's reason): set aside so
+    // that later records went on.
+    QList<std::pair<QString, QString>> setAside;
+    bool ok() const { return error.isEmpty() && conflicts.isEmpty() && setAside.isEmpty(); }
 };
 
 // Sends the station's finished records to the line's PostgreSQL server, oldest first, in
@@ -44,10 +48,13 @@ public:
     // to insert and select). The uploader makes them itself when they are missing and its
     // role may.
     static QStringList serverSchema();
+    // The step that adds station identities to tables made before them.
+    static QStringList serverStationIdentityStep();
 
 private:
     bool connectServer(QString *why);
     bool ensureSchema(QString *why);
+    bool ensureStationIdentity(QString *why);
     QString literal(const QString &text) const;
     QString recordRow(const Record &record, const QString &digest) const;
     // A record as rows of the server's tables, in SQL.
@@ -60,10 +67,14 @@ private:
     Rows rowsOf(const Record &record) const;
     // Sends one batch; the ids the server has now (sent or there already) go to *sent.
     bool sendBatch(const QList<Record> &records, SyncResult *result, QStringList *sent);
+    // Whether the last failed batch was refused for what it held (not for a timeout or a
+    // lost connection).
+    bool refusedRecord() const;
 
     RecordStore &m_store;
     ServerSettings m_server;
     QString m_connection;
+    QString m_lastState; // the SQLSTATE of the last failed statement
 };
 
 } // namespace Records

@@ -28,6 +28,7 @@ void RecordWriter::post(std::function<void(RecordStore &)> job)
 void RecordWriter::run()
 {
     RecordStore store;
+    store.setCheckOnOpen(true);
     store.open(m_path);
     for (;;) {
         std::function<void(RecordStore &)> job;

@@ -7,7 +7,12 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev libbenchmark-dev
           fonts-liberation xvfb xauth xdotool libqt6sql6-sqlite libqt6sql6-psql postgresql
           help2man dpkg-dev file lintian desktop-file-utils g++-mingw-w64-x86-64-posix
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev qt6-httpserver-dev chromium)
+# The Debian package's build (debhelper) and its checks (hardening-check is in devscripts);
+# a window manager for the tests that need a window's frame under Xvfb.
+packages+=(debhelper devscripts python3 openbox x11-utils)
+# Qt HTTP Server's CMake files want Qt WebSockets', which its Debian package does not pull in.
+packages+=(qt6-websockets-dev)
 missing=()
 # ImageMagick takes the pictures of the windows in the headless demos.
 packages+=(imagemagick)

@@ -11,8 +11,11 @@ if [ "${1:-}" = "--sanitize" ]; then
   shift
   scripts/setup.sh --no-build
   if [ ! -f build-sanitize/build.ninja ]; then
+    # Line tables only (-g1): enough for the sanitizers' stack traces, and a good part
+    # quicker to build and link than full debug information.
     cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DHOLVAR_SANITIZE=ON >/dev/null
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DHOLVAR_SANITIZE=ON >/dev/null
   fi
   cmake --build build-sanitize -j"$(nproc)"
   # Qt keeps some process-lifetime allocations; leaks are not what this run looks for.
@@ -20,9 +23,23 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp
   cd build-sanitize
   # The package and the Windows syntax check say nothing new about a sanitized build.
-  exec ctest --output-on-failure --timeout 900 -j2 -E "^(package_check|windows_portability)" "$@"
+  # The tests that only wait first, with more slots than cores, as below (fewer than
+  # there: a sanitized program needs more of the processor for the same work).
+  status=0
+  ctest --output-on-failure --timeout 900 -j4 -L waits -E "^(package_check|windows_portability)" \
+    "$@" || status=$?
+  ctest --output-on-failure --timeout 900 -j2 -LE waits -E "^(package_check|windows_portability)" \
+    "$@" || status=$?
+  exit $status
 fi
 
 scripts/setup.sh
 cd build
-ctest --output-on-failure --timeout 600 -j2 "$@"
+# The tests that only wait (label waits: the fault matrix, asleep through the module's
+# delays and checking no more than an upper bound on them) go first, with more slots than
+# the machine has cores; then the rest, two at a time, so that the tests that measure time
+# keep the quiet they have always had. Both passes run even when the first fails.
+status=0
+ctest --output-on-failure --timeout 600 -j6 -L waits "$@" || status=$?
+ctest --output-on-failure --timeout 600 -j2 -LE waits "$@" || status=$?
+exit $status

@@ -1,10 +1,13 @@
 // Figures of the upgrade tool against the physical limit of its serial line, with the
 // module simulator paced at 9600 baud 8N2 (11 bits a character: 1.146 ms):
 //  - loading a 2,000-word image: 5 characters a word, floor 5.73 ms a word (goal <= 1.03);
-//  - verifying it: 6 characters out and 3 back a word, floor 10.3 ms (goal <= 1.1);
+//  - verifying it: 6 characters out and 3 back a word, floor 10.3 ms (goal <= 1.05), with
+//    the turnaround (last answer byte in to the next frame's first byte out) as the
+//    module saw it;
 //  - a whole passed update against the sum of its fixed waits and its line floor.
 #include "cancellation.h"
 #include "discovery.h"
+#include "exchanges.h"
 #include "frames.h"
 #include "mainsub.h"
 #include "modsimprocess.h"
@@ -76,6 +79,18 @@ double moduleSideLoadSeconds(const ModsimProcess &modsim)
     return lastWord - begin + LoadBeginCommand().size() * CharacterSeconds;
 }
 
+// The verify's exchanges: the read-back frames after the last load ended.
+BenchExchanges::Figures verifyFigures(const ModsimProcess &modsim)
+{
+    const QList<ModsimProcess::LogEntry> log = modsim.readLog();
+    double lastLoadEnd = 0;
+    for (const ModsimProcess::LogEntry &entry : log) {
+        if (entry.dir == ModsimProcess::LogEntry::Frame && entry.frame == LoadEndCommand())
+            lastLoadEnd = entry.time;
+    }
+    return BenchExchanges::exchangeFigures(log, BootReadCommand(), CharacterSeconds, lastLoadEnd);
+}
+
 bool startModule(ModsimProcess &modsim, PortMapFixture &ports)
 {
     const QString device = ports.devicePath("module");
@@ -87,7 +102,8 @@ bool startModule(ModsimProcess &modsim, PortMapFixture &ports)
     return true;
 }
 
-void benchLoadAndVerify(MainSub &mainSub, ImageTransfer &transfer, const QString &update)
+void benchLoadAndVerify(MainSub &mainSub, ImageTransfer &transfer, const QString &update,
+                        const ModsimProcess &modsim)
 {
     SerialPort &port = mainSub.port();
     OpenComPort(port, 1);
@@ -110,9 +126,10 @@ void benchLoadAndVerify(MainSub &mainSub, ImageTransfer &transfer, const QString
     mainSub.state().UpdateImagePath = update;
     clock.restart();
     const bool verified = transfer.VerifyImage();
-    report("verify 2000 words", seconds(clock), UpdateWords * 9 * CharacterSeconds, 1.1);
+    report("verify 2000 words", seconds(clock), UpdateWords * 9 * CharacterSeconds, 1.05);
     if (!verified)
         std::printf("verification FAILED\n");
+    BenchExchanges::report("verify, per word", verifyFigures(modsim), 9, CharacterSeconds, 1.05);
     port.setPortOpen(false);
 }
 
@@ -121,6 +138,7 @@ void benchLoadAndVerify(MainSub &mainSub, ImageTransfer &transfer, const QString
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    BenchExchanges::printLoad();
     PortMapFixture ports;
     QTemporaryDir images;
     const QList<qint32> updateWords = randomWords(UpdateWords);
@@ -139,7 +157,7 @@ int main(int argc, char *argv[])
         ModsimProcess modsim;
         if (!startModule(modsim, ports))
             return 1;
-        benchLoadAndVerify(mainSub, transfer, update);
+        benchLoadAndVerify(mainSub, transfer, update, modsim);
         report("load 2000 words, module side", moduleSideLoadSeconds(modsim),
                (LoadBeginCommand().size() + UpdateWords * 5) * CharacterSeconds, 1.03);
     }
@@ -167,5 +185,8 @@ int main(int argc, char *argv[])
     std::printf("whole update: fixed waits %.2f s + line floor %.3f s (%d characters)\n",
                 fixedWaits, lineFloor, characters);
     report("whole update (2000 + 100 + 2000 words)", whole, fixedWaits + lineFloor, 1.05);
+    BenchExchanges::report("whole update: verify, per word", verifyFigures(modsim), 9,
+                           CharacterSeconds, 1.05);
+    BenchExchanges::printLoad();
     return 0;
 }

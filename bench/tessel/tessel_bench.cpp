@@ -7,8 +7,9 @@
 //  - writes: 1,000 W lines against the simulated module: the time beyond their 0.04 s
 //    waits under 1 ms a line;
 //  - dump: Read Module Registers (310 reads of 7 bytes out and 3 back) against the module
-//    paced at 9600 baud 8N2: no more than 1.05 times the line floor of 3.55 s; unpaced,
-//    under 0.5 s.
+//    paced at 9600 baud 8N2: no more than 1.03 times the line floor of 3.55 s; unpaced,
+//    under 0.5 s; with the time of a read and the turnaround (last answer byte in to the
+//    next frame's first byte out) as the module saw them.
 // The machine is shared, so each script and file figure comes from seven runs: the
 // absolute goals are checked on the median elapsed time, the ratios on the least
 // processor time of this thread, with the allocator told to keep freed memory: otherwise
@@ -16,6 +17,7 @@
 // the logic's own work.
 // Usage: tessel_bench [script] [files] [writes] [dump]   (all when none is named)
 #include "cancellation.h"
+#include "exchanges.h"
 #include "modsimprocess.h"
 #include "portmapfixture.h"
 #include "recordingworkbench.h"
@@ -235,13 +237,18 @@ void benchWrites()
     verdict(beyondMs < 1.0 && link.bench.result.count(QStringLiteral("Write     ")) == Lines);
 }
 
-double dumpSeconds(const QStringList &options, int *lines)
+constexpr double CharacterSeconds = 11 / 9600.0;
+
+double dumpSeconds(const QStringList &options, int *lines,
+                   BenchExchanges::Figures *figures = nullptr)
 {
     Connected link;
     if (!link.start(options))
         return -1;
     const double seconds = measure([&] { link.utility.readModuleRegisters(); }).elapsed;
     *lines = int(link.bench.command.count(QStringLiteral("\r\n")));
+    if (figures)
+        *figures = BenchExchanges::exchangeFigures(link.modsim.readLog(), "*R", CharacterSeconds);
     return seconds;
 }
 
@@ -254,16 +261,22 @@ void benchDump()
     // Best of three paced dumps: the line floor is fixed, so the least time is the one
     // least disturbed by whatever else the machine was doing.
     double paced = -1;
+    BenchExchanges::Figures figures;
     for (int run = 0; run < 3; ++run) {
-        const double seconds = dumpSeconds({QStringLiteral("--paced")}, &pacedLines);
-        if (seconds > 0 && (paced < 0 || seconds < paced))
+        BenchExchanges::Figures these;
+        const double seconds = dumpSeconds({QStringLiteral("--paced")}, &pacedLines, &these);
+        if (seconds > 0 && (paced < 0 || seconds < paced)) {
             paced = seconds;
+            figures = these;
+        }
     }
     const double unpaced = dumpSeconds({}, &unpacedLines);
     std::printf("dump of 310 registers: paced (best of 3) %.3f s = %.3f x the line floor of %.3f s "
-                "(goal: <= 1.05); unpaced %.3f s (goal: < 0.5 s)\n",
+                "(goal: <= 1.03); unpaced %.3f s (goal: < 0.5 s)\n",
                 paced, paced / floor, floor, unpaced);
-    verdict(paced > 0 && paced / floor <= 1.05 && unpaced > 0 && unpaced < 0.5 &&
+    BenchExchanges::report("dump, per read (best run)", figures, 10, CharacterSeconds, 1.03);
+    BenchExchanges::printLoad();
+    verdict(paced > 0 && paced / floor <= 1.03 && unpaced > 0 && unpaced < 0.5 &&
             pacedLines == 312 && unpacedLines == 312);
 }
 } // namespace

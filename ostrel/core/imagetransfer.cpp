@@ -55,12 +55,18 @@ bool ImageTransfer::LoadImageFile(const QString &path, const QString &label)
 
     m_port.Output(LoadBeginCommand());
     m_port.Input(); // whatever the module said before the load is of no interest
-    // The words go back to back; the line sets the pace. No window events meanwhile.
+    // The words go back to back, handed to the port at the line's pace with a couple of
+    // words in hand: the line never waits for the next word, and a run that ends leaves
+    // no more than those behind it (a driver or a pseudo-terminal would otherwise take
+    // seconds of the image and send them after the final reset). No window events
+    // meanwhile.
+    const double wordsInHandSeconds =
+        LoadWordsInHand * LoadWordCommand(0).size() * m_port.characterSeconds();
     const qint64 total = image.items().size();
     qint64 sent = 0;
     for (const qint32 item : image.items()) {
-        if (!m_port.Output(LoadWordCommand(item)))
-            break; // the device went away; the sequence reports it
+        if (!m_port.waitForLine(wordsInHandSeconds) || !m_port.Output(LoadWordCommand(item)))
+            break; // the run ended or the device went away; the sequence reports it
         ++m_lastWords;
         m_console.showTransferProgress(UpgradeConsole::Transfer::Loading, ++sent, total);
     }

@@ -16,6 +16,9 @@ public:
     // word is 0 to 16777215, so this one never verifies.
     static constexpr qint32 NoWord = -1;
 
+    // Words of a load still to go out on the line when the next one is handed over.
+    static constexpr int LoadWordsInHand = 2;
+
     ImageTransfer(SerialPort &port, UpgradeConsole &console, ToolState &state);
 
     // Logs the loading line, streams every word of the file and ends the load. False,

@@ -38,6 +38,7 @@ Form1::Form1(Dialogs &dialogs, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(OstrelText::DesignCaption);
+    setWindowIcon(IconPainter::windowIcon());
     setFixedSize(ClientSize);
     // The window's default font is 8 points; the message box gets its 10 points on load.
     QFont windowFont = font();

@@ -74,3 +74,11 @@ QIcon IconPainter::failIcon()
 {
     return bothSizes(&IconPainter::failPixmap);
 }
+
+QIcon IconPainter::windowIcon()
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(passPixmap(size));
+    return icon;
+}

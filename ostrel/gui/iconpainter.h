@@ -14,4 +14,7 @@ public:
     static QPixmap failPixmap(int size);
     static QIcon passIcon();
     static QIcon failIcon();
+    // The window's icon, for title bars and task bars: the pass picture at the sizes
+    // they ask for, as the desktop entry's icon is.
+    static QIcon windowIcon();
 };

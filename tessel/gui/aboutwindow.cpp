@@ -88,9 +88,19 @@ void AboutWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (QWidget *owner = parentWidget()) {
-        QRect where = frameGeometry();
-        where.moveCenter(owner->window()->frameGeometry().center());
-        move(where.topLeft());
+        // Centred frame on frame. Before it is first shown the window manager has not
+        // framed this window yet: its frame is taken to be as wide as the main window's
+        // (the same manager frames both), and move() then places the client area, which
+        // sits inside that frame.
+        const QWidget *main = owner->window();
+        const QMargins frame(main->geometry().left() - main->frameGeometry().left(),
+                             main->geometry().top() - main->frameGeometry().top(),
+                             main->frameGeometry().right() - main->geometry().right(),
+                             main->frameGeometry().bottom() - main->geometry().bottom());
+        const bool framed = frameGeometry() != geometry();
+        QRect where = framed ? frameGeometry() : geometry().marginsAdded(frame);
+        where.moveCenter(main->frameGeometry().center());
+        move(framed ? where.topLeft() : where.marginsRemoved(frame).topLeft());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "aboutwindow.h"
 #include "backgrounduploader.h"
 #include "crlftextbox.h"
+#include "deferredprogress.h"
 #include "dialogs.h"
 #include "facebutton.h"
 #include "formfonts.h"
@@ -140,6 +141,7 @@ void MainWindow::buildForm()
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
     m_progress->setVisible(false);
+    m_progressSteps = new DeferredProgress(m_progress);
 
     m_commandCaption =
         caption(QStringLiteral("Label3"), GuiTexts::CommandCaption, arialFont(15.75, true),
@@ -388,26 +390,22 @@ bool MainWindow::progressVisible() const
 
 void MainWindow::setProgressMaximum(int maximum)
 {
-    // QProgressBar forgets its value when the range no longer holds it; the form's bar
-    // keeps it, at the new maximum at most.
-    const int value = m_progress->value();
-    m_progress->setMaximum(qMax(0, maximum));
-    m_progress->setValue(qBound(0, value, m_progress->maximum()));
+    m_progressSteps->setMaximum(maximum);
 }
 
 int MainWindow::progressMaximum() const
 {
-    return m_progress->maximum();
+    return m_progressSteps->maximum();
 }
 
 void MainWindow::setProgressValue(int value)
 {
-    m_progress->setValue(qBound(0, value, m_progress->maximum()));
+    m_progressSteps->setValue(value);
 }
 
 int MainWindow::progressValue() const
 {
-    return m_progress->value();
+    return m_progressSteps->value();
 }
 
 void MainWindow::setStatusText(const QString &text)

@@ -12,6 +12,7 @@ namespace Records {
 class BackgroundUploader;
 }
 class CrLfTextBox;
+class DeferredProgress;
 class Dialogs;
 class FaceButton;
 class QAction;
@@ -114,6 +115,7 @@ private:
     FaceButton *m_load = nullptr;          // Command5
     FaceButton *m_validation = nullptr;    // Command6
     QProgressBar *m_progress = nullptr;    // ProgressBar1
+    DeferredProgress *m_progressSteps = nullptr; // its value, shown between exchanges
     QLabel *m_commandCaption = nullptr;    // Label3
     QLabel *m_resultCaption = nullptr;     // Label5
     QLabel *m_banner = nullptr;            // Label4

@@ -99,6 +99,7 @@ TEST_F(HolvarFiles, StatusesForTheCommandLineAndForBadFiles)
         {{"diff", "a.txt"}, 2, "'diff' needs A and B"},
         {{"dump", "--controller", "B"}, 2, "'B' is not a two-digit hexadecimal value"},
         {{"run", "a.txt", "--port", "COM17"}, 2, "'COM17' is neither COM1 to COM16"},
+        {{"dump", "--port", "COM1", "--port", "COM2"}, 2, "--port given 2 times"},
         {{"update", "x.enc", "--all", "--port", "COM1"}, 2, "give --port or --all"},
         {{"run", "missing.txt"}, 3, "missing.txt: cannot be read"},
         {{"test", "missing.cfg"}, 3, "missing.cfg: cannot be read"},

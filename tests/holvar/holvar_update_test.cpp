@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <csignal>
+#include <cstring>
+#include <unistd.h>
 
 // Updates: one module, a mismatch, three at once, and Ctrl+C. Each update spends about
 // fifteen seconds in the sequence's fixed waits, so every test checks all it can of it.
@@ -111,29 +113,79 @@ TEST_F(HolvarUpdate, ThreeModulesAtOnceOneFailing)
     EXPECT_EQ(modsim.receivedFrames(2).last(), ResetCommand());
 }
 
-TEST_F(HolvarUpdate, CtrlCEndsTheRunWithTheFinalReset)
+// Ctrl+C, SIGTERM, a closed terminal or SSH session (SIGHUP) and a SIGPIPE sent by another
+// process all end an update the same way: the module gets the sequence's final reset.
+TEST_F(HolvarUpdate, SignalsEndTheRunWithTheFinalReset)
+{
+    // A module for each: the next update on a module just reset would start into its reset.
+    startModules({{1, {"--paced"}}, {2, {"--paced"}}, {3, {"--paced"}}, {4, {"--paced"}}});
+    const int endings[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+    for (int link = 0; link < 4; ++link) {
+        const int signal = endings[link];
+        SCOPED_TRACE(::strsignal(signal));
+        QProcess process;
+        startHolvar(process, {"update", "k220.enc", "--images", "images", "--port",
+                              QStringLiteral("COM%1").arg(link + 1)});
+        // Wait until the boot loader is in download mode and blanking, then interrupt.
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains("Loading Blanking") && clock.elapsed() < 20000) {
+            process.waitForReadyRead(100);
+            out += process.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("Loading Blanking")) << out.toStdString();
+        ::kill(pid_t(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        out += process.readAllStandardOutput();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 130);
+        EXPECT_TRUE(out.endsWith("Reseting the Module..\n")) << out.toStdString();
+        EXPECT_FALSE(out.contains("VERIFY"));
+        // The module got the sequence's final reset after all.
+        EXPECT_EQ(modsim.receivedFrames(link).last(), ResetCommand());
+    }
+}
+
+// `holvar update ... | head -1`: the reader of standard output goes away after the first
+// line. The update goes on to its verdict; a module is never left half flashed for it.
+TEST_F(HolvarUpdate, AClosedStandardOutputNeverEndsTheRun)
 {
     startModules({{3, {"--paced"}}});
+    // Standard output on a pipe of the test's own, whose reading end it closes.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const int writeEnd = pipeEnds[1];
+    childModifier = [writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); };
     QProcess process;
     startHolvar(process, {"update", "k220.enc", "--images", "images", "--port", "COM3"});
-    // Wait until the boot loader is in download mode and blanking, then interrupt.
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (!out.contains("Loading Blanking") && clock.elapsed() < 20000) {
-        process.waitForReadyRead(100);
-        out += process.readAllStandardOutput();
-    }
-    ASSERT_TRUE(out.contains("Loading Blanking")) << out.toStdString();
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    out += process.readAllStandardOutput();
+    childModifier = nullptr;
+    ::close(writeEnd);
+    char first[64];
+    ASSERT_GT(::read(pipeEnds[0], first, sizeof first), 0);
+    ::close(pipeEnds[0]);
+    ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 130);
-    EXPECT_TRUE(out.endsWith("Reseting the Module..\n")) << out.toStdString();
-    EXPECT_FALSE(out.contains("VERIFY"));
-    // The module got the sequence's final reset after all.
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    // The whole update went out, the final reset last.
     EXPECT_EQ(modsim.receivedFrames().last(), ResetCommand());
+}
+
+TEST_F(HolvarUpdate, EmptyBlankingOrControlImageIsRefusedBeforeThePortOpens)
+{
+    startModules({{3, {}}});
+    for (const char *image : {"images/usb_zero.enc", "images/usb_burn.enc"}) {
+        const QByteArray kept = readFile(image);
+        writeFile(image, "\r\n  \r\n");
+        const HolvarResult result =
+            holvar({"update", "k220.enc", "--images", "images", "--port", "COM3"});
+        EXPECT_EQ(result.status, 3) << image;
+        EXPECT_TRUE(result.err.contains("holvar: Cannot use the ")) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("it holds no item")) << result.err.toStdString();
+        EXPECT_FALSE(result.out.contains("VERIFY")) << result.out.toStdString();
+        writeFile(image, kept);
+    }
+    EXPECT_TRUE(modsim.receivedFrames().isEmpty());
 }
 
 } // namespace

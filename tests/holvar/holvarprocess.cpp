@@ -27,11 +27,26 @@ void HolvarTest::startHolvar(QProcess &process, const QStringList &arguments)
     process.setWorkingDirectory(folder.path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    environment.insert(extraEnvironment);
     process.setProcessEnvironment(environment);
     if (childModifier)
         process.setChildProcessModifier(childModifier);
     process.start(QStringLiteral(HOLVAR_PROGRAM), arguments);
     ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
+}
+
+HolvarResult HolvarTest::holvarWithInput(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess process;
+    startHolvar(process, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(120000)) << "holvar did not end";
+    HolvarResult result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
 }
 
 HolvarResult HolvarTest::holvar(const QStringList &arguments, int timeoutMs)

@@ -32,6 +32,8 @@ class HolvarTest : public ::testing::Test
 protected:
     // Runs holvar with these arguments in the test's folder and waits for it to end.
     HolvarResult holvar(const QStringList &arguments, int timeoutMs = 120000);
+    // The same with these bytes on its standard input (then closed).
+    HolvarResult holvarWithInput(const QStringList &arguments, const QByteArray &input);
     // Starts holvar without waiting (for Ctrl+C tests); standard output is read as it comes.
     void startHolvar(QProcess &process, const QStringList &arguments);
 
@@ -54,4 +56,6 @@ protected:
     QString dataHome = path("data");
     // Runs in the program's process before it starts (to drop privileges), when set.
     std::function<void()> childModifier;
+    // Added to the program's environment, when set.
+    QProcessEnvironment extraEnvironment;
 };

@@ -293,8 +293,6 @@ void FaultMatrixTest::runHolvarCell(const Cell &cell)
 TEST_P(FaultMatrixTest, Cell)
 {
     const Cell &cell = GetParam();
-    if (!cell.notApplicable.isEmpty())
-        GTEST_SKIP() << "not applicable: " << qPrintable(cell.notApplicable);
     if (isHolvar(cell.operation))
         runHolvarCell(cell);
     else if (cell.operation == Operation::Update)
@@ -303,8 +301,34 @@ TEST_P(FaultMatrixTest, Cell)
         runUtilityCell(cell);
 }
 
+// The cells where the fault can meet the operation; the others are listed below.
+QList<Cell> applicableCells()
+{
+    QList<Cell> applicable;
+    for (const Cell &cell : cells()) {
+        if (cell.notApplicable.isEmpty())
+            applicable.append(cell);
+    }
+    return applicable;
+}
+
+// The cells that cannot happen run nothing; they are named here with the reason, so the
+// matrix's output stays whole.
+TEST(FaultMatrixTable, NotApplicableCellsSayWhy)
+{
+    int count = 0;
+    for (const Cell &cell : cells()) {
+        if (cell.notApplicable.isEmpty())
+            continue;
+        ++count;
+        std::printf("not applicable: %s / %s: %s\n", qPrintable(name(cell.operation)),
+                    qPrintable(name(cell.fault)), qPrintable(cell.notApplicable));
+    }
+    std::printf("%d of %lld cells not applicable\n", count, static_cast<long long>(cells().size()));
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Matrix, FaultMatrixTest, ::testing::ValuesIn(cells()),
+    Matrix, FaultMatrixTest, ::testing::ValuesIn(applicableCells()),
     [](const ::testing::TestParamInfo<Cell> &info) {
         return (name(info.param.operation) + "_" + name(info.param.fault)).toStdString();
     });

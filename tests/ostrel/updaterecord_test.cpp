@@ -91,7 +91,7 @@ TEST_F(UpdateRecord, APassedUpdateKeepsItsImagesAndPhases)
     EXPECT_EQ(record.kind, Kind::Update);
     EXPECT_EQ(record.tool, "ostrel");
     // The window's updates carry the tool's version (none was set before).
-    EXPECT_EQ(record.toolVersion, "1.0");
+    EXPECT_EQ(record.toolVersion, PROJECT_VERSION);
     EXPECT_EQ(record.outcome, Outcome::Complete);
     EXPECT_EQ(record.verdict, Verdict::Pass);
     EXPECT_EQ(record.port, "COM1");

@@ -1,7 +1,9 @@
 #include "iconpainter.h"
+#include "imagefolder.h"
 #include "ostrelwindowtest.h"
 
 #include "ostreltexts.h"
+#include "scripteddialogs.h"
 #include "wait.h"
 #include "widgetdialogs.h"
 
@@ -13,6 +15,7 @@
 #include <QFileDialog>
 #include <QListView>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -338,6 +341,43 @@ TEST(OstrelPictures, AreDiscsOnTransparentCornersInTwoSizes)
         EXPECT_EQ(image.pixelColor(16, 16), picture.centre);
         EXPECT_EQ(image.pixelColor(16, 5), picture.belowTop);
     }
+}
+
+TEST(OstrelPictures, TheWindowsIconIsThePassPictureAtTheTaskBarsSizes)
+{
+    WidgetDialogs dialogs;
+    Form1 form(dialogs);
+    const QIcon icon = form.windowIcon();
+    for (int size : {16, 32, 48, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                  IconPainter::passPixmap(size).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+TEST(OstrelImageFolder, IsMadeAndEnteredOrItsReasonIsShownInAMessageBox)
+{
+    QTemporaryDir home;
+    const QString before = QDir::currentPath();
+    ScriptedDialogs dialogs;
+
+    const QString made = home.filePath(QStringLiteral("a/Ostrel"));
+    EXPECT_TRUE(enterImageFolder(made, dialogs));
+    EXPECT_EQ(QDir::currentPath(), QFileInfo(made).canonicalFilePath());
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+
+    // A file where the folder belongs: no folder, no change of folder, and the reason.
+    QFile(home.filePath(QStringLiteral("Ostrel"))).open(QIODevice::WriteOnly);
+    const QString blocked = home.filePath(QStringLiteral("Ostrel"));
+    QDir::setCurrent(before);
+    EXPECT_FALSE(enterImageFolder(blocked, dialogs));
+    EXPECT_EQ(QDir::currentPath(), before);
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].kind, "message");
+    EXPECT_TRUE(dialogs.asked[0].text.contains(blocked)) << qPrintable(dialogs.asked[0].text);
+    EXPECT_TRUE(dialogs.asked[0].text.contains(QStringLiteral("File exists")) ||
+                dialogs.asked[0].text.contains(QStringLiteral("Not a directory")))
+        << qPrintable(dialogs.asked[0].text);
 }
 
 } // namespace

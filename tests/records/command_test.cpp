@@ -3,10 +3,14 @@
 #include "recordsfixture.h"
 #include "recordstore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace Records;
 
@@ -260,4 +264,157 @@ TEST_F(RecordsCommand, UsageAndInputErrors)
     EXPECT_EQ(sync.status, 3);
     EXPECT_TRUE(sync.err.contains("~/.pgpass")) << sync.err.toStdString();
     EXPECT_FALSE(sync.err.contains("s3cret"));
+}
+
+TEST_F(RecordsCommand, NewFiltersLimitAndTheShortOutputOption)
+{
+    EXPECT_EQ(idsListed({"--limit", "2"}), ids({5, 4}));
+    EXPECT_EQ(idsListed({"--limit", "2", "--serial", "SN1"}), ids({5, 1}));
+    EXPECT_EQ(idsListed({"--operator", "ann"}).size(), 6);
+    EXPECT_EQ(idsListed({"--operator", "bob"}), QStringList());
+    EXPECT_EQ(idsListed({"--outcome", "complete"}).size(), 6);
+    EXPECT_EQ(idsListed({"--outcome", "interrupted"}), QStringList());
+    for (const QStringList &bad :
+         {QStringList{"list", "--limit", "-3"}, QStringList{"list", "--outcome", "finished"}})
+        EXPECT_EQ(records(bad).status, 2) << bad.join(' ').toStdString();
+
+    // The README's form.
+    const QString out = fixture.path("out.csv");
+    const Result csv = records({"export", "--format", "csv", "-o", out, "--limit", "1"});
+    ASSERT_EQ(csv.status, 0) << csv.err.toStdString();
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QStringList> rows = parseCsv(QString::fromUtf8(file.readAll()));
+    ASSERT_EQ(rows.size(), 1 + 3); // the newest record's three checks
+    EXPECT_EQ(rows[1][1], written[5].id);
+}
+
+// A date alone is a UTC day on a station in any zone: the records of 1 December UTC are
+// found on a station twelve hours ahead as on one five hours behind.
+TEST_F(RecordsCommand, DateAloneIsAUtcDayInEveryZone)
+{
+    for (const char *zone : {"Pacific/Auckland", "America/New_York"}) {
+        const RecordsFixture::Run run =
+            fixture.runDriver({"records", "list", "--json", "--since", "2026-12-01", "--until",
+                               "2026-12-02", "--records", fixture.defaultRecordsPath()},
+                              [zone] { ::setenv("TZ", zone, 1); });
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(run.out.toUtf8()).array().size(), 6) << zone;
+    }
+}
+
+// A serial or SKU that a spreadsheet would run as a formula is neutralised in CSV, kept
+// exact in JSONL; the program's own negative numbers stay numbers.
+TEST_F(RecordsCommand, CsvNeutralisesFormulasJsonlKeepsThem)
+{
+    const QStringList hostile{
+        "=HYPERLINK(\"http://x\")", "+1+1", "-2+3", "@SUM(A1)", "\tTAB", "\rCR"};
+    RecordStore store;
+    ASSERT_TRUE(store.open(fixture.defaultRecordsPath()));
+    Record record = RecordsFixture::sampleRecord(Kind::Test, "", Noon.addDays(2));
+    record.outcome = Outcome::InProgress;
+    record.utcOffsetSeconds = -5 * 3600;
+    ASSERT_TRUE(store.begin(&record));
+    record.outcome = Outcome::Interrupted;
+    record.durationMs = -1;
+    record.checks = {};
+    for (const QString &text : hostile)
+        record.checks.append({"V", "B4/00", "01FF", text, text, "fail"});
+    record.serial = hostile[0];
+    record.sku = hostile[3];
+    ASSERT_TRUE(store.finish(record));
+
+    const Result csv = records({"export", "--format", "csv", "--since", "2026-12-03"});
+    ASSERT_EQ(csv.status, 0) << csv.err.toStdString();
+    const QList<QStringList> rows = parseCsv(csv.out);
+    ASSERT_EQ(rows.size(), 1 + hostile.size());
+    const auto column = [&](const char *name) { return int(csvColumns().indexOf(name)); };
+    EXPECT_EQ(rows[1][column("serial")], "'" + hostile[0]);
+    EXPECT_EQ(rows[1][column("sku")], "'" + hostile[3]);
+    EXPECT_EQ(rows[1][column("duration_ms")], "-1");
+    EXPECT_EQ(rows[1][column("utc_offset")], "-05:00");
+    for (int i = 0; i < hostile.size(); ++i)
+        EXPECT_EQ(rows[1 + i][column("expected")], "'" + hostile[i]) << i;
+
+    const Result jsonl = records({"export", "--format", "jsonl", "--since", "2026-12-03"});
+    Record read;
+    QString why;
+    ASSERT_TRUE(fromJson(QJsonDocument::fromJson(jsonl.out.toUtf8()).object(), &read, &why));
+    EXPECT_EQ(read.serial, hostile[0]);
+    EXPECT_EQ(read.checks[4].expected, hostile[4]);
+}
+
+// An export that cannot be written whole leaves no file and says so.
+TEST_F(RecordsCommand, ExportThatDoesNotFitLeavesNothing)
+{
+    {
+        RecordStore store;
+        ASSERT_TRUE(store.open(fixture.defaultRecordsPath()));
+        Record record = RecordsFixture::sampleRecord(Kind::Run, "", Noon.addDays(2));
+        record.log = QString(300 * 1024, 'x');
+        Record begun = record;
+        begun.outcome = Outcome::InProgress;
+        ASSERT_TRUE(store.begin(&begun));
+        ASSERT_TRUE(store.finish(record));
+    }
+    const QString out = fixture.path("full.jsonl");
+    const RecordsFixture::Run run =
+        fixture.runDriver({"records", "export", "--format", "jsonl", "-o", out}, [] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit size{128 * 1024, 128 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        });
+    EXPECT_EQ(run.status, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("cannot write " + out)) << run.err.toStdString();
+    EXPECT_TRUE(QDir(fixture.root()).entryList({"full.jsonl*"}).isEmpty());
+}
+
+// A damaged records file: every command and every run says so with status 5, never a
+// partial answer with status 0.
+TEST(DamagedRecordsFile, EveryCommandAndRunSaysSo)
+{
+    RecordsFixture fixture;
+    const QString path = fixture.path("records.sqlite");
+    {
+        RecordStore store;
+        ASSERT_TRUE(store.open(path));
+        for (int i = 0; i < 400; ++i) {
+            Record record =
+                RecordsFixture::sampleRecord(Kind::Test, QString("SN%1").arg(i), Noon.addSecs(i));
+            record.log = QString(600, 'x');
+            Record begun = record;
+            begun.outcome = Outcome::InProgress;
+            ASSERT_TRUE(store.begin(&begun));
+            ASSERT_TRUE(store.finish(record));
+        }
+    }
+    // Pages in the middle of the file overwritten, as a failing disk leaves them.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 pages = file.size() / 4096;
+    for (qint64 page = pages * 2 / 5; page < pages * 3 / 5; page += 3) {
+        file.seek(page * 4096 + 100);
+        file.write(QByteArray(3000, '\xA5'));
+    }
+    file.close();
+
+    const struct
+    {
+        QStringList args;
+    } cases[] = {
+        {{"records", "list"}},
+        {{"records", "list", "--json"}},
+        {{"records", "export", "--format", "csv"}},
+        {{"records", "export", "--format", "jsonl", "-o", fixture.path("out.jsonl")}},
+        {{"write"}},
+    };
+    for (const auto &c : cases) {
+        const RecordsFixture::Run run = fixture.runDriver(c.args + QStringList{"--records", path});
+        EXPECT_EQ(run.status, 5) << c.args.join(' ').toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("malformed") || run.err.contains("damaged"))
+            << c.args.join(' ').toStdString() << run.err.toStdString();
+        if (c.args.first() == "write") // the run's own verdict is still printed
+            EXPECT_EQ(run.out.section('\n', 1, 1), "OK") << run.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(fixture.path("out.jsonl")));
 }

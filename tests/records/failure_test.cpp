@@ -58,7 +58,7 @@ TEST(StoreFailures, ReadOnlyRecordsFile)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-TEST(StoreFailures, FullDiskWhileFinishingLeavesAnInterruptedRecord)
+TEST(StoreFailures, FullDiskWhileFinishingKeepsTheVerdictAndSaysWhy)
 {
     RecordsFixture fixture;
     const QString path = fixture.path("records.sqlite");
@@ -79,8 +79,15 @@ TEST(StoreFailures, FullDiskWhileFinishingLeavesAnInterruptedRecord)
     ASSERT_TRUE(records.open(path));
     Record record;
     ASSERT_EQ(records.load(id, &record), RecordStore::Lookup::Found);
-    EXPECT_EQ(record.outcome, Outcome::Interrupted);
+    // The verdict the run reached stands, and the record says why it is not whole; the
+    // next program does not take the run for one that died.
+    EXPECT_EQ(record.outcome, Outcome::Complete);
+    EXPECT_EQ(record.verdict, Verdict::Pass);
+    EXPECT_TRUE(record.error.startsWith("the record could not be finished whole ("))
+        << record.error.toStdString();
+    EXPECT_TRUE(record.error.endsWith("its checks, phases and log are missing"));
     EXPECT_TRUE(record.checks.isEmpty());
+    EXPECT_EQ(records.markInterrupted(), 0);
 }
 
 TEST(StoreFailures, RecordsFileInAFolderThatCannotBeMade)

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# A PostgreSQL server of the test run's own, in a temporary folder, reachable only through
-# its Unix socket in that folder and trusting local connections.
+# A PostgreSQL server of the test run's own, in a temporary folder, reachable through its
+# Unix socket in that folder and trusting local connections; and, for the TLS tests, on a
+# free loopback TCP port with TLS on, a second server (a copy of the first's fresh cluster,
+# its socket in "tls/"), its certificate (CN=localhost) self-signed by this script with
+# openssl: the folder holds "tcp.port", "server.crt" (the CA a station trusts) and
+# "other-ca.crt" (a CA that did not sign it). Its TCP port takes TLS connections only.
 #   postgres.sh start INFO   starts it and writes the folder's path into the file INFO
 #   postgres.sh stop INFO    stops it and removes the folder
 # The server refuses to run as root: under root it runs as the user "nobody".
@@ -28,17 +32,35 @@ start)
   cd "$dir"
   "${as_server[@]}" "$bin/initdb" -D "$dir/data" -U holvar --auth=trust -E UTF8 --no-sync \
     >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
+    -keyout "$dir/server.key" -out "$dir/server.crt" >/dev/null 2>&1
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
+    -keyout "$dir/other-ca.key" -out "$dir/other-ca.crt" >/dev/null 2>&1
+  chmod 600 "$dir/server.key"
+  [ "$(id -u)" -ne 0 ] || chown nobody:nogroup "$dir/server.key" "$dir/server.crt"
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  echo "$port" >"$dir/tcp.port"
+  "${as_server[@]}" mkdir -m 700 "$dir/tls"
+  "${as_server[@]}" cp -a "$dir/data" "$dir/tls/data"
+  # TCP only with TLS: a plaintext attempt is refused by the server itself.
+  printf 'local all all trust\nhostssl all all 127.0.0.1/32 trust\n' |
+    "${as_server[@]}" tee "$dir/tls/data/pg_hba.conf" >/dev/null
   "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
     -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c max_connections=40" \
     >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+  "${as_server[@]}" "$bin/pg_ctl" -D "$dir/tls/data" -l "$dir/tls/server.log" -w -t 60 start \
+    -o "-c listen_addresses='127.0.0.1' -c port=$port -c unix_socket_directories='$dir/tls' -c max_connections=20 -c ssl=on -c ssl_cert_file='$dir/server.crt' -c ssl_key_file='$dir/server.key'" \
+    >/dev/null || { cat "$dir/tls/server.log" >&2; exit 1; }
   echo "$dir" >"$info"
   ;;
 stop)
   [ -f "$info" ] || exit 0
   dir=$(cat "$info")
-  if [ -d "$dir/data" ]; then
-    (cd "$dir" && "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null) || true
-  fi
+  for data in "$dir/data" "$dir/tls/data"; do
+    if [ -d "$data" ]; then
+      (cd "$dir" && "${as_server[@]}" "$bin/pg_ctl" -D "$data" -m fast -w stop >/dev/null) || true
+    fi
+  done
   rm -rf "$dir" "$info"
   ;;
 *)

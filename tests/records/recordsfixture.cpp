@@ -1,6 +1,10 @@
 #include "recordsfixture.h"
 
+#include "recordsettings.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QUuid>
 
@@ -27,13 +31,20 @@ QString RecordsFixture::defaultRecordsPath() const
 
 void RecordsFixture::writeSettings(const QList<std::pair<QString, QString>> &keys) const
 {
-    QSettings settings(QSettings::UserScope, "Holvar", "records");
-    settings.clear();
-    settings.beginGroup("Records");
+    // Written as a station's engineer writes it, by hand: each value verbatim.
+    QString text = "[Records]\n";
     for (const auto &[key, value] : keys)
-        settings.setValue(key, value);
-    settings.endGroup();
-    settings.sync();
+        text += key + '=' + value + '\n';
+    writeSettingsText(text);
+}
+
+void RecordsFixture::writeSettingsText(const QString &text) const
+{
+    const QString file = Records::RecordSettings::filePath();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.toUtf8()) < 0)
+        qFatal("cannot write %s", qPrintable(file));
 }
 
 void RecordsFixture::startDriver(QProcess &process, const QStringList &arguments) const

@@ -23,6 +23,8 @@ public:
     // Where the settings put the records file when they name none.
     QString defaultRecordsPath() const;
     void writeSettings(const QList<std::pair<QString, QString>> &keys) const;
+    // records.conf exactly as given.
+    void writeSettingsText(const QString &text) const;
 
     struct Run
     {

@@ -4,6 +4,7 @@
 #include "recordsfixture.h"
 #include "recordstore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -82,7 +83,8 @@ TEST(RecordStore, FileIsWriteAheadWithFullSyncAndCurrentLayout)
     EXPECT_EQ(scalar(records.database(), "PRAGMA journal_mode").toString(), "wal");
     EXPECT_EQ(scalar(records.database(), "PRAGMA synchronous").toInt(), 2); // FULL
     EXPECT_EQ(scalar(records.database(), "PRAGMA user_version").toInt(), latestSchemaVersion());
-    EXPECT_EQ(latestSchemaVersion(), SchemaVersion);
+    // The file's layout may go ahead of the record's (indexes added), never behind it.
+    EXPECT_GE(latestSchemaVersion(), SchemaVersion);
 }
 
 TEST(RecordStore, FinishedRecordsCannotBeChanged)
@@ -133,7 +135,7 @@ TEST(RecordStore, MigratesTheFirstLayoutKeepingItsRecords)
 
     RecordStore records;
     ASSERT_TRUE(records.open(path)) << records.error().toStdString();
-    EXPECT_EQ(scalar(records.database(), "PRAGMA user_version").toInt(), 2);
+    EXPECT_EQ(scalar(records.database(), "PRAGMA user_version").toInt(), latestSchemaVersion());
     Record test;
     ASSERT_EQ(records.load("0b6c2a4e", &test), RecordStore::Lookup::Found);
     EXPECT_EQ(test.verdict, Verdict::Fail);
@@ -173,7 +175,8 @@ TEST(RecordStore, RefusesFilesItCannotUse)
         QString path;
         QString says;
     } cases[] = {
-        {newer, "its layout (version 7) is newer than this program knows (version 2)"},
+        {newer, QStringLiteral("its layout (version 7) is newer than this program knows (version %1)")
+                    .arg(latestSchemaVersion())},
         {fixture.path("garbage.sqlite"), "cannot use the records file"},
         {fixture.path("file/records.sqlite"), "its folder cannot be made"},
     };
@@ -198,35 +201,80 @@ TEST(RecordSettings, DefaultsAndOverrides)
     EXPECT_FALSE(settings.server.isConfigured());
     EXPECT_EQ(settings.server.retrySeconds, 60);
     EXPECT_TRUE(settings.problem.isEmpty());
+    EXPECT_TRUE(settings.localProblem.isEmpty());
 
-    fixture.writeSettings({{"Station", "line2-st3"},
+    // Values are verbatim: a comma is no list, a ";" no comment.
+    fixture.writeSettings({{"Station", "line2, st3; east"},
+                           {"Operator", "Ann; B"},
                            {"Path", fixture.path("elsewhere.sqlite")},
                            {"ServerHost", "db.line2"},
                            {"ServerPort", "6543"},
                            {"ServerUser", "station"},
-                           {"ServerOptions", "sslmode=require"},
+                           {"ServerOptions", "application_name=probe;keepalives_idle=30"},
                            {"ServerRetrySeconds", "15"}});
     settings = RecordSettings::load();
+    EXPECT_EQ(settings.station, "line2, st3; east");
+    EXPECT_EQ(settings.operatorName, "Ann; B");
     EXPECT_EQ(settings.server.retrySeconds, 15);
-    EXPECT_EQ(settings.station, "line2-st3");
     EXPECT_EQ(settings.path, fixture.path("elsewhere.sqlite"));
     EXPECT_EQ(settings.server.describe(), "station@db.line2:6543/holvar");
-    EXPECT_EQ(settings.server.options, "sslmode=require");
-    EXPECT_TRUE(settings.problem.isEmpty());
+    EXPECT_EQ(settings.server.connectOptions(),
+              QStringList({"connect_timeout=10", "sslmode=require", "application_name=probe",
+                           "keepalives_idle=30"}));
+    EXPECT_TRUE(settings.problem.isEmpty()) << settings.problem.toStdString();
 
-    // A password never lives in our settings, in either spelling.
-    for (const auto &keys : QList<QList<std::pair<QString, QString>>>{
-             {{"ServerHost", "db"}, {"ServerPassword", "secret"}},
-             {{"ServerHost", "db"}, {"ServerOptions", "sslmode=require;password=secret"}}}) {
-        fixture.writeSettings(keys);
+    // Encrypted unless plaintext is asked for; a root certificate verifies the server.
+    fixture.writeSettings({{"ServerHost", "db"}, {"ServerRootCertificate", "~/ca.pem"}});
+    settings = RecordSettings::load();
+    EXPECT_EQ(settings.server.sslMode(), "verify-full");
+    EXPECT_TRUE(
+        settings.server.connectOptions().contains("sslrootcert=" + QDir::homePath() + "/ca.pem"));
+    fixture.writeSettings({{"ServerHost", "db"}, {"ServerPlaintext", "yes"}});
+    EXPECT_EQ(RecordSettings::load().server.sslMode(), "disable");
+
+    // "~/" is the home folder; a relative path would be a file per working folder.
+    fixture.writeSettings({{"Path", "~/line/records.sqlite"}});
+    EXPECT_EQ(RecordSettings::load().path, QDir::homePath() + "/line/records.sqlite");
+
+    // What the settings cannot take is refused with a reason, never half applied.
+    const struct
+    {
+        QString text;
+        bool local; // the station's own settings, not only the server's
+        QString says;
+    } refused[] = {
+        {"[Records]\nServerHost=db\nServerPassword=s3cret\n", false, "~/.pgpass"},
+        {"[Records]\nServerHost=db\nServerOptions=application_name=x;password=s3cret\n", false,
+         "~/.pgpass"},
+        {"[Records]\nServerHost=db\nServerOptions=application_name=probe;sslmode=disable\n", false,
+         "ServerOptions may not set sslmode"},
+        {"[Records]\nServerHost=db\nServerOptions=host=evil\n", false, "\"host\" is not an option"},
+        {"[Records]\nServerHost=db\nServerOptions=application_name='a b'\n", false,
+         "needs a plain value"},
+        {"[Records]\nServerHost=db\nServerPort=fifty\n", false, "\"fifty\""},
+        {"[Records]\nServerHost=db\nServerRetrySeconds=0\n", false, "\"0\""},
+        {"[Records]\nServerHost=db\nServerPlaintext=maybe\n", false, "yes or no"},
+        {"[Records]\nServerHost=db\nSeverHost=typo\n", false, "SeverHost is not a setting"},
+        {"[Records]\nPath=records.sqlite\n", true, "relative path"},
+        {"[Records]\nStation=a\nStation=b\n", true, "Station is set twice"},
+        {"[Records]\nStation line 7\n", true, "line 2: not a \"Key=value\" line"},
+        {"[Records]\nStation=a\x1b[2Jb\n", true, "control character"},
+    };
+    for (const auto &c : refused) {
+        fixture.writeSettingsText(c.text);
         settings = RecordSettings::load();
-        EXPECT_TRUE(settings.problem.contains("~/.pgpass")) << settings.problem.toStdString();
-        EXPECT_FALSE(settings.server.options.contains("secret"));
+        const QString &problem = c.local ? settings.localProblem : settings.problem;
+        EXPECT_TRUE(problem.contains(c.says)) << c.text.toStdString() << problem.toStdString();
+        EXPECT_FALSE(settings.problem.contains("s3cret"));
+        EXPECT_FALSE(settings.server.connectOptions().join(' ').contains("s3cret"));
+        if (!c.local)
+            EXPECT_TRUE(settings.localProblem.isEmpty()) << c.text.toStdString();
     }
-    fixture.writeSettings({{"ServerHost", "db"}, {"ServerPort", "fifty"}});
-    EXPECT_TRUE(RecordSettings::load().problem.contains("\"fifty\""));
-    fixture.writeSettings({{"ServerHost", "db"}, {"ServerRetrySeconds", "0"}});
-    EXPECT_TRUE(RecordSettings::load().problem.contains("\"0\""));
+    QFile bytes(RecordSettings::filePath());
+    ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
+    bytes.write("[Records]\nStation=\xff\xfe\n");
+    bytes.close();
+    EXPECT_TRUE(RecordSettings::load().localProblem.contains("not UTF-8"));
 }
 
 // A window keeps the records file open across its runs; each run still gets its record.
@@ -328,4 +376,46 @@ TEST(Recorder, WriterOpensTheFileOnceItCan)
     ASSERT_TRUE(QFile::remove(fixture.path("station")));
     const StoreResult stored = run();
     EXPECT_TRUE(stored.stored) << stored.why.toStdString();
+}
+
+// A retest points at the unit's last failed test on this station; others point nowhere.
+TEST(RecordStore, RetestPointsAtTheLastFailedTest)
+{
+    RecordsFixture fixture;
+    RecordStore store;
+    ASSERT_TRUE(store.open(fixture.path("records.sqlite")));
+    const QDateTime noon(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+    auto run = [&](Kind kind, const QString &serial, Verdict verdict, const QString &station,
+                   int minute) {
+        Record record = RecordsFixture::sampleRecord(kind, serial, noon.addSecs(60 * minute));
+        record.station = station;
+        record.verdict = verdict;
+        Record begun = record;
+        begun.outcome = Outcome::InProgress;
+        EXPECT_TRUE(store.begin(&begun)) << store.error().toStdString();
+        record.sequence = begun.sequence;
+        record.retryOf = begun.retryOf;
+        EXPECT_TRUE(store.finish(record)) << store.error().toStdString();
+        return record;
+    };
+    const Record firstFail = run(Kind::Test, "SN9", Verdict::Fail, "bench-7", 0);
+    const Record secondFail = run(Kind::Test, "SN9", Verdict::Fail, "bench-7", 1);
+    EXPECT_EQ(secondFail.retryOf, firstFail.id);
+    const struct
+    {
+        Kind kind;
+        QString serial;
+        QString station;
+        QString retryOf;
+    } cases[] = {
+        {Kind::Test, "SN9", "bench-7", secondFail.id}, // the last failed one
+        {Kind::Test, "SN8", "bench-7", ""},            // never failed
+        {Kind::Test, "SN9", "bench-8", ""},            // failed on another station
+        {Kind::Update, "SN9", "bench-7", ""},          // not a test
+        {Kind::Test, "", "bench-7", ""},               // no serial given
+    };
+    int minute = 2;
+    for (const auto &c : cases)
+        EXPECT_EQ(run(c.kind, c.serial, Verdict::Pass, c.station, minute++).retryOf, c.retryOf)
+            << c.serial.toStdString() << " " << c.station.toStdString();
 }

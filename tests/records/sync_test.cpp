@@ -269,7 +269,9 @@ TEST_F(RecordsSync, ManyRecordsGoInSeveralBatches)
 
 // A batch goes in whole or not at all: a server that refuses the checks of one record
 // keeps none of the batch's records, and they all wait.
-TEST_F(RecordsSync, BatchThatFailsHalfWayLeavesNothing)
+// A record the server refuses (here: no right to insert its checks) never goes in half:
+// it is set aside and reported, the others go on, and --retry sends it once mended.
+TEST_F(RecordsSync, RefusedRecordIsSetAsideOthersGoOn)
 {
     QSqlQuery admin(server());
     const QString adminFile = fixture.path("admin.sqlite");
@@ -281,12 +283,168 @@ TEST_F(RecordsSync, BatchThatFailsHalfWayLeavesNothing)
 
     Record noChecks = RecordsFixture::sampleRecord(Kind::Update, "SN1", Noon);
     noChecks.checks.clear();
-    write({noChecks, RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(60))});
+    Record later = RecordsFixture::sampleRecord(Kind::Update, "SN3", Noon.addSecs(120));
+    later.checks.clear();
+    const QList<Record> written =
+        write({noChecks, RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(60)), later});
     useServer(host, role);
     const Result refused = records({"sync"});
     EXPECT_EQ(refused.status, 5);
-    EXPECT_TRUE(refused.err.contains("did not take records")) << refused.err.toStdString();
-    EXPECT_EQ(refused.out, "Sent 0, already on the server 0, still waiting 2.\n");
-    EXPECT_EQ(count("SELECT count(*) FROM records"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM phases"), 0);
+    EXPECT_TRUE(refused.err.startsWith("The server refused the record " + written[1].id +
+                                       "; it is set aside and later records went on: "))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("permission denied")) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("\"holvar records sync --retry\" sends it again"));
+    EXPECT_EQ(refused.out, "Sent 2, already on the server 0, still waiting 0.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM records"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM records WHERE serial = 'SN2'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM phases"), 8);
+
+    // Still set aside at the next sync, and said so; sent once mended and retried.
+    const Result again = records({"sync"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_TRUE(again.err.contains("1 record(s) the server refused before are set aside"))
+        << again.err.toStdString();
+    ASSERT_TRUE(admin.exec("GRANT INSERT, SELECT ON checks TO " + role));
+    const Result retried = records({"sync", "--retry"});
+    EXPECT_EQ(retried.status, 0) << retried.err.toStdString();
+    EXPECT_EQ(retried.out, "Sent 1, already on the server 0, still waiting 0.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM checks"), 3 + 3);
+}
+
+// Encrypted by default, verified when the station names the CA, plaintext only when the
+// settings say so (with a warning on each sync). The run's second server takes TCP on
+// loopback with TLS only, under a certificate for "localhost" made by the test script.
+TEST_F(RecordsSync, TlsByDefaultVerifiedWithARootCertificatePlaintextOnlyWhenSet)
+{
+    const QString tls = host + "/tls";
+    QFile portFile(host + "/tcp.port");
+    ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
+    const QString port = QString::fromUtf8(portFile.readAll()).trimmed();
+    // The TLS server's own socket, for making and dropping the test's database there.
+    const auto tlsAdmin = [&]() {
+        QSqlDatabase db = connect("postgres");
+        db.close();
+        db.setHostName(tls);
+        db.setPort(port.toInt());
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        return db;
+    };
+    {
+        QSqlQuery query(tlsAdmin());
+        ASSERT_TRUE(query.exec("CREATE DATABASE " + database))
+            << query.lastError().text().toStdString();
+    }
+    const struct
+    {
+        QString host;
+        QList<std::pair<QString, QString>> keys;
+        int status;
+        QString says; // on standard error
+    } cases[] = {
+        {"127.0.0.1", {}, 0, ""}, // require: encrypted, server not verified
+        {"localhost", {{"ServerRootCertificate", host + "/server.crt"}}, 0, ""},
+        {"127.0.0.1", {{"ServerRootCertificate", host + "/server.crt"}}, 5, "127.0.0.1"},
+        {"localhost", {{"ServerRootCertificate", host + "/other-ca.crt"}}, 5, "certificate"},
+        {"127.0.0.1", {{"ServerPlaintext", "yes"}}, 5, "unencrypted"},
+        {"127.0.0.1",
+         {{"ServerOptions", "application_name=probe;sslmode=disable"}},
+         3,
+         "ServerOptions may not set sslmode"},
+    };
+    for (const auto &c : cases) {
+        write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
+        QList<std::pair<QString, QString>> keys{{"Station", "bench-7"},
+                                                {"ServerHost", c.host},
+                                                {"ServerPort", port},
+                                                {"ServerDatabase", database},
+                                                {"ServerUser", "holvar"}};
+        fixture.writeSettings(keys + c.keys);
+        const Result sync = records({"sync"});
+        const std::string name =
+            (c.host + " " + (c.keys.isEmpty() ? "" : c.keys[0].first)).toStdString();
+        EXPECT_EQ(sync.status, c.status) << name << sync.err.toStdString();
+        EXPECT_TRUE(sync.err.contains(c.says)) << name << sync.err.toStdString();
+    }
+
+    // Plaintext where the server allows it (the first server's socket): it goes, and every
+    // sync says so.
+    fixture.writeSettings({{"Station", "bench-7"},
+                           {"ServerHost", host},
+                           {"ServerDatabase", database},
+                           {"ServerUser", "holvar"},
+                           {"ServerPlaintext", "yes"}});
+    for (int i = 0; i < 2; ++i) {
+        const Result sync = records({"sync"});
+        EXPECT_EQ(sync.status, 0) << sync.err.toStdString();
+        EXPECT_TRUE(sync.err.startsWith("warning: records go to holvar@" + host))
+            << sync.err.toStdString();
+    }
+    QSqlQuery drop(tlsAdmin());
+    EXPECT_TRUE(drop.exec("DROP DATABASE " + database)) << drop.lastError().text().toStdString();
+}
+
+// A sync stuck behind a lock on the server ends with status 5 and says why.
+TEST_F(RecordsSync, ServerLockEndsTheSyncAfterTheTimeout)
+{
+    write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
+    ASSERT_EQ(records({"sync"}).status, 0); // the server's tables are made
+    write({RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(60))});
+    QSqlDatabase holder = server();
+    QSqlQuery lock(holder);
+    ASSERT_TRUE(holder.transaction());
+    ASSERT_TRUE(lock.exec("LOCK TABLE records IN ACCESS EXCLUSIVE MODE"))
+        << lock.lastError().text().toStdString();
+    fixture.writeSettings({{"Station", "bench-7"},
+                           {"ServerHost", host},
+                           {"ServerDatabase", database},
+                           {"ServerUser", "holvar"},
+                           {"ServerTimeoutSeconds", "1"}});
+    const Result sync = records({"sync"});
+    holder.rollback();
+    EXPECT_EQ(sync.status, 5);
+    EXPECT_TRUE(sync.err.contains("timeout")) << sync.err.toStdString();
+    EXPECT_TRUE(sync.out.contains("still waiting 1")) << sync.out.toStdString();
+}
+
+// Each records file has a station identity of its own, kept in the file: two files under
+// one station name are told apart on the server, and a copied file's second record under
+// one identity and sequence is refused and reported.
+TEST_F(RecordsSync, StationIdentityTellsFilesApartAndRefusesACopy)
+{
+    const QString first = fixture.defaultRecordsPath();
+    const QString other = fixture.path("other-pc.sqlite");
+    write(first, {RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
+    write(other, {RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(60))});
+    QString identities[2];
+    for (int i = 0; i < 2; ++i) {
+        RecordStore store;
+        ASSERT_TRUE(store.open(i == 0 ? first : other));
+        identities[i] = store.stationIdentity();
+        EXPECT_EQ(identities[i].size(), 32);
+        RecordStore again;
+        ASSERT_TRUE(again.open(i == 0 ? first : other));
+        EXPECT_EQ(again.stationIdentity(), identities[i]); // kept, never made anew
+    }
+    EXPECT_NE(identities[0], identities[1]);
+    ASSERT_EQ(records({"sync"}).status, 0);
+    ASSERT_EQ(records({"sync", "--records", other}).status, 0);
+    // Both are "bench-7 #1", told apart by their identities.
+    EXPECT_EQ(count("SELECT count(DISTINCT station_identity) FROM records WHERE station = "
+                    "'bench-7' AND sequence = 1"),
+              2);
+
+    // The first file copied to a second PC: each goes on with sequence 2.
+    const QString copy = fixture.path("copy.sqlite");
+    ASSERT_TRUE(QFile::copy(first, copy));
+    write(first, {RecordsFixture::sampleRecord(Kind::Test, "SN3", Noon.addSecs(120))});
+    const QList<Record> copied =
+        write(copy, {RecordsFixture::sampleRecord(Kind::Test, "SN4", Noon.addSecs(180))});
+    ASSERT_EQ(records({"sync"}).status, 0);
+    const Result refused = records({"sync", "--records", copy});
+    EXPECT_EQ(refused.status, 5);
+    EXPECT_TRUE(refused.err.startsWith("The server refused the record " + copied[0].id))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("records_station_identity")) << refused.err.toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM records WHERE serial = 'SN4'"), 0);
 }

@@ -313,6 +313,12 @@ TEST_F(WindowTest, ProgressBarKeepsItsValueWithinTheMaximum)
     EXPECT_EQ(window.progressValue(), 4);
     window.setProgressVisible(true);
     EXPECT_TRUE(window.progressVisible());
+    // A dump's steps reach the bar itself a few times a second, the latest one last.
+    QProgressBar *bar = element<QProgressBar>("ProgressBar1");
+    window.setProgressValue(2);
+    window.setProgressValue(3);
+    QTest::qWait(200);
+    EXPECT_EQ(bar->value(), 3);
 }
 
 // While an operation waits, what would start another one (or change the script) is

@@ -6,10 +6,12 @@
 // The "records" command of the command-line program:
 //   records list [filters] [--json]      the station's records, newest first
 //   records show ID [--json]             one whole record with its log
-//   records export --format csv|jsonl [--output FILE] [filters]
-//   records sync                         send the waiting records to the line's server
-// Filters: --kind, --verdict, --station, --serial, --sku, --since, --until. Every
-// subcommand takes --records FILE to use another records file than the settings name.
+//   records export --format csv|jsonl [-o|--output FILE] [filters]
+//   records sync [--retry]               send the waiting records to the line's server
+//                                        (--retry: also those it refused before)
+// Filters: --kind, --verdict, --outcome, --station, --serial, --sku, --operator, --since,
+// --until, --limit. Every subcommand takes --records FILE to use another records file than
+// the settings name.
 namespace Records {
 
 enum ExitStatus {

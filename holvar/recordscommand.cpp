@@ -1,6 +1,7 @@
 #include "recordscommand.h"
 
 #include "recordexport.h"
+#include "recordsreport.h"
 #include "recordsettings.h"
 #include "recordstexts.h"
 #include "recordstore.h"
@@ -11,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QTimeZone>
+#include <functional>
 
 namespace Records {
 
@@ -38,6 +41,14 @@ void addFilterOptions(QCommandLineParser &parser)
         {QStringLiteral("serial"), QStringLiteral("Only records of this unit serial."),
          QStringLiteral("serial")},
         {QStringLiteral("sku"), QStringLiteral("Only records of this SKU."), QStringLiteral("sku")},
+        {QStringLiteral("operator"), QStringLiteral("Only records of this operator."),
+         QStringLiteral("name")},
+        {QStringLiteral("outcome"),
+         QStringLiteral("Only records that ended so: complete, error, aborted, interrupted, "
+                        "in progress."),
+         QStringLiteral("outcome")},
+        {QStringLiteral("limit"), QStringLiteral("At most this many records, the newest."),
+         QStringLiteral("n")},
         {QStringLiteral("since"),
          QStringLiteral("Only records started at or after this time (ISO 8601; a date alone is "
                         "midnight UTC)."),
@@ -47,14 +58,17 @@ void addFilterOptions(QCommandLineParser &parser)
     });
 }
 
+// A date alone is a UTC day, whatever the station's zone: a daily report picks the same
+// records on every station of the line. A time without an offset is UTC too.
 QDateTime timeFromText(const QString &text)
 {
+    // QDate reads the date part of a longer text too: only "yyyy-MM-dd" alone is a day.
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid() && text.size() == 10)
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
     QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid()) {
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        if (date.isValid())
-            time = QDateTime(date, QTime(0, 0), Qt::UTC);
-    }
+    if (time.isValid() && time.timeSpec() == Qt::LocalTime)
+        time.setTimeSpec(Qt::UTC);
     return time;
 }
 
@@ -79,6 +93,26 @@ bool readFilter(const QCommandLineParser &parser, RecordFilter *filter, QString 
         }
         filter->verdict = verdict;
     }
+    if (parser.isSet(QStringLiteral("outcome"))) {
+        Outcome outcome;
+        if (!outcomeFromText(parser.value(QStringLiteral("outcome")), &outcome)) {
+            *why = QStringLiteral("--outcome must be complete, error, aborted, interrupted or "
+                                  "in progress, not \"%1\"")
+                       .arg(parser.value(QStringLiteral("outcome")));
+            return false;
+        }
+        filter->outcome = outcome;
+    }
+    if (parser.isSet(QStringLiteral("limit"))) {
+        bool ok = false;
+        filter->limit = parser.value(QStringLiteral("limit")).toLongLong(&ok);
+        if (!ok || filter->limit < 0) {
+            *why = QStringLiteral("--limit must be a number of records, not \"%1\"")
+                       .arg(parser.value(QStringLiteral("limit")));
+            return false;
+        }
+    }
+    filter->operatorName = parser.value(QStringLiteral("operator"));
     filter->station = parser.value(QStringLiteral("station"));
     filter->serial = parser.value(QStringLiteral("serial"));
     filter->sku = parser.value(QStringLiteral("sku"));
@@ -213,27 +247,41 @@ bool openStore(Context &c, const RecordSettings &settings, RecordStore &store)
     return false;
 }
 
+int storeFailed(Context &c, const RecordStore &store)
+{
+    c.err << store.error() << '\n';
+    return ExitRecordStore;
+}
+
 int runList(Context &c, RecordStore &store)
 {
     RecordFilter filter;
     QString why;
     if (!readFilter(c.parser, &filter, &why))
         return usage(c, why);
-    QList<Record> records;
-    if (!store.list(filter, &records)) {
-        c.err << store.error() << '\n';
-        return ExitRecordStore;
-    }
     if (c.parser.isSet(QStringLiteral("json"))) {
-        QJsonArray array;
-        for (const Record &record : records)
-            array.append(summaryJson(record));
-        c.out << QJsonDocument(array).toJson(QJsonDocument::Indented);
-    } else if (records.isEmpty()) {
-        c.out << RecordsTexts::NoRecords << '\n';
-    } else {
-        printList(records, c.out);
+        // Streamed: one record's summary at a time, however many there are.
+        bool first = true;
+        c.out << '[';
+        const bool read = store.forEach(
+            filter, false, RecordStore::Order::NewestFirst, [&](const Record &record) {
+                c.out << (first ? "\n" : ",\n")
+                      << QJsonDocument(summaryJson(record)).toJson(QJsonDocument::Compact);
+                first = false;
+                return true;
+            });
+        c.out << (first ? "]\n" : "\n]\n");
+        return read ? ExitOk : storeFailed(c, store);
     }
+    // The table's columns fit its widest cell: the summaries are read first (a listing
+    // holds no logs, and --limit bounds it).
+    QList<Record> records;
+    if (!store.list(filter, &records))
+        return storeFailed(c, store);
+    if (records.isEmpty())
+        c.out << RecordsTexts::NoRecords << '\n';
+    else
+        printList(records, c.out);
     return ExitOk;
 }
 
@@ -270,38 +318,51 @@ int runExport(Context &c, RecordStore &store)
     QString why;
     if (!readFilter(c.parser, &filter, &why))
         return usage(c, why);
-    QList<Record> records;
-    if (!store.list(filter, &records, true)) {
-        c.err << store.error() << '\n';
-        return ExitRecordStore;
-    }
-    std::reverse(records.begin(), records.end()); // an export reads oldest first
-    auto write = [&](QTextStream &stream) {
-        if (format == QLatin1String("csv"))
-            writeCsv(records, stream);
-        else
-            writeJsonl(records, stream);
+    const bool csv = format == QLatin1String("csv");
+    // Streamed oldest first, a few hundred records read at a time.
+    auto write = [&](QTextStream &stream, const std::function<bool()> &healthy) {
+        if (csv)
+            writeCsvHeader(stream);
+        return store.forEach(filter, true, RecordStore::Order::OldestFirst,
+                             [&](const Record &record) {
+                                 if (csv)
+                                     writeCsvRecord(record, stream);
+                                 else
+                                     writeJsonlRecord(record, stream);
+                                 return healthy();
+                             });
     };
     const QString output = c.parser.value(QStringLiteral("output"));
-    if (output.isEmpty()) {
-        write(c.out);
-        return ExitOk;
+    if (output.isEmpty() || output == QLatin1String("-")) {
+        const bool read = write(c.out, [&] { return c.out.status() == QTextStream::Ok; });
+        if (c.out.status() != QTextStream::Ok) {
+            c.err << QStringLiteral("cannot write the export to standard output") << '\n';
+            return ExitBadInput;
+        }
+        return read ? ExitOk : storeFailed(c, store);
     }
-    // The export file appears whole or not at all.
+    // The export file appears whole or not at all: written beside it, renamed at the end.
     QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly)) {
-        c.err << QStringLiteral("cannot write %1: %2").arg(output, file.errorString()) << '\n';
+    auto cannotWrite = [&](const QString &reason) {
+        file.cancelWriting();
+        c.err << QStringLiteral("cannot write %1: %2").arg(output, reason) << '\n';
         return ExitBadInput;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return cannotWrite(file.errorString());
+    QTextStream stream(&file);
+    const bool read = write(stream, [&] {
+        return stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+    });
+    stream.flush();
+    if (stream.status() != QTextStream::Ok || file.error() != QFileDevice::NoError)
+        return cannotWrite(file.errorString());
+    if (!read) {
+        file.cancelWriting();
+        return storeFailed(c, store);
     }
-    {
-        QTextStream stream(&file);
-        write(stream);
-        stream.flush();
-    }
-    if (!file.commit()) {
-        c.err << QStringLiteral("cannot write %1: %2").arg(output, file.errorString()) << '\n';
-        return ExitBadInput;
-    }
+    if (!file.commit())
+        return cannotWrite(file.errorString());
     return ExitOk;
 }
 
@@ -311,20 +372,35 @@ int runSync(Context &c, const RecordSettings &settings, RecordStore &store)
         c.err << RecordsTexts::SyncNoServer << '\n';
         return ExitUsage;
     }
+    if (c.parser.isSet(QStringLiteral("retry")) && !store.retrySetAside())
+        return storeFailed(c, store);
     RecordUploader uploader(store, settings.server);
     const SyncResult result = uploader.sync();
+    for (const auto &[id, reason] : result.setAside)
+        c.err << RecordsTexts::SyncSetAside.arg(id, reason) << '\n';
+    QList<std::pair<QString, QString>> waiting;
+    if (result.setAside.isEmpty() && store.setAsideRecords(&waiting) && !waiting.isEmpty())
+        c.err << RecordsTexts::SyncSetAsideEarlier.arg(waiting.size()) << '\n';
+    for (const QString &warning : result.warnings)
+        c.err << warning << '\n';
     for (const QString &id : result.conflicts)
         c.err << RecordsTexts::SyncConflict.arg(id) << '\n';
     if (!result.error.isEmpty())
         c.err << result.error << '\n';
-    c.out << RecordsTexts::SyncSummary.arg(result.sent).arg(result.alreadyThere).arg(result.pending)
-          << '\n';
+    // A count that could not be read is no count: the error above says why.
+    if (result.pending >= 0)
+        c.out << RecordsTexts::SyncSummary.arg(result.sent)
+                     .arg(result.alreadyThere)
+                     .arg(result.pending)
+              << '\n';
     return result.ok() ? ExitOk : ExitRecordStore;
 }
 } // namespace
 
 int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
+    if (args.value(0) == QLatin1String("report"))
+        return runRecordsReport(args.mid(1), out, err);
     Context c{{}, out, err};
     QCommandLineParser &parser = c.parser;
     parser.setApplicationDescription(
@@ -340,10 +416,13 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
         addFilterOptions(parser);
     if (subcommand == QLatin1String("list") || subcommand == QLatin1String("show"))
         parser.addOption({QStringLiteral("json"), QStringLiteral("Print JSON.")});
+    if (subcommand == QLatin1String("sync"))
+        parser.addOption({QStringLiteral("retry"),
+                          QStringLiteral("Send the records the server refused before again.")});
     if (subcommand == QLatin1String("export")) {
         parser.addOption(
             {QStringLiteral("format"), QStringLiteral("csv or jsonl."), QStringLiteral("format")});
-        parser.addOption({QStringLiteral("output"),
+        parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
                           QStringLiteral("Write to this file instead of standard output."),
                           QStringLiteral("file")});
     }
@@ -361,6 +440,10 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
         return usage(c, QStringLiteral("records %1 takes no further arguments").arg(subcommand));
 
     const RecordSettings settings = RecordSettings::load();
+    if (!settings.localProblem.isEmpty() && !parser.isSet(QStringLiteral("records"))) {
+        err << settings.localProblem << '\n';
+        return ExitBadInput;
+    }
     // The server settings matter only to sync; the station's records stay readable.
     if (subcommand == QLatin1String("sync") && !settings.problem.isEmpty()) {
         err << settings.problem << '\n';

@@ -1,0 +1,397 @@
+// Figures of "holvar serve" against its budgets: /api/yield and the overview page with
+// 100,000 records in the station's SQLite file under 100 ms, with 1,000,000 on the line's
+// PostgreSQL server under 500 ms, and the server's resident memory as the records grow
+// (it should stay flat: the figures come from aggregate queries). The records are made in
+// the database itself, spread over 60 days up to now: 85 % tests (8 % failing, a failed unit
+// retested), 10 % updates, 5 % runs, on 8 stations and 5 SKUs. Prints the queries' plans.
+#include "recordqueries.h"
+#include "recordstore.h"
+#include "recorduploader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+using namespace Records;
+
+namespace {
+constexpr int SpanDays = 60;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The records i = from .. to-1, in one dialect's SQL: times are written per database.
+QStringList generateSql(bool postgres, qint64 from, qint64 to, qint64 total, qint64 startEpoch)
+{
+    const double step = SpanDays * 86400.0 / double(total);
+    const QString n = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT CAST(%1 AS bigint) UNION ALL "
+                                     "SELECT i + 1 FROM n WHERE i < %2) ")
+                          .arg(from)
+                          .arg(to - 1);
+    const QString started =
+        postgres ? QStringLiteral("to_timestamp(%1 + i * %2)").arg(startEpoch).arg(step, 0, 'f', 6)
+                 : QStringLiteral("strftime('%Y-%m-%dT%H:%M:%fZ', %1 + i * %2, 'unixepoch')")
+                       .arg(startEpoch)
+                       .arg(step, 0, 'f', 6);
+    const QString id =
+        QStringLiteral("'00000000-0000-4000-8000-' || CAST(100000000000 + i AS text)");
+    const QString recordId = postgres ? QStringLiteral("CAST(%1 AS uuid)").arg(id) : id;
+    const QString kind = QStringLiteral(
+        "CASE WHEN (i * 7919) % 100 < 85 THEN 'test' WHEN (i * 7919) % 100 < 95 THEN 'update' "
+        "ELSE 'run' END");
+    const QString failing = QStringLiteral("((i * 2654435761) % 1000 < 80)");
+    const QString extra = postgres ? QStringLiteral(", digest") : QString();
+    const QString extraValue = postgres ? QStringLiteral(", 'bench'") : QString();
+    const QString ended = postgres ? started : started;
+    QStringList sql;
+    sql << n + QStringLiteral(
+                   "INSERT INTO records (id, schema_version, kind, station, sequence, operator, "
+                   "tool,"
+                   " tool_version, retry_of, port, device, identification, sku, serial, "
+                   "started_utc,"
+                   " ended_utc, utc_offset_s, duration_ms, outcome, verdict, error, log%1)"
+                   " SELECT %2, 2, %3, 'line2-st' || CAST(1 + i % 8 AS text), i / 8 + 1, 'op', "
+                   "'tessel', "
+                   "'1',"
+                   " '', 'COM3', '/dev/ttyS3', 'HLV K220 Module',"
+                   " 'KM' || CAST(200 + ((i * 5 / 6) % 5) * 10 AS text) || '-A',"
+                   " CASE WHEN (i * 31) % 100 < 2 THEN '' ELSE 'SN-' || CAST(i * 5 / 6 AS text) "
+                   "END,"
+                   " %4, %5, 0, 1200, '%6', CASE WHEN %3 = 'update' THEN"
+                   " CASE WHEN (i * 13) % 100 < 3 THEN 'fail' ELSE 'pass' END"
+                   " WHEN %7 THEN 'fail' ELSE 'pass' END, '', 'log of a run'%8 FROM n")
+                   .arg(extra, recordId, kind, started, ended,
+                        postgres ? QStringLiteral("complete") : QStringLiteral("in progress"),
+                        failing, extraValue);
+    // Four checks of each test and run; the failing one reads a wrong word at one of 7
+    // addresses.
+    sql << n + QStringLiteral(
+                   "INSERT INTO checks (record_id, position, command, context, address, expected,"
+                   " read_value, outcome) SELECT %1, p.p, CASE p.p WHEN 0 THEN 'W' WHEN 3 THEN 'R'"
+                   " ELSE 'V' END, 'B4/00', CASE WHEN p.p = 2 THEN '00' || CAST(10 + (i * 3) % 7 "
+                   "AS text)"
+                   " ELSE '01FF' END, '123456', '123456', CASE WHEN p.p = 0 THEN 'written'"
+                   " WHEN p.p = 3 THEN 'read' WHEN p.p = 2 AND %2 THEN 'fail' ELSE 'pass' END"
+                   " FROM n JOIN (SELECT 0 AS p UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL"
+                   " SELECT 3) p ON %3 <> 'update'")
+                   .arg(recordId, failing, kind);
+    sql << n + QStringLiteral(
+                   "INSERT INTO phases (record_id, position, name, outcome, checks, words,"
+                   " first_failing_address) SELECT %1, p.p, p.name, CASE WHEN p.p = 3 AND"
+                   " (i * 13) % 100 < 3 THEN 'fail' ELSE 'pass' END, 1, 4096, '' FROM n JOIN"
+                   " (SELECT 0 AS p, 'blanking' AS name UNION ALL SELECT 1, 'load' UNION ALL"
+                   " SELECT 2, 'ready check' UNION ALL SELECT 3, 'verify') p ON %2 = 'update'")
+                   .arg(recordId, kind);
+    if (!postgres)
+        sql << QStringLiteral("UPDATE records SET outcome = 'complete', ended_utc = started_utc"
+                              " WHERE outcome = 'in progress'");
+    return sql;
+}
+
+bool runAll(QSqlDatabase db, const QStringList &statements)
+{
+    QSqlQuery query(db);
+    for (const QString &statement : statements) {
+        if (!query.exec(statement)) {
+            std::printf("  failed: %s\n  %s\n", qPrintable(query.lastError().text()),
+                        qPrintable(statement.left(300)));
+            return false;
+        }
+    }
+    return true;
+}
+
+qint64 rssKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The processor time the process has used, in ms.
+double cpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) * 1000.0 /
+           double(sysconf(_SC_CLK_TCK));
+}
+
+struct Serve
+{
+    QProcess process;
+    QString url;
+};
+
+bool startServe(Serve &serve, const QStringList &arguments, const QString &configHome)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", configHome);
+    serve.process.setProcessEnvironment(environment);
+    serve.process.start(HOLVAR_PROGRAM,
+                        QStringList{"serve", "--listen", "127.0.0.1:0"} + arguments);
+    QByteArray out;
+    while (!out.contains('\n') && serve.process.waitForReadyRead(60000))
+        out += serve.process.readAllStandardOutput();
+    const auto match = QRegularExpression("^Serving (http://[^ ]+/)").match(QString::fromUtf8(out));
+    if (!match.hasMatch()) {
+        std::printf("  serve did not start: %s\n",
+                    serve.process.readAllStandardError().constData());
+        return false;
+    }
+    serve.url = match.captured(1);
+    return true;
+}
+
+void stopServe(Serve &serve)
+{
+    ::kill(pid_t(serve.process.processId()), SIGTERM);
+    serve.process.waitForFinished(30000);
+}
+
+// The median time of a GET over several, the first (cold) one left out.
+double timeGet(const QString &url, int *status, int repetitions)
+{
+    QNetworkAccessManager manager;
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url)));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        reply->readAll();
+        const double ms = clock.nsecsElapsed() / 1e6;
+        *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        delete reply;
+        if (i > 0)
+            times.push_back(ms);
+    }
+    return median(times);
+}
+
+void measure(const char *where, qint64 records, double budget, const QString &url, qint64 pid,
+             const QString &firstDay)
+{
+    const struct
+    {
+        const char *name;
+        QString path;
+    } requests[] = {
+        {"/api/yield (last 7 days)", "api/yield"},
+        {"/ (last 7 days)", ""},
+        {"/api/yield (all 60 days)", "api/yield?since=" + firstDay},
+        {"/ (all 60 days)", "?since=" + firstDay},
+    };
+    const qsizetype shown = records > 100000 ? 3 : 4; // the last is minutes on a million
+    for (qsizetype i = 0; i < shown; ++i) {
+        const auto &request = requests[i];
+        int status = 0;
+        const double cpuBefore = cpuMs(pid);
+        // The whole 60 days take long on a million records: fewer repetitions of those.
+        const int repetitions = request.path.contains("since") && records > 100000 ? 3 : 8;
+        const double ms = timeGet(url + request.path, &status, repetitions);
+        // The server's own processor time per request: what a machine to itself would wait
+        // at least; the shared build machine's load adds the rest.
+        const double cpu = (cpuMs(pid) - cpuBefore) / repetitions;
+        std::printf("  %s, %lld records: %-26s median %7.1f ms (HTTP %d), server processor "
+                    "%6.1f ms; budget %.0f ms (%.2f of it)\n",
+                    where, records, request.name, ms, status, cpu, budget, ms / budget);
+    }
+    std::printf("  %s, %lld records: resident memory of holvar serve %lld KiB\n", where, records,
+                rssKiB(pid));
+}
+
+void printPlans(QSqlDatabase db, bool postgres, const Period &period)
+{
+    RecordQueries queries(db);
+    for (const RecordQueries::Statement &statement : queries.statements(period)) {
+        // PostgreSQL cannot prepare an EXPLAIN: the period goes in as literals (our own
+        // ISO 8601 texts).
+        QString sql = statement.sql;
+        for (const QVariant &value : statement.values) {
+            const qsizetype at = sql.indexOf(u'?');
+            sql.replace(at, 1, u'\'' + value.toString() + u'\'');
+        }
+        QSqlQuery query(db);
+        std::printf("  plan of %s:\n", qPrintable(statement.name));
+        if (!query.exec((postgres ? QStringLiteral("EXPLAIN (ANALYZE, COSTS OFF) ")
+                                  : QStringLiteral("EXPLAIN QUERY PLAN ")) +
+                        sql)) {
+            std::printf("    %s\n", qPrintable(query.lastError().text()));
+            continue;
+        }
+        while (query.next())
+            std::printf("    %s\n", qPrintable(postgres ? query.value(0).toString()
+                                                        : query.value(3).toString()));
+    }
+}
+
+QString firstDay(qint64 startEpoch)
+{
+    return QDateTime::fromSecsSinceEpoch(startEpoch, Qt::UTC).date().toString(Qt::ISODate);
+}
+
+QString screenshotPath()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype at = arguments.indexOf("--screenshot");
+    return at > 0 ? QFileInfo(arguments.value(at + 1)).absoluteFilePath() : QString();
+}
+
+void benchSqlite(const QString &folder, qint64 startEpoch)
+{
+    const QString config = QDir(folder).filePath("config");
+    for (const qint64 count : {10000, 100000}) {
+        const QString path = QDir(folder).filePath(QStringLiteral("r%1.sqlite").arg(count));
+        {
+            RecordStore store; // the file with its layout and indexes, as a station has it
+            if (!store.open(path)) {
+                std::printf("sqlite: %s\n", qPrintable(store.error()));
+                return;
+            }
+            QSqlDatabase db = store.database();
+            QElapsedTimer clock;
+            clock.start();
+            db.transaction();
+            if (!runAll(db, generateSql(false, 0, count, count, startEpoch)))
+                return;
+            db.commit();
+            runAll(db, {"ANALYZE"});
+            std::printf("SQLite: %lld records made in %.1f s\n", count, clock.nsecsElapsed() / 1e9);
+            if (count == 100000) {
+                Period all{QDateTime::fromSecsSinceEpoch(startEpoch, Qt::UTC),
+                           QDateTime::currentDateTimeUtc().addDays(1)};
+                printPlans(db, false, all);
+            }
+        }
+        Serve serve;
+        if (!startServe(serve, {"--records", path}, config))
+            return;
+        measure("SQLite", count, 100, serve.url, serve.process.processId(), firstDay(startEpoch));
+        // The README's picture of the overview: "dashboard_bench sqlite --screenshot FILE".
+        const QString screenshot = screenshotPath();
+        if (count == 10000 && !screenshot.isEmpty()) {
+            QTemporaryDir profile;
+            const int status = QProcess::execute(
+                "/usr/bin/chromium",
+                {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--hide-scrollbars", "--user-data-dir=" + profile.path(),
+                 "--window-size=1280,1700", "--screenshot=" + screenshot, serve.url});
+            std::printf("  screenshot of the overview: %s (chromium status %d)\n",
+                        qPrintable(screenshot), status);
+        }
+        stopServe(serve);
+    }
+}
+
+void benchPostgres(const QString &folder, qint64 startEpoch)
+{
+    const QString info = QDir(folder).filePath("postgres.info");
+    const QString script = QStringLiteral(RECORDS_POSTGRES_SCRIPT);
+    if (QProcess::execute(script, {"start", info}) != 0) {
+        std::printf("PostgreSQL: the server did not start\n");
+        return;
+    }
+    QFile infoFile(info);
+    infoFile.open(QIODevice::ReadOnly);
+    const QString host = QString::fromUtf8(infoFile.readAll()).trimmed();
+    const QString config = QDir(folder).filePath("pgconfig");
+    QDir().mkpath(config + "/Holvar");
+    {
+        QFile conf(config + "/Holvar/records.conf");
+        conf.open(QIODevice::WriteOnly);
+        conf.write(QStringLiteral("[Records]\nServerHost=%1\nServerDatabase=postgres\n"
+                                  "ServerUser=holvar\n")
+                       .arg(host)
+                       .toUtf8());
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "bench");
+        db.setHostName(host);
+        db.setDatabaseName("postgres");
+        db.setUserName("holvar");
+        if (!db.open() || !runAll(db, RecordUploader::serverSchema())) {
+            std::printf("PostgreSQL: %s\n", qPrintable(db.lastError().text()));
+            QProcess::execute(script, {"stop", info});
+            return;
+        }
+        const qint64 total = 1000000;
+        qint64 made = 0;
+        for (const qint64 count : {100000, 1000000}) {
+            QElapsedTimer clock;
+            clock.start();
+            // The 1,000,000 are the same 60 days, more densely: made in steps of 100,000.
+            for (qint64 from = made; from < count; from += 100000)
+                if (!runAll(db, generateSql(true, from, from + 100000,
+                                            count == total ? total : count, startEpoch)))
+                    break;
+            made = count;
+            runAll(db,
+                   {"VACUUM ANALYZE records", "VACUUM ANALYZE checks", "VACUUM ANALYZE phases"});
+            std::printf("PostgreSQL: %lld records made in %.1f s\n", count,
+                        clock.nsecsElapsed() / 1e9);
+            Serve serve;
+            if (!startServe(serve, {}, config))
+                break;
+            measure("PostgreSQL", count, 500, serve.url, serve.process.processId(),
+                    firstDay(startEpoch));
+            stopServe(serve);
+            if (count == total) {
+                Period week{QDateTime::currentDateTimeUtc().addDays(-7),
+                            QDateTime::currentDateTimeUtc().addDays(1)};
+                printPlans(db, true, week);
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("bench");
+    QProcess::execute(script, {"stop", info});
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures as they come, into a file too
+    QTemporaryDir dir;
+    // "--keep" leaves the made records for a look with sqlite3 or psql.
+    dir.setAutoRemove(!app.arguments().contains("--keep"));
+    if (!dir.autoRemove())
+        std::printf("records kept in %s\n", qPrintable(dir.path()));
+    const qint64 startEpoch = QDateTime::currentSecsSinceEpoch() - SpanDays * 86400LL;
+    const QStringList which = app.arguments().mid(1);
+    if (which.isEmpty() || which.contains("sqlite"))
+        benchSqlite(dir.path(), startEpoch);
+    if (which.isEmpty() || which.contains("postgres"))
+        benchPostgres(dir.path(), startEpoch);
+    return 0;
+}

@@ -1,0 +1,169 @@
+// The two windows as an operator has them, offscreen, against the module simulator paced
+// at 9600 baud 8N2 (11 bits a character: 1.146 ms):
+//  - tessel: Generate > Read Module Registers, 310 reads of 7 characters out and 3 back
+//    (floor 11.46 ms a read; goal <= 1.03), the command box growing and the progress bar
+//    moving as the operator sees them;
+//  - ostrel: Update Module with a 2,000-word image, its verify read-back of 6 characters
+//    out and 3 back a word (floor 10.31 ms; goal <= 1.05) and its load of 5 characters a
+//    word (floor 5.73 ms; goal <= 1.03).
+// Each figure comes from the simulator's log: the time from one frame's start to the
+// next, and the turnaround from the last answer byte in to the next frame's first byte
+// out, as a median and a 99th percentile.
+#include "exchanges.h"
+#include "form1.h"
+#include "frames.h"
+#include "mainsub.h"
+#include "mainwindow.h"
+#include "modsimprocess.h"
+#include "ostreltexts.h"
+#include "portmapfixture.h"
+#include "scripteddialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+constexpr double CharacterSeconds = 11 / 9600.0;
+bool g_allMet = true;
+
+bool tesselDump()
+{
+    PortMapFixture ports;
+    const QString device = ports.devicePath(QStringLiteral("COM1"));
+    ports.map(1, device);
+    ModsimProcess modsim;
+    if (!modsim.start(device, {QStringLiteral("--paced")})) {
+        std::printf("modsim did not start: %s\n", qPrintable(modsim.errorOutput()));
+        return false;
+    }
+    ScriptedDialogs dialogs;
+    MainWindow window(dialogs);
+    window.load();
+    window.show();
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    window.findChild<QAction *>(QStringLiteral("mnuReadReg"))->trigger();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const int lines = int(window.commandText().count(QStringLiteral("\r\n")));
+    std::printf("tessel window, Read Module Registers: %.3f s, %d lines in the command box\n",
+                seconds, lines);
+    const BenchExchanges::Figures figures =
+        BenchExchanges::exchangeFigures(modsim.readLog(), "*R", CharacterSeconds);
+    return BenchExchanges::report("tessel window: dump, per read", figures, 10, CharacterSeconds,
+                                  1.03) &&
+           lines >= 310;
+}
+
+QString writeImage(const QString &path, const QList<qint32> &words)
+{
+    QByteArray text;
+    for (qint32 word : words)
+        text += QByteArray::number(word) + "\r\n";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        std::printf("cannot write %s\n", qPrintable(path));
+    return path;
+}
+
+QList<qint32> randomWords(int count)
+{
+    QList<qint32> words;
+    for (int i = 0; i < count; ++i)
+        words << qint32(QRandomGenerator::global()->bounded(0x1000000));
+    return words;
+}
+
+bool ostrelUpdate()
+{
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path()); // ostrel takes its fixed images from its start folder
+    writeImage(folder.filePath(QStringLiteral("usb_zero.enc")), QList<qint32>(2000, 0));
+    writeImage(folder.filePath(QStringLiteral("usb_burn.enc")), randomWords(100));
+    const QString update =
+        writeImage(folder.filePath(QStringLiteral("km220.enc")), randomWords(2000));
+
+    PortMapFixture ports;
+    const QString device = ports.devicePath(QStringLiteral("COM1"));
+    ports.map(1, device);
+    ModsimProcess modsim;
+    if (!modsim.start(device, {QStringLiteral("--paced")})) {
+        std::printf("modsim did not start: %s\n", qPrintable(modsim.errorOutput()));
+        QDir::setCurrent(previous);
+        return false;
+    }
+    ScriptedDialogs dialogs;
+    dialogs.fileName = update;
+    bool passed = false;
+    {
+        Form1 form(dialogs);
+        MainSub mainSub(form, form.run());
+        form.attach(mainSub);
+        mainSub.startUp().Main();
+        form.show();
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command1")),
+                          Qt::LeftButton);
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        passed = form.messageText().contains(OstrelText::VerifyPassed);
+        std::printf("ostrel window, Update Module: %.3f s, %s\n", seconds,
+                    passed ? "VERIFY PASSED" : "did not pass");
+        form.close();
+    }
+    QDir::setCurrent(previous);
+
+    const QList<ModsimProcess::LogEntry> log = modsim.readLog();
+    double lastLoadBegin = 0, lastLoadEnd = 0, lastWord = 0;
+    for (const ModsimProcess::LogEntry &entry : log) {
+        if (entry.dir != ModsimProcess::LogEntry::Frame)
+            continue;
+        if (entry.frame == LoadBeginCommand())
+            lastLoadBegin = entry.time;
+        else if (entry.frame == LoadEndCommand())
+            lastLoadEnd = entry.time;
+        else if (entry.frame.startsWith("*y"))
+            lastWord = entry.time;
+    }
+    // The update image's load: from its begin frame to its last word, as the module got it.
+    const double loadSeconds =
+        lastWord - lastLoadBegin + LoadBeginCommand().size() * CharacterSeconds;
+    const double loadFloor = (LoadBeginCommand().size() + 2000 * 5) * CharacterSeconds;
+    const double loadRatio = loadSeconds / loadFloor;
+    std::printf("%-44s %.3f s, floor %.3f s, ratio %.4f (goal <= 1.03: %s)\n",
+                "ostrel window: load of the update image", loadSeconds, loadFloor, loadRatio,
+                loadRatio <= 1.03 ? "met" : "MISSED");
+    const bool verifyMet = BenchExchanges::report(
+        "ostrel window: verify, per word",
+        BenchExchanges::exchangeFigures(log, BootReadCommand(), CharacterSeconds, lastLoadEnd), 9,
+        CharacterSeconds, 1.05);
+    return passed && verifyMet && loadRatio <= 1.03;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    BenchExchanges::printLoad();
+    const QStringList wanted = app.arguments().mid(1);
+    if (wanted.isEmpty() || wanted.contains(QStringLiteral("tessel")))
+        g_allMet = tesselDump() && g_allMet;
+    if (wanted.isEmpty() || wanted.contains(QStringLiteral("ostrel")))
+        g_allMet = ostrelUpdate() && g_allMet;
+    BenchExchanges::printLoad();
+    return g_allMet ? 0 : 1;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The texts of "holvar serve" and of "holvar records report", in one place.
+namespace DashboardTexts {
+
+inline const QString Serving = QStringLiteral("Serving http://%1:%2/");
+inline const QString ReachableWarning = QStringLiteral(
+    "Warning: the dashboard listens on %1 and is reachable from the network; set Token in the "
+    "[Dashboard] section of records.conf to require an access token.");
+inline const QString ReachableWithToken = QStringLiteral(
+    "Warning: the dashboard listens on %1 and is reachable from the network; every request "
+    "needs the access token.");
+
+inline const QString Title = QStringLiteral("Holvar line: yield and traceability");
+
+// How the figures are counted: on the overview and in the README.
+inline const QStringList Definitions{
+    QStringLiteral("A unit is a serial number."),
+    QStringLiteral("Only records of kind test count toward yield; tests still in progress do "
+                   "not count yet."),
+    QStringLiteral("First-pass yield = units whose first test passed / units tested."),
+    QStringLiteral("Final yield = units whose last test passed / units tested."),
+    QStringLiteral("Runs without a serial count in runs and in no unit figure."),
+    QStringLiteral("Per SKU, per station and per day, a unit's first and last test are its first "
+                   "and last test there; the period is in UTC days, until exclusive."),
+    QStringLiteral("The Pareto counts failed checks (fail, no reply, error) by context and "
+                   "address, and failed update phases by name."),
+};
+
+// The columns of "records report".
+inline const QStringList ReportColumns{QStringLiteral("KEY"), QStringLiteral("UNITS"),
+                                       QStringLiteral("FIRST PASS"), QStringLiteral("FINAL"),
+                                       QStringLiteral("RUNS")};
+
+} // namespace DashboardTexts

@@ -1,0 +1,10 @@
+#pragma once
+
+// Why no module was reached, port by port, after the tools' own words ("check power and
+// cable" for every cause alike): each port of the map that has a device, as `holvar
+// ports` sees it now. A missing device, a port held by another program and a permission
+// problem (with the dialout hint) each say which; a port that opens says that no module
+// answered there. On standard error.
+namespace PortReason {
+void sayWhyNoModule();
+} // namespace PortReason

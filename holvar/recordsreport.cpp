@@ -1,0 +1,167 @@
+#include "recordsreport.h"
+
+#include "recordqueries.h"
+#include "recordscommand.h"
+#include "recordsettings.h"
+#include "recordsource.h"
+
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace Records {
+
+namespace {
+const QStringList Columns{QStringLiteral("KEY"), QStringLiteral("UNITS"),
+                          QStringLiteral("FIRST PASS"), QStringLiteral("FINAL"),
+                          QStringLiteral("RUNS")};
+const QStringList ParetoColumns{QStringLiteral("FAILURES"), QStringLiteral("KIND"),
+                                QStringLiteral("CONTEXT"), QStringLiteral("ADDRESS"),
+                                QStringLiteral("PHASE")};
+
+QString percent(const std::optional<double> &fraction)
+{
+    return fraction ? QString::number(*fraction * 100.0, 'f', 1) + QStringLiteral(" %")
+                    : QStringLiteral("-");
+}
+
+void printTable(const QList<QStringList> &rows, QTextStream &out)
+{
+    QList<int> widths(rows.first().size(), 0);
+    for (const QStringList &row : rows)
+        for (int i = 0; i < row.size(); ++i)
+            widths[i] = qMax(widths[i], int(row[i].size()));
+    for (const QStringList &row : rows) {
+        QString line;
+        for (int i = 0; i < row.size(); ++i)
+            line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
+        out << line.trimmed() << '\n';
+    }
+}
+
+QStringList yieldLine(const QString &key, const YieldRow &row)
+{
+    return {key, QString::number(row.units), percent(row.firstPassYield()),
+            percent(row.finalYield()), QString::number(row.runs)};
+}
+
+int usage(QCommandLineParser &parser, QTextStream &err, const QString &why)
+{
+    err << why << '\n' << parser.helpText();
+    return ExitUsage;
+}
+} // namespace
+
+int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Yield per SKU, station or day and the most frequent failures."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("since"),
+         QStringLiteral("First day, YYYY-MM-DD (UTC; default 7 days "
+                        "before --until)."),
+         QStringLiteral("day")},
+        {QStringLiteral("until"),
+         QStringLiteral("Day after the last, YYYY-MM-DD (UTC; default tomorrow)."),
+         QStringLiteral("day")},
+        {QStringLiteral("by"), QStringLiteral("Group by sku, station or day (default sku)."),
+         QStringLiteral("group"), QStringLiteral("sku")},
+        {QStringLiteral("json"), QStringLiteral("Print JSON.")},
+        {QStringLiteral("records"),
+         QStringLiteral("Read this records file instead of the settings' server or file."),
+         QStringLiteral("file")},
+    });
+    if (!parser.parse(QStringList{QStringLiteral("holvar records report")} + args))
+        return usage(parser, err, parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        out << parser.helpText();
+        return ExitOk;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usage(parser, err, QStringLiteral("records report takes no further arguments"));
+    YieldBy by;
+    const QString byText = parser.value(QStringLiteral("by"));
+    if (!yieldByFromText(byText, &by))
+        return usage(parser, err,
+                     QStringLiteral("--by must be sku, station or day, not \"%1\"").arg(byText));
+    Period period;
+    QString why;
+    if (!periodFromDays(parser.value(QStringLiteral("since")),
+                        parser.value(QStringLiteral("until")), QDateTime::currentDateTimeUtc(),
+                        &period, &why))
+        return usage(parser, err, QStringLiteral("--") + why);
+
+    const RecordSettings settings = RecordSettings::load();
+    RecordSource source;
+    const QString file = parser.value(QStringLiteral("records"));
+    bool opened = false;
+    if (!file.isEmpty()) {
+        opened = source.openFile(file);
+    } else if (settings.server.isConfigured()) {
+        if (!settings.problem.isEmpty()) {
+            err << settings.problem << '\n';
+            return ExitBadInput;
+        }
+        opened = source.openServer(settings.server);
+    } else {
+        opened = source.openFile(settings.path);
+    }
+    if (!opened) {
+        err << source.error() << '\n';
+        return ExitRecordStore;
+    }
+
+    RecordQueries queries(source.database());
+    QList<YieldRow> rows, whole;
+    QList<ParetoRow> pareto;
+    if (!queries.yield(by, period, &rows) || !queries.yield(YieldBy::Whole, period, &whole) ||
+        !queries.pareto(period, &pareto)) {
+        err << queries.error() << '\n';
+        return ExitRecordStore;
+    }
+    const YieldRow total = whole.value(0);
+    const QString since = period.since.date().toString(Qt::ISODate);
+    const QString until = period.until.date().toString(Qt::ISODate);
+
+    if (parser.isSet(QStringLiteral("json"))) {
+        QJsonArray yieldArray, paretoArray;
+        for (const YieldRow &row : rows)
+            yieldArray.append(toJson(row));
+        for (const ParetoRow &row : pareto)
+            paretoArray.append(toJson(row));
+        QJsonObject wholeJson = toJson(total);
+        wholeJson.remove(QStringLiteral("key"));
+        out << QJsonDocument(QJsonObject{{QStringLiteral("since"), since},
+                                         {QStringLiteral("until"), until},
+                                         {QStringLiteral("by"), byText},
+                                         {QStringLiteral("yield"), yieldArray},
+                                         {QStringLiteral("total"), wholeJson},
+                                         {QStringLiteral("pareto"), paretoArray}})
+                   .toJson(QJsonDocument::Indented);
+        return ExitOk;
+    }
+
+    out << QStringLiteral("Tests started from %1 until %2 (UTC, until exclusive), by %3")
+               .arg(since, until, byText)
+        << '\n';
+    QList<QStringList> table{Columns};
+    for (const YieldRow &row : rows)
+        table.append(yieldLine(row.key.isEmpty() ? QStringLiteral("(none)") : row.key, row));
+    table.append(yieldLine(QStringLiteral("total"), total));
+    printTable(table, out);
+    out << '\n';
+    if (pareto.isEmpty()) {
+        out << "No failed checks or phases.\n";
+        return ExitOk;
+    }
+    QList<QStringList> failures{ParetoColumns};
+    for (const ParetoRow &row : pareto)
+        failures.append({QString::number(row.failures), paretoKindText(row.kind), row.context,
+                         row.address, row.phase});
+    printTable(failures, out);
+    return ExitOk;
+}
+
+} // namespace Records

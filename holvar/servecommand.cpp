@@ -1,0 +1,146 @@
+// "holvar serve": the line's yield and traceability dashboard, read-only, until SIGINT or
+// SIGTERM.
+
+#include "commandline.h"
+#include "commands.h"
+#include "dashboardserver.h"
+#include "dashboardsite.h"
+#include "dashboardtexts.h"
+#include "recordsettings.h"
+#include "recordsource.h"
+#include "textoutput.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QTcpServer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+const QString DefaultListen = QStringLiteral("127.0.0.1:8470");
+
+// The signal handler only writes a byte; the event loop reads it and ends the program.
+int s_signalPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[1], &byte, 1);
+}
+
+bool installStopSignals()
+{
+    if (::pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 &&
+           ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// "HOST:PORT" or "[IPv6]:PORT"; false for anything else.
+bool parseListen(const QString &text, QHostAddress *address, quint16 *port, QString *host)
+{
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon <= 0)
+        return false;
+    *host = text.left(colon);
+    bool ok = false;
+    const uint number = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || number > 65535)
+        return false;
+    *port = quint16(number);
+    QString literal = *host;
+    if (literal.startsWith(u'[') && literal.endsWith(u']'))
+        literal = literal.mid(1, literal.size() - 2);
+    if (literal == QLatin1String("localhost"))
+        literal = QStringLiteral("127.0.0.1");
+    return address->setAddress(literal);
+}
+
+// The optional access token: Token in the [Dashboard] section of records.conf.
+QByteArray accessToken()
+{
+    QSettings store(QSettings::UserScope, QStringLiteral("Holvar"), QStringLiteral("records"));
+    return store.value(QStringLiteral("Dashboard/Token")).toString().trimmed().toUtf8();
+}
+} // namespace
+
+ExitStatus serveCommand(const QStringList &arguments)
+{
+    CommandLine line(QStringLiteral("serve"),
+                     QStringLiteral("A read-only dashboard of the records in the browser: yield "
+                                    "per SKU, station and day, the most frequent failures, each "
+                                    "unit's history. It reads the line's server when records.conf "
+                                    "names one, else the station's records file."));
+    line.parser().addOptions({
+        {QStringLiteral("listen"),
+         QStringLiteral("Listen on HOST:PORT (default %1, this computer only).").arg(DefaultListen),
+         QStringLiteral("HOST:PORT"), DefaultListen},
+        {QStringLiteral("records"),
+         QStringLiteral("Read this records file instead of the settings' server or file."),
+         QStringLiteral("file")},
+    });
+    if (const auto status = line.parse(arguments, 0, 0, QString()))
+        return *status;
+
+    QHostAddress address;
+    quint16 port = 0;
+    QString host;
+    const QString listen = line.parser().value(QStringLiteral("listen"));
+    if (!parseListen(listen, &address, &port, &host))
+        return line.usageError(
+            QStringLiteral("--listen must be HOST:PORT with an IP address, not \"%1\"")
+                .arg(listen));
+
+    const Records::RecordSettings settings = Records::RecordSettings::load();
+    Records::RecordSource source;
+    const QString file = line.parser().value(QStringLiteral("records"));
+    bool opened = false;
+    if (!file.isEmpty()) {
+        opened = source.openFile(file);
+    } else if (settings.server.isConfigured()) {
+        if (!settings.problem.isEmpty()) {
+            TextOutput::errLine(settings.problem);
+            return ExitStatus::BadInput;
+        }
+        opened = source.openServer(settings.server);
+    } else {
+        opened = source.openFile(settings.path);
+    }
+    if (!opened) {
+        TextOutput::errLine(source.error());
+        return ExitStatus::RecordNotStored; // 5: the records could not be read
+    }
+
+    if (!installStopSignals()) {
+        TextOutput::errLine(QStringLiteral("cannot watch for SIGINT and SIGTERM"));
+        return ExitStatus::BadInput;
+    }
+    DashboardSite site(source);
+    const QByteArray token = accessToken();
+    DashboardServer server(site, token);
+    auto *tcp = new QTcpServer(&server);
+    if (!tcp->listen(address, port)) {
+        TextOutput::errLine(
+            QStringLiteral("cannot listen on %1: %2").arg(listen, tcp->errorString()));
+        return ExitStatus::BadInput;
+    }
+    server.bind(tcp);
+    if (!address.isLoopback())
+        TextOutput::errLine((token.isEmpty() ? DashboardTexts::ReachableWarning
+                                             : DashboardTexts::ReachableWithToken)
+                                .arg(listen));
+
+    QSocketNotifier stop(s_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, qApp, [] { QCoreApplication::quit(); });
+    TextOutput::outLine(DashboardTexts::Serving.arg(host).arg(tcp->serverPort()));
+    QCoreApplication::exec();
+    return ExitStatus::Success;
+}

@@ -1,0 +1,142 @@
+#include "recordsource.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace Records {
+
+namespace {
+QString sqlError(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+} // namespace
+
+RecordSource::RecordSource()
+    : m_connection(QStringLiteral("records-reader-") +
+                   QUuid::createUuid().toString(QUuid::WithoutBraces))
+{}
+
+RecordSource::~RecordSource()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlDatabase RecordSource::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool RecordSource::openFile(const QString &path)
+{
+    m_path = path;
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        m_error = QStringLiteral("cannot open the records file %1: Qt's SQLite driver (QSQLITE) "
+                                 "is not installed")
+                      .arg(shown);
+        return false;
+    }
+    // SQLite would make an empty file where none is; a reader must not.
+    if (!QFileInfo(path).isFile()) {
+        m_error =
+            QStringLiteral("cannot open the records file %1: there is no such file").arg(shown);
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        m_error = QStringLiteral("cannot open the records file %1: %2")
+                      .arg(shown, sqlError(db.lastError()));
+        return false;
+    }
+    // SQLite opens anything; reading its tables tells a records file from other bytes.
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA query_only = 1")) ||
+        !query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table'"
+                                   " AND name IN ('records', 'checks', 'phases', 'inputs')")) ||
+        !query.next()) {
+        m_error = QStringLiteral("cannot read the records file %1: %2")
+                      .arg(shown, sqlError(query.lastError()));
+        return false;
+    }
+    if (query.value(0).toInt() != 4) {
+        m_error = QStringLiteral("cannot read the records file %1: it holds no records").arg(shown);
+        return false;
+    }
+    return true;
+}
+
+bool RecordSource::openServer(const ServerSettings &server)
+{
+    m_server = server;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        m_error = QStringLiteral("Qt's PostgreSQL driver (QPSQL) is not installed");
+        return false;
+    }
+    QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+    return connectServer();
+}
+
+bool RecordSource::connectServer()
+{
+    QSqlDatabase db = database();
+    db.setHostName(m_server.host);
+    db.setPort(m_server.port);
+    db.setDatabaseName(m_server.database);
+    db.setUserName(m_server.user);
+    // libpq finds the password itself (~/.pgpass, $PGPASSFILE).
+    // The same connection options as the upload: timeout, TLS and the checked extras.
+    db.setConnectOptions(m_server.connectOptions().join(u';'));
+    if (!db.open()) {
+        m_error = QStringLiteral("cannot reach the records server %1: %2")
+                      .arg(m_server.describe(), sqlError(db.lastError()));
+        return false;
+    }
+    // Whatever the role may do, this session only reads. The figures group a period's
+    // tests by unit in memory: room for a line's week keeps them off the disk.
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")) ||
+        !query.exec(QStringLiteral("SET work_mem = '64MB'")) ||
+        !query.exec(QStringLiteral("SELECT to_regclass('records') IS NOT NULL")) || !query.next()) {
+        m_error = QStringLiteral("cannot read the records server %1: %2")
+                      .arg(m_server.describe(), sqlError(query.lastError()));
+        db.close();
+        return false;
+    }
+    if (!query.value(0).toBool()) {
+        m_error =
+            QStringLiteral("the records server %1 holds no records yet").arg(m_server.describe());
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+void RecordSource::reset()
+{
+    if (!isServer())
+        return;
+    QSqlDatabase db = database();
+    if (db.isValid())
+        db.close();
+}
+
+bool RecordSource::ensureOpen()
+{
+    if (database().isOpen())
+        return true;
+    return isServer() && connectServer();
+}
+
+} // namespace Records

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+class QProgressBar;
+
+// A progress bar moved to its latest value a few times a second, when the window handles
+// its events, not at every step: QProgressBar repaints itself at once on most changes of
+// its value, and a dump would pay for that between a register's answer and the next read
+// (and on a busy machine, for the painting that follows, while the answer comes in). Every
+// step in between costs one number; the value asked for is always the latest.
+class DeferredProgress : public QObject
+{
+public:
+    explicit DeferredProgress(QProgressBar *bar);
+
+    // The value, held within 0 and the bar's maximum; shown within ShowEveryMs.
+    void setValue(int value);
+    int value() const { return m_value; }
+
+    // The bar keeps its value, at the new maximum at most (QProgressBar alone would
+    // forget a value out of its new range).
+    void setMaximum(int maximum);
+    int maximum() const;
+
+    static constexpr int ShowEveryMs = 50;
+
+private:
+    void show();
+
+    QProgressBar *m_bar;
+    int m_value = 0;
+    bool m_showPending = false;
+};

@@ -1,0 +1,306 @@
+#include "dashboardsupport.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QUrl>
+
+#include <csignal>
+#include <map>
+
+// The dashboard over the station's records file: its figures against those worked out here
+// from the records themselves, its pages in a real browser, and what it refuses.
+
+namespace {
+
+// The yield figures worked out from the listed records, the slow and obvious way.
+struct Figures
+{
+    qint64 units = 0, firstPassed = 0, finalPassed = 0, runs = 0;
+    bool operator==(const Figures &) const = default;
+};
+
+std::map<QString, Figures> expectedYield(const QJsonArray &records, const QString &by)
+{
+    // group -> serial -> tests in the order they started
+    std::map<QString, std::map<QString, std::map<QString, QString>>> tests;
+    std::map<QString, Figures> figures;
+    for (const QJsonValue &value : records) {
+        const QJsonObject record = value.toObject();
+        if (record["kind"] != "test" || record["outcome"] == "in progress")
+            continue;
+        const QString started = record["started"].toString();
+        const QString key = by == "day" ? started.left(10) : record[by].toString();
+        ++figures[key].runs;
+        const QString serial = record["serial"].toString();
+        if (!serial.isEmpty())
+            tests[key][serial][started + record["id"].toString()] = record["verdict"].toString();
+    }
+    for (const auto &[key, units] : tests) {
+        for (const auto &[serial, verdicts] : units) {
+            ++figures[key].units;
+            figures[key].firstPassed += verdicts.begin()->second == "pass";
+            figures[key].finalPassed += verdicts.rbegin()->second == "pass";
+        }
+    }
+    return figures;
+}
+
+std::map<QString, Figures> servedYield(const QJsonArray &rows)
+{
+    std::map<QString, Figures> figures;
+    for (const QJsonValue &value : rows) {
+        const QJsonObject row = value.toObject();
+        const qint64 units = row["units"].toInteger();
+        Figures &f = figures[row["key"].toString()];
+        f = {units, row["firstPassUnits"].toInteger(), row["finalPassUnits"].toInteger(),
+             row["runs"].toInteger()};
+        // The yields are the counts' fractions; none without a unit.
+        if (units == 0) {
+            EXPECT_TRUE(row["firstPassYield"].isNull());
+        } else {
+            EXPECT_DOUBLE_EQ(row["firstPassYield"].toDouble(), double(f.firstPassed) / units);
+            EXPECT_DOUBLE_EQ(row["finalYield"].toDouble(), double(f.finalPassed) / units);
+        }
+    }
+    return figures;
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+TEST_F(DashboardTest, FiguresMatchTheRecordsInTheApiAndTheReport)
+{
+    ASSERT_NO_FATAL_FAILURE(makeRecords());
+    const QJsonArray records = listRecords({});
+    ASSERT_EQ(records.size(), 6);
+    const QString station = records[0]["station"].toString();
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+
+    QProcess serve;
+    const QString url = startServe(serve, {"--listen", "127.0.0.1:0", "--records", recordsFile()});
+    ASSERT_FALSE(url.isEmpty());
+
+    // SN-2 failed first and passed its retest; the test without a serial is a run only.
+    const struct
+    {
+        QString by;
+        std::map<QString, Figures> known;
+    } groups[] = {
+        {"sku", {{"KM220-A", {2, 1, 2, 4}}, {"KM330-B", {1, 0, 0, 1}}}},
+        {"station", {{station, {3, 1, 2, 5}}}},
+        {"day", {{today, {3, 1, 2, 5}}}},
+    };
+    for (const auto &group : groups) {
+        SCOPED_TRACE(group.by.toStdString());
+        const HttpAnswer answer = httpRequest("GET", url + "api/yield?by=" + group.by);
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+        EXPECT_EQ(answer.headers["content-type"], "application/json");
+        const auto served = servedYield(jsonArray(answer));
+        EXPECT_EQ(served, expectedYield(records, group.by));
+        EXPECT_EQ(served, group.known);
+
+        // The report prints the same figures from the same queries.
+        const HolvarResult report =
+            holvar({"records", "report", "--by", group.by, "--json", "--records", recordsFile()});
+        ASSERT_EQ(report.status, 0) << report.err.toStdString();
+        const QJsonObject reported = QJsonDocument::fromJson(report.out).object();
+        EXPECT_EQ(reported["yield"].toArray(), jsonArray(answer));
+        EXPECT_EQ(reported["total"]["units"].toInteger(), 3);
+        EXPECT_EQ(reported["total"]["runs"].toInteger(), 5);
+    }
+
+    // Failed checks by context and address, and the update's failed verify, most first.
+    const HttpAnswer pareto = httpRequest("GET", url + "api/pareto");
+    ASSERT_EQ(pareto.status, 200);
+    QStringList failures;
+    for (const QJsonValue &row : jsonArray(pareto))
+        failures << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(row["kind"].toString(), row["context"].toString(),
+                             row["address"].toString(), row["phase"].toString())
+                        .arg(row["failures"].toInteger());
+    EXPECT_EQ(failures,
+              QStringList({"check B4/00 0010  2", "check B4/00 0011  1", "phase   verify 1"}));
+
+    // A unit's history, oldest first, the hostile serial too (its path percent-encoded).
+    for (const QString &serial : {QStringLiteral("SN-2"), HostileSerial}) {
+        SCOPED_TRACE(serial.toStdString());
+        const HttpAnswer answer = httpRequest(
+            "GET", url + "api/units/" + QString::fromLatin1(QUrl::toPercentEncoding(serial)));
+        ASSERT_EQ(answer.status, 200);
+        QStringList served, listed;
+        for (const QJsonValue &row : jsonArray(answer)) {
+            EXPECT_EQ(row["serial"].toString(), serial);
+            EXPECT_EQ(row["kind"].toString(), "test");
+            served << row["id"].toString() + ' ' + row["verdict"].toString();
+        }
+        for (const QJsonValue &record : listRecords({"--serial", serial}))
+            listed.prepend(record["id"].toString() + ' ' + record["verdict"].toString());
+        EXPECT_EQ(served, listed);
+    }
+
+    // The terminal's report, in words.
+    const HolvarResult text = holvar({"records", "report", "--records", recordsFile()});
+    ASSERT_EQ(text.status, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains("KM220-A  2      50.0 %      100.0 %  4"))
+        << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("total    3      33.3 %      66.7 %   5"))
+        << text.out.toStdString();
+    EXPECT_EQ(stopServe(serve, SIGTERM), 0);
+}
+
+TEST_F(DashboardTest, PagesInTheBrowserShowTheRecordsAsText)
+{
+    ASSERT_NO_FATAL_FAILURE(makeRecords());
+    QProcess serve;
+    const QString url = startServe(serve, {"--listen", "127.0.0.1:0", "--records", recordsFile()});
+    ASSERT_FALSE(url.isEmpty());
+
+    const BrowserPage overview = browserDom(url);
+    ASSERT_TRUE(overview.loaded);
+    const QString &dom = overview.dom;
+    EXPECT_TRUE(dom.contains("<b id=\"units\">3</b>")) << dom.toStdString();
+    EXPECT_TRUE(dom.contains("<b id=\"first-pass-yield\">33.3&nbsp;%</b>"));
+    EXPECT_TRUE(dom.contains("<b id=\"final-yield\">66.7&nbsp;%</b>"));
+    EXPECT_TRUE(dom.contains("<b id=\"runs\">5</b>"));
+    EXPECT_TRUE(dom.contains("<td>KM220-A</td><td class=\"n\">2</td><td class=\"n\">50.0&nbsp;%"
+                             "</td><td class=\"n\">100.0&nbsp;%</td><td class=\"n\">4</td>"));
+    EXPECT_TRUE(dom.contains("<meta http-equiv=\"refresh\" content=\"30\">"));
+    EXPECT_TRUE(dom.contains("First-pass yield = units whose first test passed / units tested."));
+    EXPECT_TRUE(dom.contains("<svg")); // the charts, drawn on the server
+    // The hostile serial is a station's last unit: text, never an element.
+    EXPECT_TRUE(dom.contains("&lt;script&gt;alert(1)&lt;/script&gt;"));
+    EXPECT_FALSE(dom.contains("<script")) << dom.toStdString();
+
+    // The unit's page and a record's page.
+    const QString hostilePath =
+        "units/" + QString::fromLatin1(QUrl::toPercentEncoding(HostileSerial));
+    const BrowserPage unit = browserDom(url + hostilePath);
+    ASSERT_TRUE(unit.loaded);
+    EXPECT_TRUE(unit.dom.contains("<span id=\"serial\">&lt;script&gt;alert(1)&lt;/script&gt;"))
+        << unit.dom.toStdString();
+    EXPECT_FALSE(unit.dom.contains("<script"));
+    const QJsonArray failed = listRecords({"--serial", HostileSerial});
+    ASSERT_EQ(failed.size(), 1);
+    const QString id = failed[0]["id"].toString();
+    EXPECT_TRUE(unit.dom.contains("href=\"/records/" + id + "\""));
+    const BrowserPage record = browserDom(url + "records/" + id);
+    ASSERT_TRUE(record.loaded);
+    EXPECT_TRUE(record.dom.contains("<td>V</td><td>B4/00</td><td>0011</td><td>000000</td>"
+                                    "<td>B40011</td><td class=\"fail\">fail</td>"))
+        << record.dom.toStdString();
+    EXPECT_TRUE(record.dom.contains("<pre id=\"log\">"));
+
+    // What the supervisor sees: a picture of the overview.
+    const QString png = path("overview.png");
+    ASSERT_TRUE(browserScreenshot(url, png));
+    QFile picture(png);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(picture.read(8).startsWith("\x89PNG"));
+    EXPECT_EQ(stopServe(serve, SIGINT), 0);
+}
+
+TEST_F(DashboardTest, OnlyReadsAndAnswersWrongRequestsPlainly)
+{
+    ASSERT_NO_FATAL_FAILURE(makeRecords());
+    const QByteArray before = fileDigest(recordsFile());
+    QProcess serve;
+    const QString url = startServe(serve, {"--listen", "127.0.0.1:0", "--records", recordsFile()});
+    ASSERT_FALSE(url.isEmpty());
+
+    for (const QByteArray method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
+        for (const QString &where : {QStringLiteral(""), QStringLiteral("api/yield")}) {
+            const HttpAnswer answer = httpRequest(method, url + where);
+            EXPECT_EQ(answer.status, 405) << method.constData() << ' ' << where.toStdString();
+            EXPECT_EQ(answer.headers["allow"], "GET, HEAD");
+        }
+    }
+    // HEAD: the GET answer's headers and length, no body.
+    const HttpAnswer get = httpRequest("GET", url + "api/yield");
+    const HttpAnswer head = httpRequest("HEAD", url + "api/yield");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.isEmpty());
+    EXPECT_EQ(head.headers["content-length"], QByteArray::number(get.body.size()));
+    // The pages run no script and fetch nothing from elsewhere.
+    EXPECT_TRUE(get.headers["content-security-policy"].startsWith("default-src 'none'"));
+
+    const struct
+    {
+        const char *path;
+        int status;
+    } wrong[] = {
+        {"?since=2026-13-01", 400},
+        {"api/yield?since=2026-12-10&until=2026-12-01", 400},
+        {"api/yield?by=operator", 400},
+        {"nothing/here", 404},
+        {"units/nobody", 404},
+        {"records/not-an-id", 404},
+        {"records/00000000-0000-0000-0000-000000000000", 404},
+    };
+    for (const auto &c : wrong)
+        EXPECT_EQ(httpRequest("GET", url + c.path).status, c.status) << c.path;
+    EXPECT_EQ(stopServe(serve, SIGTERM), 0);
+    EXPECT_EQ(fileDigest(recordsFile()), before);
+}
+
+TEST_F(DashboardTest, AccessTokenWhenSetAndTheWarningOffLoopback)
+{
+    ASSERT_NO_FATAL_FAILURE(makeRecords());
+    {
+        QSettings settings(QSettings::UserScope, "Holvar", "records");
+        settings.setValue("Dashboard/Token", "s3cret-token");
+    }
+    QProcess serve;
+    const QString url = startServe(serve, {"--listen", "0.0.0.0:0", "--records", recordsFile()});
+    ASSERT_FALSE(url.isEmpty());
+    const QString local = QString(url).replace("0.0.0.0", "127.0.0.1");
+    EXPECT_EQ(httpRequest("GET", local).status, 401);
+    EXPECT_EQ(httpRequest("GET", local + "api/yield", {{"Authorization", "Bearer wrong"}}).status,
+              401);
+    EXPECT_EQ(
+        httpRequest("GET", local + "api/yield", {{"Authorization", "Bearer s3cret-token"}}).status,
+        200);
+    // Given once in the address, the browser keeps it for the links.
+    const HttpAnswer first = httpRequest("GET", local + "?token=s3cret-token");
+    EXPECT_EQ(first.status, 200);
+    EXPECT_FALSE(first.body.contains("s3cret-token"));
+    EXPECT_TRUE(first.headers["set-cookie"].startsWith("holvar_token=s3cret-token; HttpOnly"));
+    EXPECT_EQ(
+        httpRequest("GET", local + "units/SN-1", {{"Cookie", "holvar_token=s3cret-token"}}).status,
+        200);
+    EXPECT_EQ(stopServe(serve, SIGTERM), 0);
+    const QString err = QString::fromUtf8(serve.readAllStandardError());
+    EXPECT_TRUE(err.contains("is reachable from the network")) << err.toStdString();
+    EXPECT_FALSE(err.contains("s3cret-token"));
+}
+
+TEST_F(DashboardTest, RefusesWhatItCannotServe)
+{
+    writeFile("not-records.sqlite", QByteArray(4096, 'G'));
+    const struct
+    {
+        QStringList arguments;
+        int status;
+        const char *says;
+    } cases[] = {
+        {{"--listen", "somewhere"}, 2, "--listen must be HOST:PORT"},
+        {{"--records", "missing.sqlite"}, 5, "there is no such file"},
+        {{"--records", "not-records.sqlite"}, 5, "cannot read the records file"},
+    };
+    for (const auto &c : cases) {
+        const HolvarResult result = holvar(QStringList{"serve"} + c.arguments, 30000);
+        EXPECT_EQ(result.status, c.status) << c.says;
+        EXPECT_TRUE(result.err.contains(c.says)) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+    // No file appears where there was none.
+    EXPECT_FALSE(QFile::exists(path("missing.sqlite")));
+}
