@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "helptext.h"
 #include "holvartexts.h"
 #include "progressline.h"
 #include "textoutput.h"
@@ -7,20 +8,13 @@
 CommandLine::CommandLine(const QString &command, const QString &description) : m_command(command)
 {
     m_parser.setApplicationDescription(description);
-    // Not the parser's own help option: it brings a --help-all that says nothing more here.
-    m_parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, HolvarText::HelpOption});
+    HelpText::addHelpOption(m_parser);
     m_parser.addOption({QStringLiteral("no-progress"), HolvarText::NoProgressOption});
 }
 
 QString CommandLine::helpText() const
 {
-    // The usage line names the program file only; it names the command here.
-    QString help = m_parser.helpText();
-    const qsizetype from = help.indexOf(QLatin1String(": ")) + 2;
-    const qsizetype to = help.indexOf(QLatin1String(" [options]"));
-    if (from >= 2 && to > from)
-        help.replace(from, to - from, HolvarText::ProgramName + u' ' + m_command);
-    return help;
+    return HelpText::forCommand(m_parser, m_command);
 }
 
 void CommandLine::addOperatorOption()

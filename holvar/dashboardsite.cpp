@@ -111,17 +111,16 @@ DashboardResponse DashboardSite::overview(const QUrlQuery &query, const QDateTim
         return unavailable(false, m_source.error());
     data.now = now;
     Records::RecordQueries queries(m_source.database());
-    QList<Records::YieldRow> whole;
-    const bool ok = queries.yield(Records::YieldBy::Whole, data.period, &whole) &&
-                    queries.yield(Records::YieldBy::Sku, data.period, &data.bySku) &&
-                    queries.yield(Records::YieldBy::Station, data.period, &data.byStation) &&
-                    queries.yield(Records::YieldBy::Day, data.period, &data.byDay) &&
+    Records::YieldOverview yields;
+    const bool ok = queries.yieldOverview(data.period, &yields) &&
                     queries.pareto(data.period, &data.pareto) &&
                     queries.stationsLast(&data.stations);
     if (!ok)
         return unavailable(false, queries.error());
-    if (!whole.isEmpty())
-        data.whole = whole.first();
+    data.whole = yields.whole;
+    data.bySku = yields.bySku;
+    data.byStation = yields.byStation;
+    data.byDay = yields.byDay;
     return htmlResponse(200, DashboardPages::overview(data));
 }
 

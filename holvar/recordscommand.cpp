@@ -1,11 +1,14 @@
 #include "recordscommand.h"
 
+#include "helptext.h"
+#include "holvartexts.h"
 #include "recordexport.h"
 #include "recordsreport.h"
 #include "recordsettings.h"
 #include "recordstexts.h"
 #include "recordstore.h"
 #include "recorduploader.h"
+#include "textoutput.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -27,6 +30,12 @@ struct Context
     QTextStream &out;
     QTextStream &err;
 };
+
+// The command's word about a problem, as every holvar message starts.
+void problem(QTextStream &err, const QString &text)
+{
+    err << TextOutput::problemLine(text);
+}
 
 void addFilterOptions(QCommandLineParser &parser)
 {
@@ -154,22 +163,16 @@ void printList(const QList<Record> &records, QTextStream &out)
         rows.append({utcText(record.started), record.station, QString::number(record.sequence),
                      kindText(record.kind), outcomeText(record.outcome),
                      verdictText(record.verdict), record.serial, record.sku, record.id});
-    QList<int> widths(RecordsTexts::ListColumns.size(), 0);
-    for (const QStringList &row : rows)
-        for (int i = 0; i < row.size(); ++i)
-            widths[i] = qMax(widths[i], int(row[i].size()));
-    for (const QStringList &row : rows) {
-        QString line;
-        for (int i = 0; i < row.size(); ++i)
-            line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
-        out << line.trimmed() << '\n';
-    }
+    out << TextOutput::columns(rows);
 }
 
+// What a record holds came from outside (a serial typed in, a module's identification, a
+// file's name): shown to a person, a control character in it is an escape, never a command
+// to the terminal.
 void printRecord(const Record &record, QTextStream &out)
 {
     auto field = [&](const char *name, const QString &value) {
-        out << QString::fromLatin1(name).leftJustified(16) << value << '\n';
+        out << QString::fromLatin1(name).leftJustified(16) << TextOutput::escaped(value) << '\n';
     };
     field("Record", record.id);
     field("Schema version", QString::number(record.schemaVersion));
@@ -192,14 +195,16 @@ void printRecord(const Record &record, QTextStream &out)
     field("Verdict", verdictText(record.verdict));
     field("Error", record.error);
     if (!record.inputs.isEmpty())
-        out << "Inputs\n" << describeInputs(record.inputs) << '\n';
+        out << "Inputs\n" << TextOutput::escaped(describeInputs(record.inputs)) << '\n';
     if (!record.checks.isEmpty()) {
         out << "Checks\n";
         for (const Check &check : record.checks)
-            out << QStringLiteral("  %1 %2 %3 expected %4 read %5: %6")
-                       .arg(check.command, check.context, check.address,
-                            check.expected.isEmpty() ? QStringLiteral("-") : check.expected,
-                            check.read.isEmpty() ? QStringLiteral("-") : check.read, check.outcome)
+            out << TextOutput::escaped(
+                       QStringLiteral("  %1 %2 %3 expected %4 read %5: %6")
+                           .arg(check.command, check.context, check.address,
+                                check.expected.isEmpty() ? QStringLiteral("-") : check.expected,
+                                check.read.isEmpty() ? QStringLiteral("-") : check.read,
+                                check.outcome))
                 << '\n';
     }
     if (!record.phases.isEmpty()) {
@@ -212,11 +217,13 @@ void printRecord(const Record &record, QTextStream &out)
                 line += QStringLiteral(", %1 checks").arg(phase.checks);
             if (!phase.firstFailingAddress.isEmpty())
                 line += QStringLiteral(", first failing address %1").arg(phase.firstFailingAddress);
-            out << line << '\n';
+            out << TextOutput::escaped(line) << '\n';
         }
     }
-    out << "Log\n" << record.log;
-    if (!record.log.isEmpty() && !record.log.endsWith(u'\n'))
+    // The log as the operator saw it, its lines ending in a line feed alone.
+    const QString log = TextOutput::escaped(TextOutput::plainLines(record.log));
+    out << "Log\n" << log;
+    if (!log.isEmpty() && !log.endsWith(u'\n'))
         out << '\n';
 }
 
@@ -231,7 +238,12 @@ QJsonObject summaryJson(const Record &record)
 
 int usage(Context &c, const QString &why)
 {
-    c.err << why << '\n' << c.parser.helpText();
+    problem(c.err, why);
+    const QString subcommand = c.parser.positionalArguments().value(0);
+    c.err << QString(HolvarText::TryCommandHelp)
+                 .arg(subcommand.isEmpty() ? QStringLiteral("records")
+                                           : QStringLiteral("records ") + subcommand)
+          << '\n';
     return ExitUsage;
 }
 
@@ -243,13 +255,13 @@ bool openStore(Context &c, const RecordSettings &settings, RecordStore &store)
         path = settings.path;
     if (store.open(path))
         return true;
-    c.err << store.error() << '\n';
+    problem(c.err, store.error());
     return false;
 }
 
 int storeFailed(Context &c, const RecordStore &store)
 {
-    c.err << store.error() << '\n';
+    problem(c.err, store.error());
     return ExitRecordStore;
 }
 
@@ -296,10 +308,10 @@ int runShow(Context &c, RecordStore &store)
         break;
     case RecordStore::Lookup::NotFound:
     case RecordStore::Lookup::Ambiguous:
-        c.err << store.error() << '\n';
+        problem(c.err, store.error());
         return ExitBadInput;
     case RecordStore::Lookup::Failed:
-        c.err << store.error() << '\n';
+        problem(c.err, store.error());
         return ExitRecordStore;
     }
     if (c.parser.isSet(QStringLiteral("json")))
@@ -336,7 +348,7 @@ int runExport(Context &c, RecordStore &store)
     if (output.isEmpty() || output == QLatin1String("-")) {
         const bool read = write(c.out, [&] { return c.out.status() == QTextStream::Ok; });
         if (c.out.status() != QTextStream::Ok) {
-            c.err << QStringLiteral("cannot write the export to standard output") << '\n';
+            problem(c.err, QStringLiteral("cannot write the export to standard output"));
             return ExitBadInput;
         }
         return read ? ExitOk : storeFailed(c, store);
@@ -345,7 +357,7 @@ int runExport(Context &c, RecordStore &store)
     QSaveFile file(output);
     auto cannotWrite = [&](const QString &reason) {
         file.cancelWriting();
-        c.err << QStringLiteral("cannot write %1: %2").arg(output, reason) << '\n';
+        problem(c.err, QStringLiteral("cannot write %1: %2").arg(output, reason));
         return ExitBadInput;
     };
     if (!file.open(QIODevice::WriteOnly))
@@ -369,7 +381,7 @@ int runExport(Context &c, RecordStore &store)
 int runSync(Context &c, const RecordSettings &settings, RecordStore &store)
 {
     if (!settings.server.isConfigured()) {
-        c.err << RecordsTexts::SyncNoServer << '\n';
+        problem(c.err, RecordsTexts::SyncNoServer);
         return ExitUsage;
     }
     if (c.parser.isSet(QStringLiteral("retry")) && !store.retrySetAside())
@@ -377,16 +389,16 @@ int runSync(Context &c, const RecordSettings &settings, RecordStore &store)
     RecordUploader uploader(store, settings.server);
     const SyncResult result = uploader.sync();
     for (const auto &[id, reason] : result.setAside)
-        c.err << RecordsTexts::SyncSetAside.arg(id, reason) << '\n';
+        problem(c.err, RecordsTexts::SyncSetAside.arg(id, reason));
     QList<std::pair<QString, QString>> waiting;
     if (result.setAside.isEmpty() && store.setAsideRecords(&waiting) && !waiting.isEmpty())
-        c.err << RecordsTexts::SyncSetAsideEarlier.arg(waiting.size()) << '\n';
+        problem(c.err, RecordsTexts::SyncSetAsideEarlier.arg(waiting.size()));
     for (const QString &warning : result.warnings)
-        c.err << warning << '\n';
+        problem(c.err, warning);
     for (const QString &id : result.conflicts)
-        c.err << RecordsTexts::SyncConflict.arg(id) << '\n';
+        problem(c.err, RecordsTexts::SyncConflict.arg(id));
     if (!result.error.isEmpty())
-        c.err << result.error << '\n';
+        problem(c.err, result.error);
     // A count that could not be read is no count: the error above says why.
     if (result.pending >= 0)
         c.out << RecordsTexts::SyncSummary.arg(result.sent)
@@ -405,7 +417,7 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
     QCommandLineParser &parser = c.parser;
     parser.setApplicationDescription(
         QStringLiteral("The station's records of tests, updates and runs."));
-    parser.addHelpOption();
+    HelpText::addHelpOption(parser);
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("list, show ID, export or sync"));
     parser.addOption({QStringLiteral("records"),
@@ -429,7 +441,9 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
     if (!parser.parse(QStringList{QStringLiteral("holvar records")} + args))
         return usage(c, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
-        out << parser.helpText();
+        out << HelpText::forCommand(parser, subcommand.isEmpty() || !Subcommands.contains(subcommand)
+                                                ? QStringLiteral("records")
+                                                : QStringLiteral("records ") + subcommand);
         return ExitOk;
     }
     if (!Subcommands.contains(subcommand))
@@ -441,12 +455,12 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
 
     const RecordSettings settings = RecordSettings::load();
     if (!settings.localProblem.isEmpty() && !parser.isSet(QStringLiteral("records"))) {
-        err << settings.localProblem << '\n';
+        problem(err, settings.localProblem);
         return ExitBadInput;
     }
     // The server settings matter only to sync; the station's records stay readable.
     if (subcommand == QLatin1String("sync") && !settings.problem.isEmpty()) {
-        err << settings.problem << '\n';
+        problem(err, settings.problem);
         return ExitBadInput;
     }
     RecordStore store;

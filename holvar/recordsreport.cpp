@@ -1,9 +1,12 @@
 #include "recordsreport.h"
 
+#include "helptext.h"
+#include "holvartexts.h"
 #include "recordqueries.h"
 #include "recordscommand.h"
 #include "recordsettings.h"
 #include "recordsource.h"
+#include "textoutput.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -27,16 +30,7 @@ QString percent(const std::optional<double> &fraction)
 
 void printTable(const QList<QStringList> &rows, QTextStream &out)
 {
-    QList<int> widths(rows.first().size(), 0);
-    for (const QStringList &row : rows)
-        for (int i = 0; i < row.size(); ++i)
-            widths[i] = qMax(widths[i], int(row[i].size()));
-    for (const QStringList &row : rows) {
-        QString line;
-        for (int i = 0; i < row.size(); ++i)
-            line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
-        out << line.trimmed() << '\n';
-    }
+    out << TextOutput::columns(rows);
 }
 
 QStringList yieldLine(const QString &key, const YieldRow &row)
@@ -45,9 +39,15 @@ QStringList yieldLine(const QString &key, const YieldRow &row)
             percent(row.finalYield()), QString::number(row.runs)};
 }
 
-int usage(QCommandLineParser &parser, QTextStream &err, const QString &why)
+void problem(QTextStream &err, const QString &text)
 {
-    err << why << '\n' << parser.helpText();
+    err << TextOutput::problemLine(text);
+}
+
+int usage(QCommandLineParser &, QTextStream &err, const QString &why)
+{
+    problem(err, why);
+    err << QString(HolvarText::TryCommandHelp).arg(QStringLiteral("records report")) << '\n';
     return ExitUsage;
 }
 } // namespace
@@ -57,7 +57,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Yield per SKU, station or day and the most frequent failures."));
-    parser.addHelpOption();
+    HelpText::addHelpOption(parser);
     parser.addOptions({
         {QStringLiteral("since"),
          QStringLiteral("First day, YYYY-MM-DD (UTC; default 7 days "
@@ -76,7 +76,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
     if (!parser.parse(QStringList{QStringLiteral("holvar records report")} + args))
         return usage(parser, err, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
-        out << parser.helpText();
+        out << HelpText::forCommand(parser, QStringLiteral("records report"));
         return ExitOk;
     }
     if (!parser.positionalArguments().isEmpty())
@@ -101,7 +101,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
         opened = source.openFile(file);
     } else if (settings.server.isConfigured()) {
         if (!settings.problem.isEmpty()) {
-            err << settings.problem << '\n';
+            problem(err, settings.problem);
             return ExitBadInput;
         }
         opened = source.openServer(settings.server);
@@ -109,7 +109,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
         opened = source.openFile(settings.path);
     }
     if (!opened) {
-        err << source.error() << '\n';
+        problem(err, source.error());
         return ExitRecordStore;
     }
 
@@ -118,7 +118,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
     QList<ParetoRow> pareto;
     if (!queries.yield(by, period, &rows) || !queries.yield(YieldBy::Whole, period, &whole) ||
         !queries.pareto(period, &pareto)) {
-        err << queries.error() << '\n';
+        problem(err, queries.error());
         return ExitRecordStore;
     }
     const YieldRow total = whole.value(0);

@@ -43,6 +43,27 @@ QString escaped(const QString &text)
     return shown;
 }
 
+QString columns(const QList<QStringList> &rows)
+{
+    QList<QStringList> cells = rows;
+    QList<int> widths;
+    for (QStringList &row : cells)
+        for (int i = 0; i < row.size(); ++i) {
+            row[i] = escaped(row[i]);
+            if (widths.size() <= i)
+                widths.append(0);
+            widths[i] = qMax(widths[i], int(row[i].size()));
+        }
+    QString text;
+    for (const QStringList &row : cells) {
+        QString line;
+        for (int i = 0; i < row.size(); ++i)
+            line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
+        text += line.trimmed() + u'\n';
+    }
+    return text;
+}
+
 QString excerpt(const QString &text)
 {
     // Longer than any line the tools write themselves.
@@ -79,6 +100,11 @@ void errLine(const QString &line)
 void problem(const QString &text)
 {
     errLine(HolvarText::ProgramName + QLatin1String(": ") + text);
+}
+
+QString problemLine(const QString &text)
+{
+    return escaped(HolvarText::ProgramName + QLatin1String(": ") + text) + u'\n';
 }
 
 void outJsonLine(const QString &json)

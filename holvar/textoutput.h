@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // Standard output and standard error for the command line. The tools' boxes end their
 // lines with a carriage return and a line feed; here every line ends with a line feed
@@ -20,6 +22,8 @@ QString plainLines(const QString &boxText);
 
 // The text with its control characters (C0 but line feed and tab, DEL, C1) as \xHH.
 QString escaped(const QString &text);
+// Rows of cells as aligned columns, two blanks apart, one line each (escaped too).
+QString columns(const QList<QStringList> &rows);
 // The text cut to a short excerpt, for a bad input echoed back (escaped too).
 QString excerpt(const QString &text);
 
@@ -28,6 +32,8 @@ void outLine(const QString &line); // and a line feed
 void errLine(const QString &line);
 // holvar's own word about a problem: "holvar: " and the text, on standard error.
 void problem(const QString &text);
+// The same line as a text, for a command that writes to streams of its own.
+QString problemLine(const QString &text);
 
 // A JSON text and a line feed. JSON escapes the C0 controls itself; DEL and the C1
 // controls, which it may leave as they are, become \u escapes here (they can only stand

@@ -5,7 +5,7 @@
 # compile, or a POSIX header or call that leaked into the tools' code, fails it. modsim
 # and the test harness are POSIX by design and stay out.
 set(windows_portable_targets link tessel_core tessel_gui tessel ostrel_core ostrel_gui ostrel)
-foreach(optional windowhelpers records holvar)
+foreach(optional windowhelpers records holvar_text holvar_records holvar)
   if(TARGET ${optional})
     list(APPEND windows_portable_targets ${optional})
   endif()

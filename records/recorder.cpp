@@ -6,6 +6,11 @@
 
 namespace Records {
 
+namespace {
+// The log is written at most this often while the run goes.
+constexpr qint64 LogEveryMs = 500;
+} // namespace
+
 Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion,
                    const RecordSettings &settings, Writer writer)
 {
@@ -111,6 +116,7 @@ void Recorder::queueBegin(const ModuleInfo &module, const QList<InputFile> &inpu
 void Recorder::takeBegun()
 {
     const Begun &begun = m_begun.get();
+    std::lock_guard lock(m_live->mutex);
     m_record.sequence = begun.sequence;
     m_record.inputs = begun.inputs;
     if (begun.ok)
@@ -127,15 +133,107 @@ bool Recorder::waitBegun()
 
 void Recorder::setModule(const ModuleInfo &module)
 {
-    m_record.port = module.port;
-    m_record.device = module.device;
-    m_record.identification = module.identification;
-    m_record.sku = module.sku;
-    m_record.serial = module.serial;
+    {
+        std::lock_guard lock(m_live->mutex);
+        m_record.port = module.port;
+        m_record.device = module.device;
+        m_record.identification = module.identification;
+        m_record.sku = module.sku;
+        m_record.serial = module.serial;
+    }
+    queueProgress();
+}
+
+void Recorder::addCheck(const Check &check)
+{
+    {
+        std::lock_guard lock(m_live->mutex);
+        m_record.checks.append(check);
+    }
+    queueProgress();
+}
+
+void Recorder::addPhase(const Phase &phase)
+{
+    {
+        std::lock_guard lock(m_live->mutex);
+        m_record.phases.append(phase);
+    }
+    queueProgress();
+}
+
+void Recorder::appendLog(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    {
+        std::lock_guard lock(m_live->mutex);
+        m_record.log += text;
+    }
+    // A log grows line by line: written at most every half second, and half a second after
+    // the last time at the latest, so that a run hanging on its module shows why.
+    queueProgress(!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= LogEveryMs
+                      ? When::Now
+                      : When::Later);
+}
+
+void Recorder::queueProgress(When when)
+{
+    // Before the begin there is no record to add to (the begin writes the module), after
+    // the finish is queued the finish writes the rest; a caller writing on its own thread
+    // asked to wait for the begin and the finish alone.
+    if (!m_writer || !m_begun.valid() || m_finishQueued)
+        return;
+    {
+        std::lock_guard lock(m_live->mutex);
+        bool &queued = when == When::Now ? m_live->progressQueued : m_live->laterQueued;
+        if (queued || m_live->progressQueued)
+            return; // the job queued takes this along
+        queued = true;
+    }
+    auto job = [live = m_live, begun = m_begun, when](RecordStore &store) {
+        RecordProgress progress;
+        {
+            std::lock_guard lock(live->mutex);
+            (when == When::Now ? live->progressQueued : live->laterQueued) = false;
+            if (live->finishing || !begun.get().ok)
+                return;
+            const Record &record = live->record;
+            progress.id = record.id;
+            progress.port = record.port;
+            progress.device = record.device;
+            progress.identification = record.identification;
+            progress.sku = record.sku;
+            progress.serial = record.serial;
+            progress.firstCheck = live->checksWritten;
+            progress.checks = record.checks.mid(live->checksWritten);
+            progress.firstPhase = live->phasesWritten;
+            progress.phases = record.phases.mid(live->phasesWritten);
+            progress.logTail = record.log.mid(live->logWritten);
+        }
+        // Refused (a full disk): the next progress or the finish writes it all again.
+        if (!store.writeProgress(progress))
+            return;
+        std::lock_guard lock(live->mutex);
+        live->checksWritten += progress.checks.size();
+        live->phasesWritten += progress.phases.size();
+        live->logWritten += progress.logTail.size();
+    };
+    if (when == When::Later) {
+        m_writer->postAt(std::chrono::steady_clock::now() +
+                             std::chrono::milliseconds(LogEveryMs - m_sinceProgress.elapsed()),
+                         std::move(job));
+        return;
+    }
+    m_sinceProgress.start();
+    m_writer->post(std::move(job));
 }
 
 void Recorder::queueFinish(Outcome outcome, Verdict verdict, const QString &error)
 {
+    std::unique_lock lock(m_live->mutex);
+    m_finishQueued = true;
+    m_live->finishing = true;
     m_record.durationMs = m_clock.isValid() ? m_clock.elapsed() : -1;
     m_record.ended = QDateTime::currentDateTimeUtc();
     m_record.outcome = outcome;
@@ -143,17 +241,27 @@ void Recorder::queueFinish(Outcome outcome, Verdict verdict, const QString &erro
     m_record.error = error;
     auto promise = std::make_shared<std::promise<StoreResult>>();
     m_finished = promise->get_future();
+    const Record record = m_record;
+    lock.unlock();
     if (!m_begun.valid()) {
         promise->set_value({false, QStringLiteral("the record was never begun"), m_record.id});
         return;
     }
     // The writer runs the jobs in order: the begin has been written (or refused) by now.
-    dispatch([record = m_record, begun = m_begun, promise](RecordStore &store) {
+    dispatch([record, begun = m_begun, live = m_live, promise](RecordStore &store) {
         StoreResult result;
         result.id = record.id;
+        int checksWritten = 0;
+        int phasesWritten = 0;
+        {
+            // Every progress job ran before this one.
+            std::lock_guard lock(live->mutex);
+            checksWritten = live->checksWritten;
+            phasesWritten = live->phasesWritten;
+        }
         if (!begun.get().ok)
             result.why = begun.get().why;
-        else if (!(result.stored = store.finish(record)))
+        else if (!(result.stored = store.finish(record, checksWritten, phasesWritten)))
             result.why = store.error();
         promise->set_value(result);
     });
@@ -178,7 +286,11 @@ StoreResult Recorder::finish(Outcome outcome, Verdict verdict, const QString &er
 QString Recorder::finishWithLog(const QString &log, Outcome outcome, Verdict verdict,
                                 const QString &error)
 {
-    appendLog(log);
+    {
+        // Written with the finish that follows at once.
+        std::lock_guard lock(m_live->mutex);
+        m_record.log += log;
+    }
     const StoreResult stored = finish(outcome, verdict, error);
     return stored.stored ? QString() : stored.why;
 }

@@ -9,13 +9,17 @@
 #include <QString>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace Records {
 
 // What a front end tells the station's records during one run. The run never waits on
 // its record and never changes because of it: begin() and queueFinish() hand the writing
-// to the store's writer thread and return at once; the front end collects the result
+// to the store's writer thread and return at once, and so does what the run tells in
+// between (the module found, each check and phase, the log at most every half second),
+// which the writer adds to the record in progress, so that the record of a run that dies
+// keeps what was known; the front end collects the result
 // (stored, or why not) with result() after the run's own texts are shown, and says so
 // when the record could not be stored.
 //
@@ -67,9 +71,9 @@ public:
     // Details that become known during the run (the module found, the SKU line read).
     void setModule(const ModuleInfo &module);
     void setRetryOf(const QString &id) { m_record.retryOf = id; }
-    void addCheck(const Check &check) { m_record.checks.append(check); }
-    void addPhase(const Phase &phase) { m_record.phases.append(phase); }
-    void appendLog(const QString &text) { m_record.log += text; }
+    void addCheck(const Check &check);
+    void addPhase(const Phase &phase);
+    void appendLog(const QString &text);
 
     // Queues the completion of the record (one transaction) and returns at once.
     void queueFinish(Outcome outcome, Verdict verdict, const QString &error = {});
@@ -102,8 +106,30 @@ private:
                     const QList<std::pair<QString, QString>> &files);
     void dispatch(std::function<void(RecordStore &)> job);
     void takeBegun();
+    // Has the writer add to the record in progress what the run told since it last did: at
+    // once, or (the log) half a second after it last did.
+    enum class When { Now, Later };
+    void queueProgress(When when = When::Now);
 
-    Record m_record;
+    // The record as the run tells it, shared with the writer's thread, which reads what is
+    // new under the mutex and keeps how much of it is on the disk.
+    struct Live
+    {
+        std::mutex mutex;
+        Record record;
+        // One progress job at a time takes all there is; one waits for the log's turn.
+        bool progressQueued = false;
+        bool laterQueued = false;
+        bool finishing = false; // the finish writes the rest
+        int checksWritten = 0;
+        int phasesWritten = 0;
+        qsizetype logWritten = 0;
+    };
+
+    std::shared_ptr<Live> m_live = std::make_shared<Live>();
+    Record &m_record = m_live->record; // written on the run's thread under the mutex
+    QElapsedTimer m_sinceProgress;     // the log is written at most every half second
+    bool m_finishQueued = false;
     std::unique_ptr<RecordWriter> m_ownWriter;
     RecordWriter *m_writer = nullptr;
     RecordStore *m_store = nullptr; // writing on the caller's thread

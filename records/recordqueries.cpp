@@ -164,6 +164,46 @@ bool RecordQueries::run(const QString &sql, const QVariantList &values, QSqlQuer
     return true;
 }
 
+QString RecordQueries::dayKey() const
+{
+    return postgres() ? QStringLiteral("to_char(started_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD')")
+                      : QStringLiteral("substr(started_utc, 1, 10)");
+}
+
+QString RecordQueries::testMark() const
+{
+    // A test's mark is its start, its id and P (passed) or F, so that the smallest and the
+    // largest mark of a unit end in the verdicts of its first and last test.
+    // On PostgreSQL the start is its microseconds since 1970 as 17 digits, in the same order
+    // as the time and several times cheaper to make than a formatted time (the double of
+    // date_part holds the microseconds of these years to well under half of one), and the
+    // marks are compared byte by byte (COLLATE "C"): the locale's rules are many times
+    // slower and change nothing for these texts.
+    if (postgres())
+        return QStringLiteral(
+            "(lpad(CAST(CAST(date_part('epoch', started_utc) * 1000000 AS bigint) AS text), 17,"
+            " '0') || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END) COLLATE \"C\"");
+    return QStringLiteral(
+        "(started_utc || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END)");
+}
+
+namespace {
+// The counts of a key's units from their first and last marks. The tests without a serial
+// form one group per key that counts as runs only.
+const QString UnitCounts =
+    QStringLiteral("SUM(CASE WHEN serial <> '' THEN 1 ELSE 0 END),"
+                   " SUM(CASE WHEN serial <> '' AND substr(first_mark, length(first_mark)) = 'P'"
+                   " THEN 1 ELSE 0 END),"
+                   " SUM(CASE WHEN serial <> '' AND substr(last_mark, length(last_mark)) = 'P'"
+                   " THEN 1 ELSE 0 END),"
+                   " SUM(runs)");
+
+// The period's finished tests.
+const QString PeriodTests =
+    QStringLiteral("kind = 'test' AND outcome <> 'in progress' AND started_utc >= %1"
+                   " AND started_utc < %1");
+} // namespace
+
 QString RecordQueries::yieldSql(YieldBy by) const
 {
     QString key;
@@ -175,39 +215,82 @@ QString RecordQueries::yieldSql(YieldBy by) const
         key = QStringLiteral("station");
         break;
     case YieldBy::Day:
-        key = postgres() ? QStringLiteral("to_char(started_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD')")
-                         : QStringLiteral("substr(started_utc, 1, 10)");
+        key = dayKey();
         break;
     case YieldBy::Whole:
         key = QStringLiteral("CAST('' AS text)");
         break;
     }
-    // One pass over the period's tests, grouped by unit: a test's mark is its start, its id
-    // and P (passed) or F, so that the smallest and the largest mark of a unit end in the
-    // verdicts of its first and last test. The tests without a serial form one group per
-    // key that counts as runs only.
-    // PostgreSQL compares the marks byte by byte (COLLATE "C"): the locale's rules are
-    // many times slower and change nothing for these texts.
-    const QString started = postgres() ? QStringLiteral("to_char(started_utc AT TIME ZONE 'UTC', "
-                                                        "'YYYY-MM-DD\"T\"HH24:MI:SS.US')")
-                                       : QStringLiteral("started_utc");
-    const QString bytewise = postgres() ? QStringLiteral(" COLLATE \"C\"") : QString();
+    // One pass over the period's tests, grouped by unit, then by key.
+    return QStringLiteral("WITH units AS ("
+                          " SELECT %1 AS key, serial, COUNT(*) AS runs,"
+                          " MIN(%2) AS first_mark, MAX(%2) AS last_mark"
+                          " FROM records WHERE %3 GROUP BY 1, serial)"
+                          " SELECT key, %4 FROM units GROUP BY key ORDER BY key")
+        .arg(key, testMark(), QString(PeriodTests).arg(time()), UnitCounts);
+}
+
+QString RecordQueries::overviewSql() const
+{
+    // PostgreSQL's: one pass over the period's tests groups them by unit within SKU, station,
+    // day and the whole period at once (grouping sets, four hash tables fed by one scan),
+    // then by key. The grouping's number: 0 SKU, 1 station, 2 day, 3 the whole period.
     return QStringLiteral(
-               "WITH units AS ("
-               " SELECT %1 AS key, serial, COUNT(*) AS runs,"
-               " MIN((%3 || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END)%4)"
-               " AS first_mark,"
-               " MAX((%3 || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END)%4)"
-               " AS last_mark"
-               " FROM records WHERE kind = 'test' AND outcome <> 'in progress'"
-               " AND started_utc >= %2 AND started_utc < %2 GROUP BY 1, serial)"
-               " SELECT key, SUM(CASE WHEN serial <> '' THEN 1 ELSE 0 END),"
-               " SUM(CASE WHEN serial <> '' AND substr(first_mark, length(first_mark)) = 'P'"
-               " THEN 1 ELSE 0 END),"
-               " SUM(CASE WHEN serial <> '' AND substr(last_mark, length(last_mark)) = 'P'"
-               " THEN 1 ELSE 0 END),"
-               " SUM(runs) FROM units GROUP BY key ORDER BY key")
-        .arg(key, time(), started, bytewise);
+               "WITH units AS (SELECT CASE WHEN GROUPING(sku) = 0 THEN 0"
+               " WHEN GROUPING(station) = 0 THEN 1 WHEN GROUPING(day) = 0 THEN 2 ELSE 3 END"
+               " AS grouping, COALESCE(sku, station, day, '') AS key, serial,"
+               " COUNT(*) AS runs, MIN(mark) AS first_mark, MAX(mark) AS last_mark"
+               " FROM (SELECT sku, station, %1 AS day, serial, %2 AS mark"
+               " FROM records WHERE %3) tests"
+               " GROUP BY GROUPING SETS ((sku, serial), (station, serial), (day, serial),"
+               " (serial)))"
+               " SELECT grouping, key, %4 FROM units GROUP BY grouping, key"
+               " ORDER BY grouping, key")
+        .arg(dayKey(), testMark(), QString(PeriodTests).arg(time()), UnitCounts);
+}
+
+bool RecordQueries::yieldOverview(const Period &period, YieldOverview *overview)
+{
+    *overview = YieldOverview();
+    if (!postgres()) {
+        // SQLite has no grouping sets; sharing one materialised pass between four groupings
+        // measured twice as slow there as four passes over the covering index.
+        QList<YieldRow> whole;
+        if (!yield(YieldBy::Whole, period, &whole) ||
+            !yield(YieldBy::Sku, period, &overview->bySku) ||
+            !yield(YieldBy::Station, period, &overview->byStation) ||
+            !yield(YieldBy::Day, period, &overview->byDay))
+            return false;
+        if (!whole.isEmpty())
+            overview->whole = whole.first();
+        return true;
+    }
+    QSqlQuery query(m_db);
+    if (!run(overviewSql(), periodValues(period, 1), query))
+        return false;
+    while (query.next()) {
+        YieldRow row;
+        row.key = query.value(1).toString();
+        row.units = query.value(2).toLongLong();
+        row.firstPassed = query.value(3).toLongLong();
+        row.finalPassed = query.value(4).toLongLong();
+        row.runs = query.value(5).toLongLong();
+        switch (query.value(0).toInt()) {
+        case 0:
+            overview->bySku.append(row);
+            break;
+        case 1:
+            overview->byStation.append(row);
+            break;
+        case 2:
+            overview->byDay.append(row);
+            break;
+        default:
+            overview->whole = row;
+            break;
+        }
+    }
+    return true;
 }
 
 bool RecordQueries::yield(YieldBy by, const Period &period, QList<YieldRow> *rows)
@@ -371,12 +454,16 @@ RecordQueries::Lookup RecordQueries::record(const QString &id, Record *record)
 
 QList<RecordQueries::Statement> RecordQueries::statements(const Period &period) const
 {
-    return {
+    QList<Statement> list{
         {QStringLiteral("yield by SKU"), yieldSql(YieldBy::Sku), periodValues(period, 1)},
         {QStringLiteral("yield by station"), yieldSql(YieldBy::Station), periodValues(period, 1)},
         {QStringLiteral("yield by day"), yieldSql(YieldBy::Day), periodValues(period, 1)},
-        {QStringLiteral("pareto"), paretoSql(), periodValues(period, 2)},
     };
+    if (postgres())
+        list.append(
+            {QStringLiteral("the overview's yields"), overviewSql(), periodValues(period, 1)});
+    list.append({QStringLiteral("pareto"), paretoSql(), periodValues(period, 2)});
+    return list;
 }
 
 QStringList RecordQueries::serverIndexes()
@@ -384,6 +471,9 @@ QStringList RecordQueries::serverIndexes()
     return {
         QStringLiteral("CREATE INDEX IF NOT EXISTS records_tests ON records"
                        " (kind, started_utc, serial, verdict, outcome, sku, station, id)"),
+        // The Pareto's period: the ids of its records from the index alone, to match
+        // against the failed checks, rather than a look-up in the table for each failure.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS records_period ON records (started_utc, id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS checks_failed ON checks"
                        " (record_id, context, address)"
                        " WHERE outcome IN ('fail', 'no reply', 'error')"),

@@ -47,6 +47,15 @@ struct YieldRow
     std::optional<double> finalYield() const;
 };
 
+// The overview's four groupings of the same period, from one pass over its tests.
+struct YieldOverview
+{
+    YieldRow whole;
+    QList<YieldRow> bySku;
+    QList<YieldRow> byStation;
+    QList<YieldRow> byDay;
+};
+
 // Failed checks by context and address, failed update phases by name.
 struct ParetoRow
 {
@@ -83,6 +92,8 @@ public:
     explicit RecordQueries(const QSqlDatabase &database);
 
     bool yield(YieldBy by, const Period &period, QList<YieldRow> *rows);
+    // The same figures as yield() for the whole period and by SKU, station and day.
+    bool yieldOverview(const Period &period, YieldOverview *overview);
     // Most failures first.
     bool pareto(const Period &period, QList<ParetoRow> *rows);
     // One unit's records, oldest first.
@@ -112,7 +123,10 @@ public:
 private:
     bool postgres() const;
     QString time() const;
+    QString dayKey() const;
+    QString testMark() const;
     QString yieldSql(YieldBy by) const;
+    QString overviewSql() const;
     QString paretoSql() const;
     QVariantList periodValues(const Period &period, int times) const;
     bool run(const QString &sql, const QVariantList &values, class QSqlQuery &query);

@@ -9,7 +9,7 @@
 namespace Records {
 
 namespace {
-QString sqlError(const QSqlError &error)
+QString sourceSqlError(const QSqlError &error)
 {
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.text().trimmed() : text;
@@ -57,7 +57,7 @@ bool RecordSource::openFile(const QString &path)
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
         m_error = QStringLiteral("cannot open the records file %1: %2")
-                      .arg(shown, sqlError(db.lastError()));
+                      .arg(shown, sourceSqlError(db.lastError()));
         return false;
     }
     // SQLite opens anything; reading its tables tells a records file from other bytes.
@@ -67,7 +67,7 @@ bool RecordSource::openFile(const QString &path)
                                    " AND name IN ('records', 'checks', 'phases', 'inputs')")) ||
         !query.next()) {
         m_error = QStringLiteral("cannot read the records file %1: %2")
-                      .arg(shown, sqlError(query.lastError()));
+                      .arg(shown, sourceSqlError(query.lastError()));
         return false;
     }
     if (query.value(0).toInt() != 4) {
@@ -95,12 +95,12 @@ bool RecordSource::connectServer()
     db.setPort(m_server.port);
     db.setDatabaseName(m_server.database);
     db.setUserName(m_server.user);
-    // libpq finds the password itself (~/.pgpass, $PGPASSFILE).
-    // The same connection options as the upload: timeout, TLS and the checked extras.
+    // libpq finds the password itself (~/.pgpass, $PGPASSFILE); the connection is encrypted
+    // as the sync's is, with the same checked options.
     db.setConnectOptions(m_server.connectOptions().join(u';'));
     if (!db.open()) {
         m_error = QStringLiteral("cannot reach the records server %1: %2")
-                      .arg(m_server.describe(), sqlError(db.lastError()));
+                      .arg(m_server.describe(), sourceSqlError(db.lastError()));
         return false;
     }
     // Whatever the role may do, this session only reads. The figures group a period's
@@ -110,7 +110,7 @@ bool RecordSource::connectServer()
         !query.exec(QStringLiteral("SET work_mem = '64MB'")) ||
         !query.exec(QStringLiteral("SELECT to_regclass('records') IS NOT NULL")) || !query.next()) {
         m_error = QStringLiteral("cannot read the records server %1: %2")
-                      .arg(m_server.describe(), sqlError(query.lastError()));
+                      .arg(m_server.describe(), sourceSqlError(query.lastError()));
         db.close();
         return false;
     }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -61,7 +62,7 @@ void bindAll(QSqlQuery &query, std::initializer_list<QVariant> values)
     }
 }
 
-QString sqlError(const QSqlError &error)
+QString storeSqlError(const QSqlError &error)
 {
     QString text = error.driverText();
     if (!error.databaseText().isEmpty() && error.databaseText() != text)
@@ -123,14 +124,14 @@ bool RecordStore::open(const QString &path)
     // Tools on the station write side by side: wait for another's commit rather than fail.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
-        return fail(QStringLiteral("cannot open the records file"), sqlError(db.lastError()));
+        return fail(QStringLiteral("cannot open the records file"), storeSqlError(db.lastError()));
     if (!configure() || (m_checkOnOpen && !checkIntegrity()) || !migrate())
         return false;
     {
         QSqlQuery query(database());
         if (!query.exec(QStringLiteral("SELECT identity FROM station_identity")) || !query.next())
             return fail(QStringLiteral("cannot read the records file"),
-                        query.lastError().isValid() ? sqlError(query.lastError())
+                        query.lastError().isValid() ? storeSqlError(query.lastError())
                                                     : QStringLiteral("it has no station identity"));
         m_stationIdentity = query.value(0).toString();
     }
@@ -143,13 +144,15 @@ bool RecordStore::configure()
     QSqlQuery query(database());
     // SQLite opens anything; reading the schema tells a records file from other bytes.
     if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next())
-        return fail(QStringLiteral("cannot use the records file"), sqlError(query.lastError()));
+        return fail(QStringLiteral("cannot use the records file"),
+                    storeSqlError(query.lastError()));
     if (query.value(0).toString() != QStringLiteral("wal"))
         return fail(QStringLiteral("cannot use the records file"),
                     QStringLiteral("write-ahead logging is not available there"));
     for (const char *pragma : {"PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
         if (!query.exec(QLatin1String(pragma)))
-            return fail(QStringLiteral("cannot use the records file"), sqlError(query.lastError()));
+            return fail(QStringLiteral("cannot use the records file"),
+                        storeSqlError(query.lastError()));
     }
     return true;
 }
@@ -158,7 +161,8 @@ bool RecordStore::checkIntegrity()
 {
     QSqlQuery query(database());
     if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next())
-        return fail(QStringLiteral("cannot use the records file"), sqlError(query.lastError()));
+        return fail(QStringLiteral("cannot use the records file"),
+                    storeSqlError(query.lastError()));
     const QString answer = query.value(0).toString();
     if (answer != QLatin1String("ok"))
         return fail(QStringLiteral("cannot use the records file"),
@@ -173,7 +177,8 @@ bool RecordStore::migrate()
     QSqlDatabase db = database();
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return fail(QStringLiteral("cannot read the records file"),
+                    storeSqlError(query.lastError()));
     const int version = query.value(0).toInt();
     if (version > latestSchemaVersion()) {
         return fail(QStringLiteral("cannot use the records file"),
@@ -187,7 +192,7 @@ bool RecordStore::migrate()
             continue;
         if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
             return fail(QStringLiteral("cannot update the records file"),
-                        sqlError(query.lastError()));
+                        storeSqlError(query.lastError()));
         // Another tool may have migrated the file while this one waited for the lock.
         query.exec(QStringLiteral("PRAGMA user_version"));
         if (query.next() && query.value(0).toInt() >= step.version) {
@@ -196,14 +201,14 @@ bool RecordStore::migrate()
         }
         for (const QString &statement : step.statements) {
             if (!query.exec(statement)) {
-                const QString why = sqlError(query.lastError());
+                const QString why = storeSqlError(query.lastError());
                 query.exec(QStringLiteral("ROLLBACK"));
                 return fail(QStringLiteral("cannot update the records file"), why);
             }
         }
         if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(step.version)) ||
             !query.exec(QStringLiteral("COMMIT"))) {
-            const QString why = sqlError(query.lastError());
+            const QString why = storeSqlError(query.lastError());
             query.exec(QStringLiteral("ROLLBACK"));
             return fail(QStringLiteral("cannot update the records file"), why);
         }
@@ -235,7 +240,7 @@ bool RecordStore::begin(Record *record)
         return fail(QStringLiteral("cannot write to the records file"), why);
     };
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return abandon(sqlError(query.lastError()));
+        return abandon(storeSqlError(query.lastError()));
     // A test of a unit that already failed on this station is its retest: the record
     // points at the last failed one, so a line's yield counts the unit once.
     if (record->kind == Kind::Test && record->retryOf.isEmpty() && !record->serial.isEmpty()) {
@@ -245,11 +250,11 @@ bool RecordStore::begin(Record *record)
         query.addBindValue(record->station);
         query.addBindValue(record->serial);
         if (!query.exec())
-            return abandon(sqlError(query.lastError()));
+            return abandon(storeSqlError(query.lastError()));
         if (query.next())
             record->retryOf = query.value(0).toString();
         else if (query.lastError().isValid())
-            return abandon(sqlError(query.lastError()));
+            return abandon(storeSqlError(query.lastError()));
     }
     query.prepare(QStringLiteral(
         "INSERT INTO records (id, schema_version, kind, station, sequence, operator, tool,"
@@ -267,7 +272,7 @@ bool RecordStore::begin(Record *record)
              QVariant(QSysInfo::machineHostName()), QVariant(QCoreApplication::applicationPid()),
              QVariant(record->station)});
     if (!query.exec())
-        return abandon(sqlError(query.lastError()));
+        return abandon(storeSqlError(query.lastError()));
     query.prepare(QStringLiteral("INSERT INTO inputs (record_id, position, role, name, size,"
                                  " sha256) VALUES (?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < record->inputs.size(); ++i) {
@@ -275,20 +280,89 @@ bool RecordStore::begin(Record *record)
         bindAll(query, {QVariant(record->id), QVariant(i), QVariant(input.role),
                         QVariant(input.name), QVariant(input.size), QVariant(input.sha256)});
         if (!query.exec())
-            return abandon(sqlError(query.lastError()));
+            return abandon(storeSqlError(query.lastError()));
     }
     query.prepare(QStringLiteral("SELECT sequence FROM records WHERE id = ?"));
     query.addBindValue(record->id);
     if (!query.exec() || !query.next())
-        return abandon(sqlError(query.lastError()));
+        return abandon(storeSqlError(query.lastError()));
     record->sequence = query.value(0).toLongLong();
     if (!query.exec(QStringLiteral("COMMIT")))
-        return abandon(sqlError(query.lastError()));
+        return abandon(storeSqlError(query.lastError()));
     m_runLocks.insert(record->id, lock);
     return true;
 }
 
-bool RecordStore::finish(const Record &record)
+bool RecordStore::writeProgress(const RecordProgress &progress)
+{
+    m_error.clear();
+    if (!m_open)
+        return fail(QStringLiteral("cannot write to the records file"),
+                    QStringLiteral("it is not open"));
+    QSqlQuery query(database());
+    // A killed program loses nothing that reached the write-ahead log; only a power cut
+    // does, and the finish syncs these commits to the disk with its own.
+    query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    auto restoreSync =
+        qScopeGuard([&] { query.exec(QStringLiteral("PRAGMA synchronous = FULL")); });
+    auto abandon = [&](const QString &why) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return fail(QStringLiteral("cannot write to the records file"), why);
+    };
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return abandon(storeSqlError(query.lastError()));
+    query.prepare(QStringLiteral("UPDATE records SET port = ?, device = ?, identification = ?,"
+                                 " sku = ?, serial = ?, log = log || ?"
+                                 " WHERE id = ? AND outcome = 'in progress'"));
+    bindAll(query, {QVariant(progress.port), QVariant(progress.device),
+                    QVariant(progress.identification), QVariant(progress.sku),
+                    QVariant(progress.serial), QVariant(progress.logTail), QVariant(progress.id)});
+    if (!query.exec())
+        return abandon(storeSqlError(query.lastError()));
+    if (query.numRowsAffected() != 1)
+        return abandon(QStringLiteral("the record %1 is no longer in progress").arg(progress.id));
+    if (!insertChecks(progress.id, progress.checks, progress.firstCheck, &query) ||
+        !insertPhases(progress.id, progress.phases, progress.firstPhase, &query))
+        return abandon(storeSqlError(query.lastError()));
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return abandon(storeSqlError(query.lastError()));
+    return true;
+}
+
+bool RecordStore::insertChecks(const QString &id, const QList<Check> &checks, int first,
+                               QSqlQuery *query)
+{
+    query->prepare(QStringLiteral("INSERT INTO checks (record_id, position, command, context,"
+                                  " address, expected, read_value, outcome)"
+                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < checks.size(); ++i) {
+        const Check &check = checks[i];
+        bindAll(*query, {QVariant(id), QVariant(first + i), QVariant(check.command),
+                         QVariant(check.context), QVariant(check.address), QVariant(check.expected),
+                         QVariant(check.read), QVariant(check.outcome)});
+        if (!query->exec())
+            return false;
+    }
+    return true;
+}
+
+bool RecordStore::insertPhases(const QString &id, const QList<Phase> &phases, int first,
+                               QSqlQuery *query)
+{
+    query->prepare(QStringLiteral("INSERT INTO phases (record_id, position, name, outcome, checks,"
+                                  " words, first_failing_address) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < phases.size(); ++i) {
+        const Phase &phase = phases[i];
+        bindAll(*query, {QVariant(id), QVariant(first + i), QVariant(phase.name),
+                         QVariant(phase.outcome), QVariant(phase.checks), QVariant(phase.words),
+                         QVariant(phase.firstFailingAddress)});
+        if (!query->exec())
+            return false;
+    }
+    return true;
+}
+
+bool RecordStore::finish(const Record &record, int checksWritten, int phasesWritten)
 {
     m_error.clear();
     if (!m_open)
@@ -306,28 +380,10 @@ bool RecordStore::finish(const Record &record)
         return false;
     };
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return abandon(sqlError(query.lastError()));
-    query.prepare(QStringLiteral("INSERT INTO checks (record_id, position, command, context,"
-                                 " address, expected, read_value, outcome)"
-                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < record.checks.size(); ++i) {
-        const Check &check = record.checks[i];
-        bindAll(query, {QVariant(record.id), QVariant(i), QVariant(check.command),
-                        QVariant(check.context), QVariant(check.address), QVariant(check.expected),
-                        QVariant(check.read), QVariant(check.outcome)});
-        if (!query.exec())
-            return abandon(sqlError(query.lastError()));
-    }
-    query.prepare(QStringLiteral("INSERT INTO phases (record_id, position, name, outcome, checks,"
-                                 " words, first_failing_address) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < record.phases.size(); ++i) {
-        const Phase &phase = record.phases[i];
-        bindAll(query, {QVariant(record.id), QVariant(i), QVariant(phase.name),
-                        QVariant(phase.outcome), QVariant(phase.checks), QVariant(phase.words),
-                        QVariant(phase.firstFailingAddress)});
-        if (!query.exec())
-            return abandon(sqlError(query.lastError()));
-    }
+        return abandon(storeSqlError(query.lastError()));
+    if (!insertChecks(record.id, record.checks.mid(checksWritten), checksWritten, &query) ||
+        !insertPhases(record.id, record.phases.mid(phasesWritten), phasesWritten, &query))
+        return abandon(storeSqlError(query.lastError()));
     query.prepare(QStringLiteral(
         "UPDATE records SET sku = ?, serial = ?, port = ?, device = ?, identification = ?,"
         " ended_utc = ?, duration_ms = ?, outcome = ?, verdict = ?, error = ?, log = ?"
@@ -338,7 +394,7 @@ bool RecordStore::finish(const Record &record)
                     QVariant(outcomeText(record.outcome)), QVariant(verdictText(record.verdict)),
                     QVariant(record.error), QVariant(record.log), QVariant(record.id)});
     if (!query.exec())
-        return abandon(sqlError(query.lastError()));
+        return abandon(storeSqlError(query.lastError()));
     if (query.numRowsAffected() != 1) {
         query.exec(QStringLiteral("ROLLBACK"));
         return fail(QStringLiteral("cannot write to the records file"),
@@ -347,7 +403,7 @@ bool RecordStore::finish(const Record &record)
                         .arg(record.id));
     }
     if (!query.exec(QStringLiteral("COMMIT")))
-        return abandon(sqlError(query.lastError()));
+        return abandon(storeSqlError(query.lastError()));
     if (auto lock = m_runLocks.take(record.id))
         lock->unlock();
     return true;
@@ -384,14 +440,14 @@ int RecordStore::markInterrupted()
     m_error.clear();
     QSqlQuery query(database());
     if (!query.exec(QStringLiteral("SELECT id FROM records WHERE outcome = 'in progress'"))) {
-        fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        fail(QStringLiteral("cannot read the records file"), storeSqlError(query.lastError()));
         return -1;
     }
     QStringList candidates;
     while (query.next())
         candidates.append(query.value(0).toString());
     if (query.lastError().isValid()) {
-        fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        fail(QStringLiteral("cannot read the records file"), storeSqlError(query.lastError()));
         return -1;
     }
     int marked = 0;
@@ -411,7 +467,8 @@ int RecordStore::markInterrupted()
                                           "run ended"));
         query.addBindValue(id);
         if (!query.exec()) {
-            fail(QStringLiteral("cannot write to the records file"), sqlError(query.lastError()));
+            fail(QStringLiteral("cannot write to the records file"),
+                 storeSqlError(query.lastError()));
             return -1;
         }
         marked += query.numRowsAffected();
@@ -446,13 +503,13 @@ bool RecordStore::loadDetails(QList<Record> *records)
             for (const Record &record : part)
                 query.addBindValue(record.id);
             return query.exec() || fail(QStringLiteral("cannot read the records file"),
-                                        sqlError(query.lastError()));
+                                        storeSqlError(query.lastError()));
         };
         // A damaged page ends a scan early; what was read is then not the whole record.
         auto scanned = [&]() {
             return !query.lastError().isValid() ||
                    fail(QStringLiteral("cannot read the records file"),
-                        sqlError(query.lastError()));
+                        storeSqlError(query.lastError()));
         };
         if (!run(QStringLiteral("SELECT record_id, role, name, size, sha256 FROM inputs"
                                 " WHERE record_id IN (%1) ORDER BY record_id, position")))
@@ -506,12 +563,12 @@ RecordStore::Lookup RecordStore::load(const QString &idOrPrefix, Record *record)
         QStringLiteral("SELECT %1 FROM records WHERE id LIKE ? LIMIT 2").arg(RecordColumns));
     query.addBindValue(pattern + u'%');
     if (!query.exec()) {
-        fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        fail(QStringLiteral("cannot read the records file"), storeSqlError(query.lastError()));
         return Lookup::Failed;
     }
     const bool any = !pattern.isEmpty() && query.next();
     if (query.lastError().isValid()) {
-        fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        fail(QStringLiteral("cannot read the records file"), storeSqlError(query.lastError()));
         return Lookup::Failed;
     }
     if (!any) {
@@ -584,7 +641,8 @@ bool RecordStore::forEach(const RecordFilter &filter, bool whole, Order order,
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return fail(QStringLiteral("cannot read the records file"),
+                    storeSqlError(query.lastError()));
     QList<Record> chunk;
     auto handOut = [&]() {
         if (whole && !loadDetails(&chunk))
@@ -603,7 +661,8 @@ bool RecordStore::forEach(const RecordFilter &filter, bool whole, Order order,
     }
     // A damaged page ends the scan early: what was read is not the whole answer.
     if (query.lastError().isValid())
-        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return fail(QStringLiteral("cannot read the records file"),
+                    storeSqlError(query.lastError()));
     return handOut();
 }
 
@@ -623,12 +682,14 @@ bool RecordStore::pendingIds(QStringList *ids)
                            " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)"
                            " AND NOT EXISTS (SELECT 1 FROM set_aside a WHERE a.record_id = r.id)"
                            " ORDER BY started_utc, station, sequence")))
-        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return fail(QStringLiteral("cannot read the records file"),
+                    storeSqlError(query.lastError()));
     ids->clear();
     while (query.next())
         ids->append(query.value(0).toString());
     if (query.lastError().isValid())
-        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return fail(QStringLiteral("cannot read the records file"),
+                    storeSqlError(query.lastError()));
     return true;
 }
 
@@ -646,14 +707,14 @@ bool RecordStore::loadWhole(const QStringList &ids, QList<Record> *records)
             query.addBindValue(id);
         if (!query.exec())
             return fail(QStringLiteral("cannot read the records file"),
-                        sqlError(query.lastError()));
+                        storeSqlError(query.lastError()));
         while (query.next()) {
             const Record record = recordFromRow(query);
             byId.insert(record.id, record);
         }
         if (query.lastError().isValid())
             return fail(QStringLiteral("cannot read the records file"),
-                        sqlError(query.lastError()));
+                        storeSqlError(query.lastError()));
     }
     QList<Record> found;
     for (const QString &id : ids) {
@@ -677,7 +738,7 @@ int RecordStore::pendingCount()
             " AND NOT EXISTS (SELECT 1 FROM uploads u WHERE u.record_id = r.id)"
             " AND NOT EXISTS (SELECT 1 FROM set_aside a WHERE a.record_id = r.id)")) ||
         !query.next()) {
-        fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        fail(QStringLiteral("cannot read the records file"), storeSqlError(query.lastError()));
         return -1;
     }
     return query.value(0).toInt();
@@ -692,7 +753,7 @@ bool RecordStore::markSent(const QString &id)
     query.addBindValue(utcText(QDateTime::currentDateTimeUtc()));
     if (!query.exec())
         return fail(QStringLiteral("cannot write to the records file"),
-                    sqlError(query.lastError()));
+                    storeSqlError(query.lastError()));
     return true;
 }
 
@@ -706,7 +767,7 @@ bool RecordStore::setAside(const QString &id, const QString &reason)
     query.addBindValue(utcText(QDateTime::currentDateTimeUtc()));
     if (!query.exec())
         return fail(QStringLiteral("cannot write to the records file"),
-                    sqlError(query.lastError()));
+                    storeSqlError(query.lastError()));
     return true;
 }
 
@@ -716,12 +777,14 @@ bool RecordStore::setAsideRecords(QList<std::pair<QString, QString>> *records)
     if (!query.exec(QStringLiteral("SELECT a.record_id, a.reason FROM set_aside a"
                                    " WHERE NOT EXISTS (SELECT 1 FROM uploads u"
                                    " WHERE u.record_id = a.record_id) ORDER BY a.set_utc")))
-        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return fail(QStringLiteral("cannot read the records file"),
+                    storeSqlError(query.lastError()));
     records->clear();
     while (query.next())
         records->append({query.value(0).toString(), query.value(1).toString()});
     if (query.lastError().isValid())
-        return fail(QStringLiteral("cannot read the records file"), sqlError(query.lastError()));
+        return fail(QStringLiteral("cannot read the records file"),
+                    storeSqlError(query.lastError()));
     return true;
 }
 
@@ -730,7 +793,7 @@ bool RecordStore::retrySetAside()
     QSqlQuery query(database());
     if (!query.exec(QStringLiteral("DELETE FROM set_aside")))
         return fail(QStringLiteral("cannot write to the records file"),
-                    sqlError(query.lastError()));
+                    storeSqlError(query.lastError()));
     return true;
 }
 
@@ -740,7 +803,8 @@ bool RecordStore::markSent(const QStringList &ids)
         return true;
     QSqlDatabase db = database();
     if (!db.transaction())
-        return fail(QStringLiteral("cannot write to the records file"), sqlError(db.lastError()));
+        return fail(QStringLiteral("cannot write to the records file"),
+                    storeSqlError(db.lastError()));
     for (const QString &id : ids) {
         if (!markSent(id)) {
             db.rollback();
@@ -748,7 +812,7 @@ bool RecordStore::markSent(const QStringList &ids)
         }
     }
     if (!db.commit()) {
-        const QString why = sqlError(db.lastError());
+        const QString why = storeSqlError(db.lastError());
         db.rollback();
         return fail(QStringLiteral("cannot write to the records file"), why);
     }

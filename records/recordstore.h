@@ -7,6 +7,7 @@
 #include <QList>
 #include <QLockFile>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -29,11 +30,29 @@ struct RecordFilter
     qint64 limit = -1; // at most this many records (the newest first); -1: all
 };
 
+// What a run told its record since the record was last written: the module as now known,
+// the checks and phases from the given positions on, and the log's new text.
+struct RecordProgress
+{
+    QString id;
+    QString port;
+    QString device;
+    QString identification;
+    QString sku;
+    QString serial;
+    int firstCheck = 0;
+    QList<Check> checks;
+    int firstPhase = 0;
+    QList<Phase> phases;
+    QString logTail;
+};
+
 // The station's records file (SQLite). Write-ahead logging with full synchronous commits,
 // so that a finished record survives a power cut; its layout is migrated on opening.
 //
-// A run's record is written "in progress" when it begins, and completed in one transaction
-// when it ends. While a run writes, it holds a lock file beside the records file (in
+// A run's record is written "in progress" when it begins, grows as the run goes (the module
+// found, each check and phase, the log), and is completed in one transaction when it ends. While a
+// run writes, it holds a lock file beside the records file (in
 // "<file>.runs"); a record left in progress whose lock no process holds any more belongs
 // to a run that died, and is marked interrupted by the next store that opens the file.
 class RecordStore
@@ -60,8 +79,12 @@ public:
 
     // Writes a new record "in progress" with its inputs, and gives it its sequence number.
     bool begin(Record *record);
-    // Completes a record begun here: its end, outcome, checks, phases and log, at once.
-    bool finish(const Record &record);
+    // Adds to a record in progress what its run told since (one transaction). Such commits
+    // survive the program's death, not a power cut: the finish is the durable one.
+    bool writeProgress(const RecordProgress &progress);
+    // Completes a record begun here: its end, outcome, checks, phases and log, at once. The
+    // checks and phases before the given positions were written as progress already.
+    bool finish(const Record &record, int checksWritten = 0, int phasesWritten = 0);
     // Marks interrupted the records in progress whose run no longer runs; their number,
     // or -1 on failure.
     int markInterrupted();
@@ -102,6 +125,11 @@ private:
     bool checkIntegrity();
     bool migrate();
     bool loadDetails(Record *record);
+    // The rows of a record's checks and phases from the given position on.
+    static bool insertChecks(const QString &id, const QList<Check> &checks, int first,
+                             QSqlQuery *query);
+    static bool insertPhases(const QString &id, const QList<Phase> &phases, int first,
+                             QSqlQuery *query);
     bool loadDetails(QList<Record> *records);
     bool fail(const QString &what, const QString &why);
     // After a failed finish: the record's end and verdict alone, with why it is not whole.

@@ -9,6 +9,9 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
+#include <tuple>
+
 namespace Records {
 
 namespace {
@@ -16,6 +19,8 @@ namespace {
 // and marked sent on the station in one transaction; fewer when their logs are long.
 constexpr int BatchRecords = 200;
 constexpr qsizetype BatchChars = 4 * 1024 * 1024;
+// The values of one row of the server's records table.
+constexpr int ServerRecordValues = 24;
 
 // The server's own words for a failure (named apart from the store's, which the
 // Windows check compiles together with this file).
@@ -34,6 +39,7 @@ RecordUploader::RecordUploader(RecordStore &store, const ServerSettings &server)
 
 RecordUploader::~RecordUploader()
 {
+    m_prepared.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isValid())
@@ -45,59 +51,61 @@ RecordUploader::~RecordUploader()
 QStringList RecordUploader::serverSchema()
 {
     return QStringList{
-        QStringLiteral("CREATE TABLE records ("
-                       " id uuid PRIMARY KEY,"
-                       " digest text NOT NULL,"
-                       " schema_version integer NOT NULL,"
-                       " kind text NOT NULL,"
-                       " station text NOT NULL,"
-                       " sequence bigint NOT NULL,"
-                       " operator text NOT NULL,"
-                       " tool text NOT NULL,"
-                       " tool_version text NOT NULL,"
-                       " retry_of text NOT NULL,"
-                       " port text NOT NULL,"
-                       " device text NOT NULL,"
-                       " identification text NOT NULL,"
-                       " sku text NOT NULL,"
-                       " serial text NOT NULL,"
-                       " started_utc timestamptz NOT NULL,"
-                       " ended_utc timestamptz,"
-                       " utc_offset_s integer NOT NULL,"
-                       " duration_ms bigint NOT NULL,"
-                       " outcome text NOT NULL,"
-                       " verdict text NOT NULL,"
-                       " error text NOT NULL,"
-                       " log text NOT NULL,"
-                       " received_utc timestamptz NOT NULL DEFAULT now(),"
-                       " station_identity text)"),
-        QStringLiteral("CREATE TABLE inputs ("
-                       " record_id uuid NOT NULL REFERENCES records(id),"
-                       " position integer NOT NULL,"
-                       " role text NOT NULL, name text NOT NULL,"
-                       " size bigint NOT NULL, sha256 text NOT NULL,"
-                       " PRIMARY KEY (record_id, position))"),
-        QStringLiteral("CREATE TABLE checks ("
-                       " record_id uuid NOT NULL REFERENCES records(id),"
-                       " position integer NOT NULL,"
-                       " command text NOT NULL, context text NOT NULL, address text NOT NULL,"
-                       " expected text NOT NULL, read_value text NOT NULL, outcome text NOT NULL,"
-                       " PRIMARY KEY (record_id, position))"),
-        QStringLiteral("CREATE TABLE phases ("
-                       " record_id uuid NOT NULL REFERENCES records(id),"
-                       " position integer NOT NULL,"
-                       " name text NOT NULL, outcome text NOT NULL,"
-                       " checks integer NOT NULL, words bigint NOT NULL,"
-                       " first_failing_address text NOT NULL,"
-                       " PRIMARY KEY (record_id, position))"),
-        QStringLiteral("CREATE INDEX records_serial ON records (serial, started_utc)"),
-        QStringLiteral("CREATE INDEX records_sku ON records (sku, started_utc)"),
-        QStringLiteral("CREATE INDEX records_station ON records (station, sequence)"),
-        // One records file, one identity: a second record under its identity, station and
-        // sequence is refused (a file copied to a second PC).
-        QStringLiteral("CREATE UNIQUE INDEX records_station_identity"
-                       " ON records (station_identity, station, sequence)"),
-    } + RecordQueries::serverIndexes(); // the figures of "holvar serve"
+               QStringLiteral("CREATE TABLE records ("
+                              " id uuid PRIMARY KEY,"
+                              " digest text NOT NULL,"
+                              " schema_version integer NOT NULL,"
+                              " kind text NOT NULL,"
+                              " station text NOT NULL,"
+                              " sequence bigint NOT NULL,"
+                              " operator text NOT NULL,"
+                              " tool text NOT NULL,"
+                              " tool_version text NOT NULL,"
+                              " retry_of text NOT NULL,"
+                              " port text NOT NULL,"
+                              " device text NOT NULL,"
+                              " identification text NOT NULL,"
+                              " sku text NOT NULL,"
+                              " serial text NOT NULL,"
+                              " started_utc timestamptz NOT NULL,"
+                              " ended_utc timestamptz,"
+                              " utc_offset_s integer NOT NULL,"
+                              " duration_ms bigint NOT NULL,"
+                              " outcome text NOT NULL,"
+                              " verdict text NOT NULL,"
+                              " error text NOT NULL,"
+                              " log text NOT NULL,"
+                              " received_utc timestamptz NOT NULL DEFAULT now(),"
+                              " station_identity text)"),
+               QStringLiteral("CREATE TABLE inputs ("
+                              " record_id uuid NOT NULL REFERENCES records(id),"
+                              " position integer NOT NULL,"
+                              " role text NOT NULL, name text NOT NULL,"
+                              " size bigint NOT NULL, sha256 text NOT NULL,"
+                              " PRIMARY KEY (record_id, position))"),
+               QStringLiteral(
+                   "CREATE TABLE checks ("
+                   " record_id uuid NOT NULL REFERENCES records(id),"
+                   " position integer NOT NULL,"
+                   " command text NOT NULL, context text NOT NULL, address text NOT NULL,"
+                   " expected text NOT NULL, read_value text NOT NULL, outcome text NOT NULL,"
+                   " PRIMARY KEY (record_id, position))"),
+               QStringLiteral("CREATE TABLE phases ("
+                              " record_id uuid NOT NULL REFERENCES records(id),"
+                              " position integer NOT NULL,"
+                              " name text NOT NULL, outcome text NOT NULL,"
+                              " checks integer NOT NULL, words bigint NOT NULL,"
+                              " first_failing_address text NOT NULL,"
+                              " PRIMARY KEY (record_id, position))"),
+               QStringLiteral("CREATE INDEX records_serial ON records (serial, started_utc)"),
+               QStringLiteral("CREATE INDEX records_sku ON records (sku, started_utc)"),
+               QStringLiteral("CREATE INDEX records_station ON records (station, sequence)"),
+               // One records file, one identity: a second record under its identity, station and
+               // sequence is refused (a file copied to a second PC).
+               QStringLiteral("CREATE UNIQUE INDEX records_station_identity"
+                              " ON records (station_identity, station, sequence)"),
+           } +
+           RecordQueries::serverIndexes(); // the figures of "holvar serve"
 }
 
 bool RecordUploader::connectServer(QString *why)
@@ -214,80 +222,117 @@ bool RecordUploader::ensureStationIdentity(QString *why)
     return true;
 }
 
-QString RecordUploader::literal(const QString &text) const
+namespace {
+// The server's text type takes no NUL character; a log from a noisy line may hold one.
+QVariant text(const QString &value)
 {
-    // standard_conforming_strings is on: only the quote needs doubling. The server's text
-    // type takes no NUL character; a log from a noisy line may hold one.
-    QString escaped = text;
-    escaped.replace(QChar(0), QChar(0xFFFD));
-    escaped.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + escaped + u'\'';
+    QString kept = value;
+    kept.replace(QChar(0), QChar(0xFFFD));
+    return kept;
 }
 
-QString RecordUploader::recordRow(const Record &record, const QString &digest) const
+// A statement binds at most 65535 values (the protocol's limit); a few thousand go faster
+// (measured: a statement of a batch's 16,000 takes the server far longer than four of 4,000).
+constexpr int MaxBoundValues = 4000;
+
+} // namespace
+
+bool RecordUploader::insertRows(const QString &head, int columns, const QVariantList &values,
+                                const QString &tail, QStringList *returned, QSqlError *error)
 {
-    const QStringList values{
-        literal(record.id),
-        literal(digest),
-        QString::number(record.schemaVersion),
-        literal(kindText(record.kind)),
-        literal(record.station),
-        QString::number(record.sequence),
-        literal(record.operatorName),
-        literal(record.tool),
-        literal(record.toolVersion),
-        literal(record.retryOf),
-        literal(record.port),
-        literal(record.device),
-        literal(record.identification),
-        literal(record.sku),
-        literal(record.serial),
-        literal(utcText(record.started)),
-        record.ended.isValid() ? literal(utcText(record.ended)) : QStringLiteral("NULL"),
-        QString::number(record.utcOffsetSeconds),
-        QString::number(record.durationMs),
-        literal(outcomeText(record.outcome)),
-        literal(verdictText(record.verdict)),
-        literal(record.error),
-        literal(record.log),
-        literal(m_store.stationIdentity()),
-    };
-    return u'(' + values.join(u',') + u')';
+    const qsizetype rows = values.size() / columns;
+    const qsizetype rowsEach = MaxBoundValues / columns;
+    const QString row = u'(' + QStringList(columns, QStringLiteral("?")).join(u',') + u')';
+    for (qsizetype first = 0; first < rows; first += rowsEach) {
+        const qsizetype count = std::min(rowsEach, rows - first);
+        QString sql = head;
+        sql.reserve(head.size() + count * (row.size() + 1) + tail.size() + 1);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i > 0)
+                sql += u',';
+            sql += row;
+        }
+        sql += tail;
+        // Full chunks repeat one statement: the server parses it once per connection.
+        std::shared_ptr<QSqlQuery> &query = m_prepared[sql];
+        if (!query) {
+            query = std::make_shared<QSqlQuery>(QSqlDatabase::database(m_connection, false));
+            query->setForwardOnly(true);
+            if (!query->prepare(sql)) {
+                *error = query->lastError();
+                m_prepared.remove(sql);
+                return false;
+            }
+        }
+        for (qsizetype i = 0; i < count * columns; ++i)
+            query->bindValue(int(i), values[first * columns + i]);
+        if (!query->exec()) {
+            *error = query->lastError();
+            return false;
+        }
+        while (returned && query->next())
+            returned->append(query->value(0).toString());
+    }
+    return true;
 }
 
 RecordUploader::Rows RecordUploader::rowsOf(const Record &record) const
 {
     Rows rows;
     rows.digest = digest(record);
-    rows.record = recordRow(record, rows.digest);
-    const QString id = literal(record.id) + QStringLiteral("::uuid");
+    rows.record = {
+        text(record.id),
+        text(rows.digest),
+        record.schemaVersion,
+        text(kindText(record.kind)),
+        text(record.station),
+        record.sequence,
+        text(record.operatorName),
+        text(record.tool),
+        text(record.toolVersion),
+        text(record.retryOf),
+        text(record.port),
+        text(record.device),
+        text(record.identification),
+        text(record.sku),
+        text(record.serial),
+        text(utcText(record.started)),
+        // In progress or interrupted: no end (NULL).
+        record.ended.isValid() ? text(utcText(record.ended))
+                               : QVariant(QMetaType::fromType<QString>()),
+        record.utcOffsetSeconds,
+        record.durationMs,
+        text(outcomeText(record.outcome)),
+        text(verdictText(record.verdict)),
+        text(record.error),
+        text(record.log),
+        text(m_store.stationIdentity()),
+    };
+    const QVariant id = text(record.id);
     for (int i = 0; i < record.inputs.size(); ++i) {
         const InputFile &input = record.inputs[i];
-        rows.inputs.append(QStringLiteral("(%1,%2,%3,%4,%5,%6)")
-                               .arg(id)
-                               .arg(i)
-                               .arg(literal(input.role), literal(input.name))
-                               .arg(input.size)
-                               .arg(literal(input.sha256)));
+        rows.inputs += {id, i, text(input.role), text(input.name), input.size, text(input.sha256)};
     }
     for (int i = 0; i < record.checks.size(); ++i) {
         const Check &check = record.checks[i];
-        rows.checks.append(QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8)")
-                               .arg(id)
-                               .arg(i)
-                               .arg(literal(check.command), literal(check.context),
-                                    literal(check.address), literal(check.expected),
-                                    literal(check.read), literal(check.outcome)));
+        rows.checks += {id,
+                        i,
+                        text(check.command),
+                        text(check.context),
+                        text(check.address),
+                        text(check.expected),
+                        text(check.read),
+                        text(check.outcome)};
     }
     for (int i = 0; i < record.phases.size(); ++i) {
         const Phase &phase = record.phases[i];
-        rows.phases.append(QStringLiteral("(%1,%2,%3,%4,%5,%6,%7)")
-                               .arg(id)
-                               .arg(i)
-                               .arg(literal(phase.name), literal(phase.outcome))
-                               .arg(phase.checks)
-                               .arg(phase.words)
-                               .arg(literal(phase.firstFailingAddress)));
+        rows.phases += {id,
+                        i,
+                        text(phase.name),
+                        text(phase.outcome),
+                        phase.checks,
+                        phase.words,
+                        text(phase.firstFailingAddress)};
     }
     return rows;
 }
@@ -298,36 +343,37 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
     QSqlQuery query(db);
     query.setForwardOnly(true);
     auto failed = [&](const QSqlError &error) {
+        m_prepared.clear(); // what the failed transaction made is gone with it
         m_lastState = error.nativeErrorCode();
-        result->error =
-            QStringLiteral("the records server %1 did not take records %2 to %3: %4")
-                .arg(m_server.describe(), records.first().id, records.last().id, serverError(error));
+        result->error = QStringLiteral("the records server %1 did not take records %2 to %3: %4")
+                            .arg(m_server.describe(), records.first().id, records.last().id,
+                                 serverError(error));
         db.rollback();
         return false;
     };
     QHash<QString, Rows> rows;
-    QStringList recordRows;
+    QVariantList recordValues;
     for (const Record &record : records) {
         const Rows &made = *rows.insert(record.id, rowsOf(record));
-        recordRows.append(made.record);
+        recordValues += made.record;
     }
     // One transaction for the batch: the records that are not there yet go in with their
     // rows, or nothing does; a record's rows go in only when the record did.
     if (!db.transaction())
         return failed(db.lastError());
-    if (!query.exec(
-            QStringLiteral(
-                "INSERT INTO records (id, digest, schema_version, kind, "
-                "station, sequence, operator, tool, tool_version, retry_of, "
-                "port, device, identification, sku, serial, started_utc, "
-                "ended_utc, utc_offset_s, duration_ms, outcome, verdict, error, "
-                "log, station_identity) VALUES %1 ON CONFLICT (id) DO NOTHING RETURNING id::text")
-                .arg(recordRows.join(u','))))
-        return failed(query.lastError());
-    QSet<QString> inserted;
-    while (query.next())
-        inserted.insert(query.value(0).toString());
-    QStringList inputs, checks, phases, there;
+    QStringList insertedIds;
+    QSqlError error;
+    if (!insertRows(QStringLiteral("INSERT INTO records (id, digest, schema_version, kind, "
+                                   "station, sequence, operator, tool, tool_version, retry_of, "
+                                   "port, device, identification, sku, serial, started_utc, "
+                                   "ended_utc, utc_offset_s, duration_ms, outcome, verdict, error, "
+                                   "log, station_identity) VALUES "),
+                    ServerRecordValues, recordValues,
+                    QStringLiteral(" ON CONFLICT (id) DO NOTHING RETURNING id::text"), &insertedIds,
+                    &error))
+        return failed(error);
+    const QSet<QString> inserted(insertedIds.cbegin(), insertedIds.cend());
+    QVariantList inputs, checks, phases, there;
     for (const Record &record : records) {
         const Rows &made = rows[record.id];
         if (inserted.contains(record.id)) {
@@ -335,25 +381,33 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
             checks += made.checks;
             phases += made.phases;
         } else {
-            there.append(literal(record.id) + QStringLiteral("::uuid"));
+            there.append(text(record.id));
         }
     }
-    const std::pair<const QStringList &, const char *> children[] = {
-        {inputs, "inputs (record_id, position, role, name, size, sha256)"},
-        {checks, "checks (record_id, position, command, context, address, expected, read_value,"
-                 " outcome)"},
-        {phases, "phases (record_id, position, name, outcome, checks, words,"
-                 " first_failing_address)"}};
-    for (const auto &[values, table] : children) {
-        if (!values.isEmpty() && !query.exec(QStringLiteral("INSERT INTO %1 VALUES %2")
-                                                 .arg(QLatin1String(table), values.join(u','))))
-            return failed(query.lastError());
+    const std::tuple<const QVariantList &, const char *, int> children[] = {
+        {inputs, "inputs (record_id, position, role, name, size, sha256)", 6},
+        {checks,
+         "checks (record_id, position, command, context, address, expected, read_value,"
+         " outcome)",
+         8},
+        {phases,
+         "phases (record_id, position, name, outcome, checks, words,"
+         " first_failing_address)",
+         7}};
+    for (const auto &[values, table, columns] : children) {
+        if (!insertRows(QStringLiteral("INSERT INTO %1 VALUES ").arg(QLatin1String(table)), columns,
+                        values, {}, nullptr, &error))
+            return failed(error);
     }
-    // The records the server held already under these ids, by their digests.
+    // The records the server held already under these ids, by their digests (a batch holds
+    // far fewer ids than a statement may bind).
     QHash<QString, QString> theirs;
     if (!there.isEmpty()) {
-        if (!query.exec(QStringLiteral("SELECT id::text, digest FROM records WHERE id IN (%1)")
-                            .arg(there.join(u','))))
+        query.prepare(QStringLiteral("SELECT id::text, digest FROM records WHERE id IN (%1)")
+                          .arg(QStringList(there.size(), QStringLiteral("?")).join(u',')));
+        for (const QVariant &id : std::as_const(there))
+            query.addBindValue(id);
+        if (!query.exec())
             return failed(query.lastError());
         while (query.next())
             theirs.insert(query.value(0).toString(), query.value(1).toString());
@@ -390,8 +444,10 @@ SyncResult RecordUploader::sync(std::stop_token stop)
     auto finish = [&]() {
         // A connection that failed may be dead (the server restarted): the next sync
         // connects anew.
-        if (!result.error.isEmpty())
+        if (!result.error.isEmpty()) {
+            m_prepared.clear();
             QSqlDatabase::database(m_connection, false).close();
+        }
         result.pending = m_store.pendingCount();
         if (result.pending < 0 && result.error.isEmpty())
             result.error = m_store.error();

@@ -4,8 +4,12 @@
 #include "recordstore.h"
 
 #include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <memory>
 #include <stop_token>
 
 namespace Records {
@@ -26,13 +30,14 @@ struct SyncResult
 
 // Sends the station's finished records to the line's PostgreSQL server, oldest first, in
 // batches: each batch of records goes with their inputs, checks and phases in one
-// transaction, the records as one multi-row "insert unless the id is there", then the rows
+// transaction, the records as a multi-row "insert unless the id is there", then the rows
 // of those that went in (a record never goes in without its rows, and a batch goes in whole
 // or not at all); the ids that were there already are looked up by their digests. Once the
 // server's commit is on its disk, the batch is marked sent on the station in one transaction. An
 // answer lost on the way leaves the records pending, and the next sync finds them there already:
 // the same record (same digest) is then marked sent, a different one is reported and left pending.
-// A server that cannot be reached leaves everything pending.
+// A server that cannot be reached leaves everything pending. Every value goes to the server
+// bound to a prepared statement, never spelled into the SQL.
 class RecordUploader
 {
 public:
@@ -55,16 +60,19 @@ private:
     bool connectServer(QString *why);
     bool ensureSchema(QString *why);
     bool ensureStationIdentity(QString *why);
-    QString literal(const QString &text) const;
-    QString recordRow(const Record &record, const QString &digest) const;
-    // A record as rows of the server's tables, in SQL.
+    // A record as rows of the server's tables: the values each row binds, row after row.
     struct Rows
     {
         QString digest;
-        QString record;
-        QStringList inputs, checks, phases;
+        QVariantList record;
+        QVariantList inputs, checks, phases;
     };
     Rows rowsOf(const Record &record) const;
+    // Inserts rows of "columns" values each (back to back in "values"), a few thousand values
+    // a statement; "tail" follows each VALUES list (ON CONFLICT ..., RETURNING ...), and the
+    // first column returned goes to *returned when asked for.
+    bool insertRows(const QString &head, int columns, const QVariantList &values,
+                    const QString &tail, QStringList *returned, QSqlError *error);
     // Sends one batch; the ids the server has now (sent or there already) go to *sent.
     bool sendBatch(const QList<Record> &records, SyncResult *result, QStringList *sent);
     // Whether the last failed batch was refused for what it held (not for a timeout or a
@@ -75,6 +83,8 @@ private:
     ServerSettings m_server;
     QString m_connection;
     QString m_lastState; // the SQLSTATE of the last failed statement
+    // The statements prepared on this connection, by their SQL.
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
 };
 
 } // namespace Records

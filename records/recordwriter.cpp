@@ -25,6 +25,16 @@ void RecordWriter::post(std::function<void(RecordStore &)> job)
     m_wake.notify_one();
 }
 
+void RecordWriter::postAt(std::chrono::steady_clock::time_point when,
+                          std::function<void(RecordStore &)> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_later.emplace(when, std::move(job));
+    }
+    m_wake.notify_one();
+}
+
 void RecordWriter::run()
 {
     RecordStore store;
@@ -34,11 +44,25 @@ void RecordWriter::run()
         std::function<void(RecordStore &)> job;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_jobs.empty())
-                return; // stopping, and everything posted is written
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
+            for (;;) {
+                if (!m_jobs.empty()) {
+                    job = std::move(m_jobs.front());
+                    m_jobs.pop_front();
+                    break;
+                }
+                if (!m_later.empty() &&
+                    (m_stopping || m_later.begin()->first <= std::chrono::steady_clock::now())) {
+                    job = std::move(m_later.begin()->second);
+                    m_later.erase(m_later.begin());
+                    break;
+                }
+                if (m_stopping)
+                    return; // everything posted is written
+                if (m_later.empty())
+                    m_wake.wait(lock);
+                else
+                    m_wake.wait_until(lock, m_later.begin()->first);
+            }
         }
         if (!store.isOpen())
             store.open(m_path);

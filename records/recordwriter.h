@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -33,6 +35,10 @@ public:
     // Runs the job on the writer's thread after those posted before it. The store is open
     // unless it cannot be (then store.error() says why).
     void post(std::function<void(RecordStore &store)> job);
+    // Runs the job once the time has come and the jobs posted before it then have run (or at
+    // once when the writer stops).
+    void postAt(std::chrono::steady_clock::time_point when,
+                std::function<void(RecordStore &store)> job);
 
 private:
     void run();
@@ -41,6 +47,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void(RecordStore &)>> m_jobs;
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void(RecordStore &)>>
+        m_later;
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -374,7 +374,11 @@ void benchPostgres(const QString &folder, qint64 startEpoch)
         db.close();
     }
     QSqlDatabase::removeDatabase("bench");
-    QProcess::execute(script, {"stop", info});
+    // "--keep" leaves the server running for a look with psql.
+    if (QCoreApplication::arguments().contains("--keep"))
+        std::printf("PostgreSQL left running: psql -h %s -U holvar postgres\n", qPrintable(host));
+    else
+        QProcess::execute(script, {"stop", info});
 }
 } // namespace
 

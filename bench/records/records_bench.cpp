@@ -78,9 +78,25 @@ void fillRun(Recorder &recorder)
 // The run's own work between its record's begin and end; a real run takes seconds.
 constexpr int RunMs = 30;
 
+// The same checks and log told as a run tells them, spread over its work: the record in
+// progress is written meanwhile, off the run's path. The time spent telling is the run's.
+double runAndFill(Recorder &recorder)
+{
+    double telling = 0;
+    for (int c = 0; c < 20; ++c) {
+        QThread::usleep(RunMs * 1000 / 20);
+        QElapsedTimer clock;
+        clock.start();
+        recorder.addCheck({"V", "B4/00", QString::number(c, 16), "000000", "000000", "pass"});
+        recorder.appendLog(QString(4096 / 20, QChar('x')));
+        telling += clock.nsecsElapsed() / 1e6;
+    }
+    return telling;
+}
+
 struct RunTimes
 {
-    std::vector<double> onPath;    // what the run itself waits: begin, then queueing the finish
+    std::vector<double> onPath;    // what the run itself waits: begin, telling, queueing the finish
     std::vector<double> collected; // the wait for the result after the run's texts
     std::vector<double> after;     // a writer of the run's own stopping (the file closed)
 };
@@ -131,8 +147,7 @@ void benchWrite(const QString &folder)
             Recorder recorder(Kind::Test, "bench", "1.0", writer);
             recorder.beginWithFiles(Module, {{"image", image}});
             const double begun = clock.nsecsElapsed() / 1e6;
-            QThread::msleep(RunMs);
-            fillRun(recorder);
+            const double telling = runAndFill(recorder);
             clock.restart();
             recorder.queueFinish(Outcome::Complete, Verdict::Pass);
             const double queued = clock.nsecsElapsed() / 1e6;
@@ -142,7 +157,7 @@ void benchWrite(const QString &folder)
             const double collected = clock.nsecsElapsed() / 1e6;
             if (i == 0)
                 continue; // the first lays out the file
-            window.onPath.push_back(begun + queued);
+            window.onPath.push_back(begun + telling + queued);
             window.collected.push_back(collected);
         }
         // The writer's own work for one record: both commits and the digest, back to back.
@@ -165,8 +180,7 @@ void benchWrite(const QString &folder)
         auto recorder = std::make_unique<Recorder>(Kind::Test, "bench", "1.0", path);
         recorder->beginWithFiles(Module, {{"image", image}});
         const double begun = clock.nsecsElapsed() / 1e6;
-        QThread::msleep(RunMs);
-        fillRun(*recorder);
+        const double telling = runAndFill(*recorder);
         clock.restart();
         recorder->queueFinish(Outcome::Complete, Verdict::Pass);
         const double queued = clock.nsecsElapsed() / 1e6;
@@ -176,7 +190,7 @@ void benchWrite(const QString &folder)
         clock.restart();
         recorder.reset();
         own.after.push_back(clock.nsecsElapsed() / 1e6);
-        own.onPath.push_back(begun + queued);
+        own.onPath.push_back(begun + telling + queued);
     }
 
     // For comparison: writing on the run's own thread, as before the writer thread.

@@ -111,6 +111,39 @@ TEST_F(DashboardTest, ServerAnswersAsTheStationFileWithSelectOnly)
     ASSERT_EQ(fromServerReport.status, 0) << fromServerReport.err.toStdString();
     EXPECT_EQ(fromServerReport.out, fromFileReport.out);
 
+    // The overview makes its groupings in one pass on the server: a unit tested on two
+    // stations and two days must count in each with its first and last test there. SN-2's
+    // tests come again a day earlier on another station, both passing.
+    ASSERT_NO_FATAL_FAILURE(administer(
+        host, database,
+        {"CREATE TEMP TABLE again AS SELECT * FROM records WHERE serial = 'SN-2'",
+         "UPDATE again SET id = gen_random_uuid(), station = 'line2-other', sequence = sequence"
+         " + 1000, started_utc = started_utc - interval '1 day', verdict = 'pass'",
+         "INSERT INTO records SELECT * FROM again"}));
+    const QString page = QString::fromUtf8(httpRequest("GET", serverUrl).body);
+    auto percent = [](const QJsonValue &fraction) {
+        return fraction.isNull() ? QStringLiteral("&ndash;")
+                                 : QString::number(fraction.toDouble() * 100.0, 'f', 1) +
+                                       QStringLiteral("&nbsp;%");
+    };
+    for (const QString &by : {QStringLiteral("sku"), QStringLiteral("station")}) {
+        const QJsonArray rows = jsonArray(httpRequest("GET", serverUrl + "api/yield?by=" + by));
+        EXPECT_EQ(rows.size(), 2);
+        for (const QJsonValue &row : rows) {
+            const QString line =
+                QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td><td class=\"n\">%3</td>"
+                               "<td class=\"n\">%4</td><td class=\"n\">%5</td></tr>")
+                    .arg(row["key"].toString())
+                    .arg(row["units"].toInteger())
+                    .arg(percent(row["firstPassYield"]), percent(row["finalYield"]))
+                    .arg(row["runs"].toInteger());
+            EXPECT_TRUE(page.contains(line)) << line.toStdString() << "\n" << page.toStdString();
+        }
+    }
+    // Over the whole period SN-2's first test is now the earlier pass: 2 of 3 passed first.
+    EXPECT_TRUE(page.contains("<b id=\"first-pass-yield\">66.7&nbsp;%</b>")) << page.toStdString();
+    EXPECT_TRUE(page.contains("<b id=\"final-yield\">66.7&nbsp;%</b>"));
+
     EXPECT_EQ(stopServe(fromServer, SIGTERM), 0);
     EXPECT_EQ(stopServe(fromFile, SIGTERM), 0);
 }

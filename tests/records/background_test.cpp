@@ -176,8 +176,11 @@ TEST_F(BackgroundUpload, RetriesWhileTheServerIsDown)
     EXPECT_EQ(serverRecords(), -1);
     ASSERT_TRUE(QFile::link(host + "/.s.PGSQL.5432", later + "/.s.PGSQL.5432"));
     EXPECT_TRUE(serverReaches(1));
+    // The station marks the record sent once the server's commit is in: a moment later.
     RecordStore store;
     ASSERT_TRUE(store.open(recordsPath()));
+    for (int i = 0; i < 100 && store.pendingCount() != 0; ++i)
+        QThread::msleep(50);
     EXPECT_EQ(store.pendingCount(), 0);
 }
 

@@ -165,7 +165,9 @@ TEST_F(RecordsCommand, ShowGivesTheWholeRecord)
           QString("  configuration: km220.cfg, 120 bytes, sha256 ") + QString(64, 'a'),
           QString("  V B4/00 01FF expected 000000 read 000000: pass"),
           QString("  verify: fail, 8192 words, first failing address 0x0100"),
-          QString("  blanking: pass, 8192 words, 3 checks"), "Log\n" + update.log})
+          QString("  blanking: pass, 8192 words, 3 checks"),
+          // holvar writes plain lines: the log's carriage returns are left out
+          "Log\n" + QString(update.log).remove('\r')})
         EXPECT_TRUE(text.out.contains(part)) << part.toStdString() << "\n"
                                              << text.out.toStdString();
 
@@ -178,7 +180,7 @@ TEST_F(RecordsCommand, ShowGivesTheWholeRecord)
 
     const Result unknown = records({"show", "ffffffff"});
     EXPECT_EQ(unknown.status, 3);
-    EXPECT_EQ(unknown.err, "no record has the id ffffffff\n");
+    EXPECT_EQ(unknown.err, "holvar: no record has the id ffffffff\n");
     EXPECT_EQ(records({"show", ""}).status, 3);
 }
 
@@ -365,7 +367,7 @@ TEST_F(RecordsCommand, ExportThatDoesNotFitLeavesNothing)
             ::setrlimit(RLIMIT_FSIZE, &size);
         });
     EXPECT_EQ(run.status, 3) << run.err.toStdString();
-    EXPECT_TRUE(run.err.startsWith("cannot write " + out)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("holvar: cannot write " + out)) << run.err.toStdString();
     EXPECT_TRUE(QDir(fixture.root()).entryList({"full.jsonl*"}).isEmpty());
 }
 
@@ -413,8 +415,48 @@ TEST(DamagedRecordsFile, EveryCommandAndRunSaysSo)
         EXPECT_EQ(run.status, 5) << c.args.join(' ').toStdString() << run.err.toStdString();
         EXPECT_TRUE(run.err.contains("malformed") || run.err.contains("damaged"))
             << c.args.join(' ').toStdString() << run.err.toStdString();
-        if (c.args.first() == "write") // the run's own verdict is still printed
+        if (c.args.first() == "write") { // the run's own verdict is still printed
             EXPECT_EQ(run.out.section('\n', 1, 1), "OK") << run.out.toStdString();
+        }
     }
     EXPECT_FALSE(QFile::exists(fixture.path("out.jsonl")));
+}
+
+// What a record holds came from outside: a serial typed in with a terminal's control
+// sequence in it clears no screen in a person's listing, while JSON keeps the value. Every
+// subcommand's help names it as typed, and its messages start as holvar's do.
+TEST_F(RecordsCommand, ControlCharactersAreEscapesAndHelpNamesTheCommand)
+{
+    RecordStore store;
+    ASSERT_TRUE(store.open(fixture.defaultRecordsPath()));
+    Record record = RecordsFixture::sampleRecord(Kind::Test, "SN\x1b[2J9", Noon.addDays(1));
+    record.log = "Validate B4:0001FF,000000  000000\x07\r\n";
+    Record begun = record;
+    begun.outcome = Outcome::InProgress;
+    ASSERT_TRUE(store.begin(&begun));
+    record.sequence = begun.sequence;
+    ASSERT_TRUE(store.finish(record));
+
+    for (const QStringList &args : {QStringList{"list"}, QStringList{"show", record.id}}) {
+        const Result shown = records(args);
+        EXPECT_EQ(shown.status, 0) << shown.err.toStdString();
+        EXPECT_TRUE(shown.out.contains("SN\\x1B[2J9")) << shown.out.toStdString();
+        EXPECT_FALSE(shown.out.contains(QChar(0x1b)));
+        EXPECT_FALSE(shown.out.contains(QChar(0x07)));
+    }
+    EXPECT_TRUE(records({"show", record.id}).out.contains("000000\\x07\n"));
+    const Result json = records({"list", "--json", "--serial", record.serial});
+    EXPECT_EQ(QJsonDocument::fromJson(json.out.toUtf8()).array().at(0)["serial"].toString(),
+              record.serial);
+
+    for (const QString sub : {"list", "show", "export", "sync", "report"}) {
+        const Result help = records({sub, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.startsWith("Usage: holvar records " + sub + " [options]"))
+            << help.out.toStdString();
+        EXPECT_FALSE(help.out.contains("--help-all")) << help.out.toStdString();
+    }
+    const Result wrong = records({"list", "--kind", "repair"});
+    EXPECT_TRUE(wrong.err.startsWith("holvar: --kind must be")) << wrong.err.toStdString();
+    EXPECT_TRUE(wrong.err.endsWith("Try 'holvar records list --help'.\n")) << wrong.err.toStdString();
 }

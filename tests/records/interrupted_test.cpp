@@ -2,6 +2,7 @@
 #include "recordstore.h"
 
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -65,4 +66,48 @@ TEST(InterruptedRuns, KilledRunIsMarkedInterruptedLiveRunIsLeftAlone)
     EXPECT_EQ(list.status, 0) << list.err.toStdString();
     EXPECT_EQ(list.out.count("interrupted"), 2) << list.out.toStdString();
     EXPECT_FALSE(list.out.contains("in progress"));
+}
+
+// A run killed half-way leaves a record that shows what it had found so far: the module,
+// the checks and phases done and the log, written while the run went on.
+TEST(InterruptedRuns, KilledRunKeepsWhatItHadFound)
+{
+    RecordsFixture fixture;
+    const QString path = fixture.path("records.sqlite");
+    QProcess run;
+    fixture.startDriver(
+        run, {"write", "--records", path, "--serial", "SN9", "--checks", "5", "--hold-midway"});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    while (!run.canReadLine() && run.waitForReadyRead(10000)) {
+    }
+    const QString line = QString::fromUtf8(run.readLine()).trimmed();
+    ASSERT_TRUE(line.startsWith("begun ")) << run.readAllStandardError().toStdString();
+    const QString id = line.mid(6);
+
+    // The writer catches up on its own thread; the run is killed once all is on the disk.
+    Record soFar;
+    for (int i = 0; i < 200; ++i) {
+        outcomeOf(path, id, &soFar);
+        if (soFar.phases.size() == 1 && soFar.log.contains("waiting for the module"))
+            break;
+        QThread::msleep(50);
+    }
+    EXPECT_EQ(soFar.outcome, Outcome::InProgress);
+    ::kill(pid_t(run.processId()), SIGKILL);
+    ASSERT_TRUE(run.waitForFinished(10000));
+
+    Record record;
+    ASSERT_EQ(outcomeOf(path, id, &record), Outcome::Interrupted);
+    EXPECT_EQ(record.port, "COM7");
+    EXPECT_EQ(record.device, "/dev/ttyUSB1");
+    EXPECT_EQ(record.sku, "SKU-4711");
+    ASSERT_EQ(record.checks.size(), 5);
+    EXPECT_EQ(record.checks[4].address, "0004");
+    ASSERT_EQ(record.phases.size(), 1);
+    EXPECT_EQ(record.phases[0].name, "blanking");
+    EXPECT_TRUE(record.log.startsWith("probe: KM220 V2.1\nV 0 pass\n")) << record.log.toStdString();
+    // The last line came right after a check: it waited for the log's turn, not forever.
+    EXPECT_TRUE(record.log.endsWith("V 4 pass\nwaiting for the module\n"))
+        << record.log.toStdString();
+    EXPECT_TRUE(record.ended.isNull() || !record.ended.isValid());
 }

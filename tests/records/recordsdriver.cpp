@@ -2,11 +2,12 @@
 // records command:
 //   records_driver records <what follows "holvar records">
 //   records_driver write --records FILE [--kind K] [--serial S] [--sku S] [--checks N]
-//                        [--log-bytes N] [--hold]
+//                        [--log-bytes N] [--hold | --hold-midway]
 // "write" runs the recorder as a front end does: begins a record, adds checks and log,
 // queues its finish, prints the run's own result line, then collects whether the record was
 // stored and reports on standard error when it was not (exit status 5). With --hold it stops after
-// beginning and waits to be killed, as a run that dies half-way.
+// beginning and waits to be killed, as a run that dies half-way; with --hold-midway it first
+// tells the module, the checks, a phase and the log, as a run that dies later.
 #include "recorder.h"
 #include "recordscommand.h"
 #include "recordstexts.h"
@@ -28,7 +29,8 @@ int write(const QStringList &arguments)
                        {"sku", "sku", "sku"},
                        {"checks", "number of checks", "n", "3"},
                        {"log-bytes", "size of the log", "n", "100"},
-                       {"hold", "stop after beginning"}});
+                       {"hold", "stop after beginning"},
+                       {"hold-midway", "stop after the module, the checks, a phase and the log"}});
     parser.process(arguments);
     Kind kind = Kind::Test;
     kindFromText(parser.value("kind"), &kind);
@@ -36,12 +38,25 @@ int write(const QStringList &arguments)
     recorder.begin(
         {"COM3", "/dev/ttyUSB0", "KM220 V2.1", parser.value("sku"), parser.value("serial")});
     // A run that dies half-way has been going for a while: its record is on the disk.
-    if (parser.isSet("hold"))
+    if (parser.isSet("hold") || parser.isSet("hold-midway"))
         recorder.waitBegun();
     std::printf("begun %s\n", qPrintable(recorder.record().id));
     std::fflush(stdout);
     if (parser.isSet("hold"))
         return QCoreApplication::exec();
+    if (parser.isSet("hold-midway")) {
+        // As a test run that found its module and read the SKU from its file, then hangs.
+        recorder.setModule({"COM7", "/dev/ttyUSB1", "KM220 V2.1", "SKU-4711", ""});
+        recorder.appendLog("probe: KM220 V2.1\n");
+        for (int i = 0; i < parser.value("checks").toInt(); ++i) {
+            recorder.addCheck({"V", "B4/00", QStringLiteral("%1").arg(i, 4, 16, QChar('0')),
+                               "000000", "000000", "pass"});
+            recorder.appendLog(QStringLiteral("V %1 pass\n").arg(i));
+        }
+        recorder.addPhase({"blanking", "pass", 2, 0, {}});
+        recorder.appendLog("waiting for the module\n");
+        return QCoreApplication::exec();
+    }
     for (int i = 0; i < parser.value("checks").toInt(); ++i)
         recorder.addCheck({"V", "B4/00", QStringLiteral("%1").arg(i, 4, 16, QChar('0')).toUpper(),
                            "000000", "000000", "pass"});

@@ -267,8 +267,9 @@ TEST(RecordSettings, DefaultsAndOverrides)
         EXPECT_TRUE(problem.contains(c.says)) << c.text.toStdString() << problem.toStdString();
         EXPECT_FALSE(settings.problem.contains("s3cret"));
         EXPECT_FALSE(settings.server.connectOptions().join(' ').contains("s3cret"));
-        if (!c.local)
+        if (!c.local) {
             EXPECT_TRUE(settings.localProblem.isEmpty()) << c.text.toStdString();
+        }
     }
     QFile bytes(RecordSettings::filePath());
     ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));

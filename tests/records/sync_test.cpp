@@ -153,6 +153,38 @@ TEST_F(RecordsSync, SendsFinishedRecordsOldestFirstWithTheirRows)
     EXPECT_EQ(count("SELECT count(*) FROM records"), 3);
 }
 
+// Values reach the server as they are, whatever characters they hold, and a record with
+// more rows than one statement binds keeps them all in order; an interrupted run has no end.
+TEST_F(RecordsSync, AwkwardValuesAndManyRowsArriveUnchanged)
+{
+    Record awkward = RecordsFixture::sampleRecord(Kind::Test, "O'Brien\\?$1", Noon);
+    awkward.operatorName = "ann'); DROP TABLE records; --";
+    awkward.error = QString("E'\\x00' \"quoted\" ?? :name") + QChar(0) + "after NUL";
+    awkward.log = QString::fromUtf8("Prüfung ✓\r\n'\t'$2\n");
+    awkward.outcome = Outcome::Interrupted;
+    awkward.verdict = Verdict::None;
+    awkward.ended = QDateTime();
+    awkward.checks.clear();
+    for (int i = 0; i < 700; ++i)
+        awkward.checks.append({"V", "B4/00", QString::number(i), "0'0", "", "no reply"});
+    write({awkward});
+
+    const Result result = records({"sync"});
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    QSqlQuery query(server());
+    ASSERT_TRUE(query.exec("SELECT serial, operator, error, log, ended_utc IS NULL FROM records"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), awkward.serial);
+    EXPECT_EQ(query.value(1).toString(), awkward.operatorName);
+    // The server's text takes no NUL: it stands as the replacement character.
+    EXPECT_EQ(query.value(2).toString(), QString(awkward.error).replace(QChar(0), QChar(0xFFFD)));
+    EXPECT_EQ(query.value(3).toString(), awkward.log);
+    EXPECT_TRUE(query.value(4).toBool());
+    EXPECT_EQ(count("SELECT count(*) FROM checks WHERE address = position::text AND "
+                    "expected = '0''0'"),
+              700);
+}
+
 TEST_F(RecordsSync, ServerDownThenUpLosesNothing)
 {
     write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon),
@@ -160,7 +192,7 @@ TEST_F(RecordsSync, ServerDownThenUpLosesNothing)
     useServer(fixture.path("no-server-here"));
     const Result down = records({"sync"});
     EXPECT_EQ(down.status, 5);
-    EXPECT_TRUE(down.err.startsWith("cannot reach the records server holvar@" +
+    EXPECT_TRUE(down.err.startsWith("holvar: cannot reach the records server holvar@" +
                                     fixture.path("no-server-here")))
         << down.err.toStdString();
     EXPECT_EQ(down.out, "Sent 0, already on the server 0, still waiting 2.\n");
@@ -205,7 +237,7 @@ TEST_F(RecordsSync, DifferentRecordUnderOneIdIsReportedAndWaits)
     write(otherFile, {twin, RecordsFixture::sampleRecord(Kind::Run, "", Noon.addSecs(9))});
     const Result result = records({"sync", "--records", otherFile});
     EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(result.err, "The server holds a different record under the id " + twin.id +
+    EXPECT_EQ(result.err, "holvar: The server holds a different record under the id " + twin.id +
                               "; it stays waiting.\n");
     EXPECT_EQ(result.out, "Sent 1, already on the server 0, still waiting 1.\n");
     EXPECT_EQ(count(QString("SELECT count(*) FROM records WHERE id = '%1' AND verdict = 'pass'")
@@ -290,7 +322,7 @@ TEST_F(RecordsSync, RefusedRecordIsSetAsideOthersGoOn)
     useServer(host, role);
     const Result refused = records({"sync"});
     EXPECT_EQ(refused.status, 5);
-    EXPECT_TRUE(refused.err.startsWith("The server refused the record " + written[1].id +
+    EXPECT_TRUE(refused.err.startsWith("holvar: The server refused the record " + written[1].id +
                                        "; it is set aside and later records went on: "))
         << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains("permission denied")) << refused.err.toStdString();
@@ -377,7 +409,7 @@ TEST_F(RecordsSync, TlsByDefaultVerifiedWithARootCertificatePlaintextOnlyWhenSet
     for (int i = 0; i < 2; ++i) {
         const Result sync = records({"sync"});
         EXPECT_EQ(sync.status, 0) << sync.err.toStdString();
-        EXPECT_TRUE(sync.err.startsWith("warning: records go to holvar@" + host))
+        EXPECT_TRUE(sync.err.startsWith("holvar: warning: records go to holvar@" + host))
             << sync.err.toStdString();
     }
     QSqlQuery drop(tlsAdmin());
@@ -443,7 +475,7 @@ TEST_F(RecordsSync, StationIdentityTellsFilesApartAndRefusesACopy)
     ASSERT_EQ(records({"sync"}).status, 0);
     const Result refused = records({"sync", "--records", copy});
     EXPECT_EQ(refused.status, 5);
-    EXPECT_TRUE(refused.err.startsWith("The server refused the record " + copied[0].id))
+    EXPECT_TRUE(refused.err.startsWith("holvar: The server refused the record " + copied[0].id))
         << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains("records_station_identity")) << refused.err.toStdString();
     EXPECT_EQ(count("SELECT count(*) FROM records WHERE serial = 'SN4'"), 0);

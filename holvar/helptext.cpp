@@ -1,0 +1,22 @@
+#include "helptext.h"
+
+#include "holvartexts.h"
+
+namespace HelpText {
+
+QString forCommand(const QCommandLineParser &parser, const QString &command)
+{
+    QString help = parser.helpText();
+    const qsizetype from = help.indexOf(QLatin1String(": ")) + 2;
+    const qsizetype to = help.indexOf(QLatin1String(" [options]"));
+    if (from >= 2 && to > from)
+        help.replace(from, to - from, HolvarText::ProgramName + u' ' + command);
+    return help;
+}
+
+void addHelpOption(QCommandLineParser &parser)
+{
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, HolvarText::HelpOption});
+}
+
+} // namespace HelpText

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+
+// Every command's help names the command as a user types it ("holvar records export"),
+// not the program file's path, which is all the parser knows.
+namespace HelpText {
+
+// The parser's help with its usage line naming "holvar COMMAND".
+QString forCommand(const QCommandLineParser &parser, const QString &command);
+
+// -h, --help without the parser's --help-all, which says nothing more here.
+void addHelpOption(QCommandLineParser &parser);
+
+} // namespace HelpText
