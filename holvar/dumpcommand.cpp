@@ -96,9 +96,9 @@ ExitStatus dumpCommand(const QStringList &arguments)
     HeadlessWorkbench &bench = session.bench();
     bench.setControllerText(controller.toUpper());
     bench.setSpecialFunctionText(sfr.toUpper());
-    session.utility().readModuleRegisters();
+    const ScriptResult dump = session.utility().readModuleRegisters();
     session.finish();
-    status = Interruption::requested() ? ExitStatus::Interrupted : session.outcome();
+    status = Interruption::requested() ? ExitStatus::Interrupted : TesselSession::statusFor(dump);
 
     // On standard output what was read is shown even when the dump did not complete. A
     // file is another matter: an incomplete dump would replace a good one (and be loaded

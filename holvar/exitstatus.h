@@ -12,8 +12,9 @@ enum class ExitStatus : int {
     Usage = 2,        // the command line itself is wrong
     BadInput = 3,     // a file that is missing, unreadable or malformed
     NoModule = 4,     // no port, a port that does not open, no answer, a device lost
-    // The module's result stands, but its station record could not be stored. Above 1 to 4
-    // so that a rack's worst status still says it; below an interruption.
+    // The module passed, but its station record could not be stored. A module that failed
+    // keeps its failure status (and the missing record is said on standard error): a line
+    // must never read a failed unit as "passed, record missing".
     RecordNotStored = 5,
     Interrupted = 130 // Ctrl+C or SIGTERM ended the run before its verdict
 };
@@ -24,11 +25,11 @@ inline ExitStatus worse(ExitStatus a, ExitStatus b)
     return ExitStatus(std::max(int(a), int(b)));
 }
 
-// The status of a module's run whose record could not be stored: the verdict stands, the
-// status says the record is missing.
+// The status of a module's run whose record could not be stored: 5 for a module that
+// passed, its own failure status for any other.
 inline ExitStatus withRecord(ExitStatus status, bool recordStored)
 {
-    return recordStored ? status : worse(status, ExitStatus::RecordNotStored);
+    return recordStored || status != ExitStatus::Success ? status : ExitStatus::RecordNotStored;
 }
 
 // The verdict word of the JSON records and the update summary.

@@ -16,6 +16,7 @@ public:
     // A completed line of the message box, without its line end.
     std::function<void(const QString &line)> onLine;
     std::function<void(Transfer transfer, qint64 done, qint64 total)> onTransfer;
+    std::function<void(Transfer transfer, const QString &label)> onTransferStarted;
 
     bool passShown() const { return m_pass; }
     bool failShown() const { return m_fail; }
@@ -31,6 +32,11 @@ public:
     void setMessageFontSize(int) override {}
     void setMessageTextColour(int, int, int) override {}
     void repaintMessage() override {}
+    void transferStarted(Transfer transfer, const QString &label) override
+    {
+        if (onTransferStarted)
+            onTransferStarted(transfer, label);
+    }
     void addSelectorItem(const QString &) override {}
     QString selectorText() const override { return m_selector; }
     void setSelectorText(const QString &text) override { m_selector = text; }

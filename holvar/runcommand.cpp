@@ -7,7 +7,6 @@
 #include "jsonoutput.h"
 #include "portnames.h"
 #include "portreason.h"
-#include "recordstexts.h"
 #include "runoperator.h"
 #include "scriptfile.h"
 #include "tesselsession.h"
@@ -36,18 +35,22 @@ ExitStatus runCommand(const QStringList &arguments)
 
     TesselSession session(line.json() ? TesselSession::LogTo::RecordOnly
                                       : TesselSession::LogTo::Output);
+    session.setNamedPort(line.port());
+    ScriptResult result;
+    QString recordId;
     const auto report = [&](ExitStatus status) {
         session.finish();
         if (line.json())
-            JsonOutput::print(session.record(QStringLiteral("run"), status));
+            JsonOutput::print(session.record(QStringLiteral("run"), status, result, recordId));
         return session.exitStatus(status);
     };
     // The run's record ends before the report, so that a record not stored is said on
     // standard error after the run's own lines and counts in the status.
     const auto endRecord = [&](Records::Outcome outcome, const QString &error) {
         const QString why = session.utility().endRunRecord(outcome, error);
+        recordId = session.utility().runRecordId();
         if (!why.isEmpty())
-            session.bench().showMessage(RecordsTexts::NotStored.arg(why));
+            session.recordNotStored(why);
     };
 
     // The file first: a bad file costs no search for the module, and leaves no record.
@@ -68,14 +71,16 @@ ExitStatus runCommand(const QStringList &arguments)
         return report(status);
     }
 
+    session.utility().recordRunModule();
     session.bench().setCommandText(script);
     session.locateMessagesIn(InputFiles::shownName(file), ScriptFile::isConfiguration(file));
-    session.utility().execute();
+    result = session.utility().execute();
     session.finish();
-    if (Interruption::requested()) {
-        endRecord(Records::Outcome::Aborted, QString());
+    const QString why = session.utility().endRunRecord(result);
+    recordId = session.utility().runRecordId();
+    if (!why.isEmpty())
+        session.recordNotStored(why);
+    if (Interruption::requested())
         return report(ExitStatus::Interrupted);
-    }
-    endRecord(Records::Outcome::Complete, QString());
-    return report(session.outcome());
+    return report(TesselSession::statusFor(result));
 }

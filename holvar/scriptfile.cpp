@@ -42,12 +42,8 @@ ExitStatus load(const QString &path, HeadlessWorkbench &bench, RegisterUtility &
         // The configuration reader opens the file itself: it gets a regular file only.
         if (!InputFiles::check(path))
             return ExitStatus::BadInput;
-        const qsizetype messagesBefore = bench.messages().size();
-        bench.openFileAnswer = path;
-        utility.fileOpen();
-        bench.openFileAnswer.clear();
         // The reader says itself when a file cannot be read whole.
-        if (bench.messages().size() != messagesBefore)
+        if (utility.openConfiguration(path) != ConfigReader::Outcome::Read)
             return ExitStatus::BadInput;
     } else {
         const auto bytes = InputFiles::read(path);
@@ -65,14 +61,8 @@ ExitStatus load(const QString &path, HeadlessWorkbench &bench, RegisterUtility &
 
 ExitStatus save(const QString &path, HeadlessWorkbench &bench, RegisterUtility &utility)
 {
-    if (isConfiguration(path)) {
-        const qsizetype messagesBefore = bench.messages().size();
-        bench.saveFileAnswer = path;
-        utility.fileSaveAs();
-        bench.saveFileAnswer.clear();
-        return bench.messages().size() == messagesBefore ? ExitStatus::Success
-                                                         : ExitStatus::BadInput;
-    }
+    if (isConfiguration(path))
+        return utility.saveConfiguration(path) ? ExitStatus::Success : ExitStatus::BadInput;
     if (InputFiles::isStandard(path)) {
         if (TextOutput::outBytes(bench.commandText().toLatin1()))
             return ExitStatus::Success;

@@ -1,20 +1,21 @@
 #include "tesselsession.h"
 
 #include "holvartexts.h"
+#include "portchoice.h"
 #include "portmap.h"
 #include "recordstexts.h"
 #include "textoutput.h"
 #include "texts.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 
 TesselSession::TesselSession(LogTo logTo) : m_utility(m_bench, m_run), m_logTo(logTo)
 {
     m_bench.onResult = [this](const QString &text) { takeResultText(text); };
     m_bench.onMessage = [this](const QString &text) { takeMessage(text); };
+    m_utility.setFrontEnd(QStringLiteral("holvar"));
+    m_utility.setRecordNotStoredHandler([this](const QString &why) { recordNotStored(why); });
     QObject::connect(&m_utility, &RegisterUtility::connectionLost, [this](const QString &reason) {
-        m_unreachable = true;
         m_progress.erase();
         TextOutput::errLine(m_bench.statusText() + QLatin1String(": ") + reason);
     });
@@ -25,15 +26,10 @@ ExitStatus TesselSession::connect()
     m_utility.load();
     if (m_utility.ComPort() != 0 && m_utility.port().PortOpen())
         return ExitStatus::Success;
-    QStringList said;
-    if (m_utility.ComPort() == 0) {
-        // What the window shows in its command box when no port answers.
-        for (const QString &line : TextOutput::plainLines(m_bench.commandText()).split(u'\n'))
-            if (!line.isEmpty())
-                said.append(line);
-    } else {
+    // What the window shows when no port answers, or why the port did not open.
+    QStringList said = m_utility.connectionProblem();
+    if (said.isEmpty())
         said.append(m_utility.port().errorString());
-    }
     for (const QString &line : said)
         TextOutput::errLine(line);
     m_connectError = said.join(u' ').simplified();
@@ -58,27 +54,6 @@ void TesselSession::takeResultText(const QString &text)
 void TesselSession::takeLine(const QString &line)
 {
     m_lines.append(line);
-    if (line.contains(Texts::PortNotOpen))
-        m_unreachable = true;
-    else if (line.contains(Texts::NoReply))
-        m_moduleFailed = true;
-    else if (line.contains(Texts::Unrecognised) && line != Texts::Unrecognised)
-        m_rejected = true; // an empty script line is marked too, and is harmless
-
-    if (line.startsWith(Texts::ValidateLine)) {
-        // "Validate B4:00" + address + "," + expected + "  " + read [+ " ***"]
-        static const QRegularExpression pattern(
-            QStringLiteral("^Validate (.*):(.*?)([0-9A-Fa-f]{4}),(\\S*)  (\\S*)( \\*\\*\\*)?$"));
-        const auto match = pattern.match(line);
-        if (match.hasMatch()) {
-            const bool passed = match.captured(6).isEmpty();
-            m_validations.append({match.captured(1), match.captured(2), match.captured(3),
-                                  match.captured(4), match.captured(5), passed});
-            if (!passed)
-                m_moduleFailed = true;
-        }
-    }
-
     switch (m_logTo) {
     case LogTo::Output:
         m_progress.erase();
@@ -95,31 +70,22 @@ void TesselSession::takeLine(const QString &line)
     }
 }
 
+void TesselSession::recordNotStored(const QString &why)
+{
+    m_recordNotStored = true;
+    m_progress.erase();
+    TextOutput::errLine(RecordsTexts::NotStored.arg(why));
+}
+
 void TesselSession::takeMessage(const QString &text)
 {
-    // The record's message comes after the run: it names no file or line, and says
-    // nothing about the module or the input.
-    static const QString notStored = RecordsTexts::NotStored.section(u'%', 0, 0);
-    if (text.startsWith(notStored)) {
-        m_recordNotStored = true;
-        m_progress.erase();
-        TextOutput::errLine(text);
-        return;
-    }
-    // The closed port is the one box about the module; the others are about the input.
-    if (text == Texts::PortNotOpened)
-        m_unreachable = true;
-    else
-        m_rejected = true;
-
     // A message may quote a bad line of the input whole: a short excerpt of it is enough.
     const QString said = TextOutput::excerpt(text);
     QString shown = said;
     if (!m_messageFile.isEmpty() && !m_bench.progressVisible()) {
         shown = m_messageFile + QLatin1String(": ") + said;
     } else if (!m_messageFile.isEmpty()) {
-        // The bar counts the lines run so far: it names the line being run.
-        const int line = qMax(1, m_bench.progressValue());
+        const int line = qMax(1, m_utility.currentLine());
         shown =
             m_cfgFile
                 ? QStringLiteral("%1 (script line %2): %3").arg(m_messageFile).arg(line).arg(said)
@@ -130,15 +96,20 @@ void TesselSession::takeMessage(const QString &text)
     m_progress.draw();
 }
 
-ExitStatus TesselSession::outcome() const
+ExitStatus TesselSession::statusFor(RunOutcome outcome, Records::Verdict verdict)
 {
-    if (m_unreachable)
+    switch (outcome) {
+    case RunOutcome::NoModule:
+    case RunOutcome::DeviceLost:
         return ExitStatus::NoModule;
-    if (m_rejected)
+    case RunOutcome::Cancelled:
+        return ExitStatus::Interrupted;
+    case RunOutcome::BadInput:
         return ExitStatus::BadInput;
-    if (m_moduleFailed || m_utility.ValidationFailed())
-        return ExitStatus::ModuleFailed;
-    return ExitStatus::Success;
+    case RunOutcome::Complete:
+        break;
+    }
+    return verdict == Records::Verdict::Fail ? ExitStatus::ModuleFailed : ExitStatus::Success;
 }
 
 void TesselSession::finish()
@@ -169,23 +140,47 @@ void TesselSession::showProgress(const QString &phase, int charactersPerStep, qi
     };
 }
 
-QJsonObject TesselSession::record(const QString &command, ExitStatus status) const
+QJsonObject TesselSession::record(const QString &command, ExitStatus status,
+                                  const ScriptResult &result, const QString &recordId) const
 {
     QJsonArray validations;
-    for (const Validation &v : m_validations)
-        validations.append(QJsonObject{{"controller", v.controller},
-                                       {"specialFunction", v.specialFunction},
-                                       {"address", v.address},
-                                       {"expected", v.expected},
-                                       {"read", v.read},
-                                       {"passed", v.passed}});
+    for (const RegisterCheck &check : result.checks) {
+        if (check.command != u'V')
+            continue;
+        validations.append(
+            QJsonObject{{"controller", check.context.section(u'/', 0, 0)},
+                        {"specialFunction", check.context.section(u'/', 1)},
+                        {"address", check.address},
+                        {"expected", check.expected},
+                        {"read", check.read ? QJsonValue(*check.read) : QJsonValue()},
+                        {"passed", check.outcome == RegisterCheck::Outcome::Pass}});
+    }
+    QJsonArray rejected;
+    for (const RejectedLine &line : result.rejected)
+        rejected.append(QJsonObject{{"line", line.line}, {"reason", line.reason}});
     const int com = m_utility.ComPort();
-    return QJsonObject{{"command", command},
+    QJsonObject object{{"command", command},
                        {"verdict", verdictText(status)},
                        {"exitStatus", int(exitStatus(status))},
                        {"port", com != 0 ? QStringLiteral("COM%1").arg(com) : QString()},
                        {"device", com != 0 ? PortMap::deviceFor(com) : QString()},
                        {"log", QJsonArray::fromStringList(m_lines)},
                        {"messages", QJsonArray::fromStringList(m_bench.messages())},
-                       {"validations", validations}};
+                       {"validations", validations},
+                       {"rejected", rejected}};
+    if (!recordId.isEmpty())
+        object.insert(QStringLiteral("recordId"), recordId);
+    if (status == ExitStatus::NoModule) {
+        const QString reason = !result.error.isEmpty() ? result.error : m_connectError;
+        object.insert(QStringLiteral("reason"), reason);
+        // The port tried, when one was named: the line wants to know which bench failed.
+        QString badName;
+        const auto named =
+            m_namedPort.isEmpty() ? std::nullopt : PortChoice::choose({m_namedPort}, badName);
+        if (com == 0 && named && !named->isEmpty()) {
+            object.insert(QStringLiteral("port"), named->first().label());
+            object.insert(QStringLiteral("device"), named->first().device);
+        }
+    }
+    return object;
 }

@@ -13,21 +13,10 @@
 #include <QStringList>
 #include <functional>
 
-// One validation line of the result box, taken apart for the JSON record.
-struct Validation
-{
-    QString controller;
-    QString specialFunction;
-    QString address;
-    QString expected;
-    QString read;
-    bool passed = false;
-};
-
 // The register utility's logic behind a headless main window, for run, test and dump.
 // The result box's lines go, as they come, to standard output (or standard error, or
-// only into the record), the message boxes' texts to standard error; the session notes
-// what the lines and messages say about the run for its exit status.
+// only into the record), the message boxes' texts to standard error. The exit status and
+// the JSON come from the logic's typed results, never from those texts.
 class TesselSession
 {
 public:
@@ -41,6 +30,9 @@ public:
     // Finds the module and opens its port as the main window's load does. NoModule, with
     // the window's words on standard error, when none answers or its port does not open.
     ExitStatus connect();
+    // The port named with --port (empty: searched), for the JSON of a run that reached
+    // no module.
+    void setNamedPort(const QString &name) { m_namedPort = name; }
     // Why connect() found no module, as it said on standard error.
     QString connectError() const { return m_connectError; }
 
@@ -48,13 +40,22 @@ public:
     // cfgFile: the lines are the script read from a .cfg file, not the file's own lines.
     void locateMessagesIn(const QString &file, bool cfgFile);
 
-    // What the run showed: NoModule for a port closed or lost, BadInput for a rejected
-    // line, ModuleFailed for a failed validation or a missing reply, else Success.
-    ExitStatus outcome() const;
+    // The exit status of an operation's typed result: NoModule for a port closed or lost,
+    // BadInput for a refused line, ModuleFailed for a failed check, Interrupted for an
+    // operation the run's end cut short, else Success.
+    static ExitStatus statusFor(RunOutcome outcome, Records::Verdict verdict);
+    static ExitStatus statusFor(const ScriptResult &result)
+    {
+        return statusFor(result.outcome, result.verdict);
+    }
+    // The status of the last operation as far as it went (convert, diff).
+    ExitStatus outcome() const { return statusFor(m_utility.lastResult()); }
 
-    // The core said that the run's station record could not be stored (on standard error,
-    // as it came). The module's verdict stands; the exit status says the record is missing.
+    // The run's station record could not be stored (said on standard error as it came).
+    // The module's verdict stands; the exit status says the record is missing when the
+    // module passed.
     bool recordNotStored() const { return m_recordNotStored; }
+    void recordNotStored(const QString &why);
     ExitStatus exitStatus(ExitStatus moduleStatus) const
     {
         return withRecord(moduleStatus, !m_recordNotStored);
@@ -64,10 +65,10 @@ public:
     void finish();
 
     QStringList log() const { return m_lines; }
-    QList<Validation> validations() const { return m_validations; }
     // The JSON object of run and test: the verdict of the module's status, the exit status
-    // with the station record's.
-    QJsonObject record(const QString &command, ExitStatus status) const;
+    // with the station record's, the checks of the typed result.
+    QJsonObject record(const QString &command, ExitStatus status, const ScriptResult &result = {},
+                       const QString &recordId = {}) const;
 
     // Shows the progress bar as a live line (the dump's registers): steps of the whole
     // and, for a bar value, the steps done before it (the bar's own figures when not given:
@@ -92,13 +93,10 @@ private:
 
     QString m_partial;
     QStringList m_lines;
-    QList<Validation> m_validations;
     QString m_messageFile;
     bool m_cfgFile = false;
 
-    bool m_unreachable = false;
-    bool m_rejected = false;
-    bool m_moduleFailed = false;
     bool m_recordNotStored = false;
     QString m_connectError;
+    QString m_namedPort;
 };

@@ -37,6 +37,7 @@ ExitStatus testCommand(const QStringList &arguments)
 
     TesselSession session(line.json() ? TesselSession::LogTo::RecordOnly
                                       : TesselSession::LogTo::Output);
+    session.setNamedPort(line.port());
     // The station would show FAIL for a file it cannot read; the line wants to know why.
     // The configuration reader opens the file by its name: standard input becomes a file.
     const QTemporaryDir standardInputFolder;
@@ -53,35 +54,30 @@ ExitStatus testCommand(const QStringList &arguments)
     file = *readable;
 
     HeadlessWorkbench &bench = session.bench();
-    bench.openFileAnswer = file;
     session.utility().setUnitSerial(serial);
-    session.utility().manufacturingTest();
+    session.utility().enterTestMode(file);
     session.locateMessagesIn(shownFile, true);
-    session.utility().loadModule();
+    const LoadResult load = session.utility().loadModule();
     session.finish();
 
-    const bool ok = bench.bannerCaption() == Texts::BannerOk;
-    ExitStatus status = ExitStatus::Success;
+    const bool ok = load.verdict == Records::Verdict::Pass;
+    ExitStatus status = TesselSession::statusFor(load.outcome, load.verdict);
+    // The banner shows FAIL for whatever kept the module from proving its configuration.
+    if (!ok && status == ExitStatus::Success)
+        status = ExitStatus::ModuleFailed;
     if (Interruption::requested())
         status = ExitStatus::Interrupted;
-    else if (!ok) {
-        const QStringList log = session.log();
-        const auto logged = [&log](QLatin1String text) {
-            return std::any_of(log.cbegin(), log.cend(),
-                               [text](const QString &l) { return l.contains(text); });
-        };
-        if (session.utility().ComPort() == 0) {
-            status = ExitStatus::NoModule;
-            PortReason::sayWhyNoModule();
-        } else if (logged(Texts::BadOrMissingConfiguration) || logged(Texts::BadConfiguration))
-            status = ExitStatus::BadInput;
-        else
-            status = worse(session.outcome(), ExitStatus::ModuleFailed);
-    }
+    else if (status == ExitStatus::NoModule && session.utility().ComPort() == 0)
+        PortReason::sayWhyNoModule();
 
     if (line.json()) {
-        QJsonObject record = session.record(QStringLiteral("test"), status);
+        ScriptResult result = load.script;
+        if (load.outcome != RunOutcome::Complete && result.error.isEmpty())
+            result.error = load.error;
+        QJsonObject record = session.record(QStringLiteral("test"), status, result, load.recordId);
         record.insert(QStringLiteral("banner"), bench.bannerCaption());
+        if (!load.sku.isEmpty())
+            record.insert(QStringLiteral("sku"), load.sku);
         JsonOutput::print(record);
     } else if (status != ExitStatus::Interrupted) {
         TextOutput::outLine(ok ? QString(Texts::BannerOk) : QString(Texts::BannerFail));

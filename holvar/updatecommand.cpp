@@ -155,14 +155,29 @@ void printLog(const UpdateRun &run, const QStringList &lines, bool withHeader)
 
 QJsonObject recordOf(const UpdateRun &run)
 {
-    return QJsonObject{{"port", run.port().label()},
+    const UpdateResult &result = run.result();
+    QJsonArray phases;
+    for (const Records::Phase &phase : result.phases)
+        phases.append(QJsonObject{{"name", phase.name},
+                                  {"outcome", phase.outcome},
+                                  {"checks", phase.checks},
+                                  {"words", phase.words},
+                                  {"firstFailingAddress", phase.firstFailingAddress}});
+    QJsonObject record{{"port", run.port().label()},
                        {"device", run.port().device},
                        {"verdict", verdictText(run.status())},
                        {"exitStatus", int(withRecord(run.status(), !run.recordNotStored()))},
                        {"wordsLoaded", run.wordsLoaded()},
                        {"wordsVerified", run.wordsVerified()},
                        {"seconds", run.seconds()},
-                       {"log", QJsonArray::fromStringList(run.log())}};
+                       {"log", QJsonArray::fromStringList(run.log())},
+                       {"phases", phases},
+                       {"finalResetSent", result.finalResetSent}};
+    if (!result.recordId.isEmpty())
+        record.insert(QStringLiteral("recordId"), result.recordId);
+    if (run.status() == ExitStatus::NoModule)
+        record.insert(QStringLiteral("reason"), result.error);
+    return record;
 }
 } // namespace
 

@@ -3,9 +3,11 @@
 #include "discovery.h"
 #include "frames.h"
 #include "headlessconsole.h"
+#include "holvartexts.h"
 #include "interruption.h"
 #include "mainsub.h"
 #include "ostreltexts.h"
+#include "portprobe.h"
 #include "serialport.h"
 #include "wait.h"
 
@@ -19,11 +21,6 @@ constexpr int VerifyCharactersPerWord = 9;
 // Time for the module to take a frame after its last character arrived.
 constexpr double SettleSeconds = 0.05;
 
-bool logged(const QStringList &log, const QString &text)
-{
-    return std::any_of(log.cbegin(), log.cend(),
-                       [&text](const QString &line) { return line.contains(text); });
-}
 } // namespace
 
 UpdateRun::UpdateRun(const ChosenPort &port, const QString &image, const QString &imagesFolder,
@@ -48,11 +45,15 @@ void UpdateRun::addLine(const QString &line)
     const QMutexLocker lock(&m_lock);
     m_log.append(line);
     m_newLines.append(line);
-    if (line.startsWith(OstrelText::Loading)) {
+}
+
+void UpdateRun::transferStarted(UpgradeConsole::Transfer transfer, const QString &label)
+{
+    const QMutexLocker lock(&m_lock);
+    if (transfer == UpgradeConsole::Transfer::Loading) {
         m_loadedBefore = m_wordsLoaded;
-        m_progress = {line.mid(OstrelText::Loading.size()).section(u' ', 0, 0).toLower(), 0, 0,
-                      LoadCharactersPerWord};
-    } else if (line.startsWith(OstrelText::VerifyingEeprom)) {
+        m_progress = {label.toLower(), 0, 0, LoadCharactersPerWord};
+    } else {
         m_progress = {QStringLiteral("verify"), 0, 0, VerifyCharactersPerWord};
     }
 }
@@ -61,12 +62,13 @@ void UpdateRun::run()
 {
     QElapsedTimer clock;
     clock.start();
-    bool passShown = false;
     {
         HeadlessConsole console(m_image);
         if (m_oneOfSeveral)
             console.setMessageLabel(m_port.label());
         console.onLine = [this](const QString &line) { addLine(line); };
+        console.onTransferStarted = [this](UpgradeConsole::Transfer transfer,
+                                           const QString &label) { transferStarted(transfer, label); };
         console.onTransfer = [this](UpgradeConsole::Transfer transfer, qint64 done, qint64 total) {
             const QMutexLocker lock(&m_lock);
             m_progress.done = done;
@@ -81,38 +83,54 @@ void UpdateRun::run()
         // (or named) and the two fixed images from the images folder.
         MainSub mainSub(console, m_run);
         mainSub.setUnitSerial(m_serial);
+        mainSub.setFrontEnd(QStringLiteral("holvar"));
         ToolState &state = mainSub.state();
         state.UsbPort = qint16(m_port.com);
         const QDir folder(m_imagesFolder);
         state.ZeroImagePath = folder.filePath(OstrelText::ZeroImageName);
         state.BurnImagePath = folder.filePath(OstrelText::BurnImageName);
-        mainSub.updateSequence().UpdateModule();
+        m_result = mainSub.updateSequence().UpdateModule();
         console.flush();
-        passShown = console.passShown();
-        m_recordNotStored = console.recordNotStored();
+        m_recordNotStored = !m_result.recordError.isEmpty();
     }
-    m_status = verdict(passShown);
+    m_status = Interruption::requested() && m_result.outcome != RunOutcome::DeviceLost
+                   ? ExitStatus::Interrupted
+                   : statusFor(m_result);
+    // A blanking never confirmed: a module that does not answer its probe either (back in
+    // normal mode after the final reset) was never there.
+    if (m_status == ExitStatus::ModuleFailed && m_result.bootModeSent &&
+        !m_result.blankingConfirmed && !Interruption::requested()) {
+        const PortProbe probe = PortProbe::look(m_port.com, true, m_run);
+        if (!probe.answered) {
+            m_status = ExitStatus::NoModule;
+            m_result.outcome = RunOutcome::NoModule;
+            m_result.error = QString(HolvarText::NoModuleOnPort).arg(m_port.label());
+        }
+    }
     m_seconds = clock.nsecsElapsed() / 1e9;
 }
 
-ExitStatus UpdateRun::verdict(bool passShown) const
+ExitStatus UpdateRun::statusFor(const UpdateResult &result)
 {
-    const QString cannotUse = QString(OstrelText::CannotUseImage).section(u'%', 0, 0);
-    if (logged(m_log, OstrelText::PortLost) || logged(m_log, OstrelText::CannotOpenPort))
+    switch (result.outcome) {
+    case RunOutcome::NoModule:
+    case RunOutcome::DeviceLost:
         return ExitStatus::NoModule;
-    if (Interruption::requested())
+    case RunOutcome::Cancelled:
         return ExitStatus::Interrupted;
-    if (passShown)
-        return ExitStatus::Success;
-    if (logged(m_log, cannotUse))
+    case RunOutcome::BadInput:
         return ExitStatus::BadInput;
-    return ExitStatus::ModuleFailed;
+    case RunOutcome::Complete:
+        break;
+    }
+    return result.verdict == Records::Verdict::Pass ? ExitStatus::Success
+                                                    : ExitStatus::ModuleFailed;
 }
 
 bool UpdateRun::finalReset()
 {
     // Only a run that reached the module; a lost device gets nothing more.
-    if (m_status != ExitStatus::Interrupted || !logged(m_log, OstrelText::SettingBootMode))
+    if (m_status != ExitStatus::Interrupted || !m_result.bootModeSent)
         return false;
     // The run's own end has come; the reset belongs to an ending of its own.
     const Cancellation ending;

@@ -4,6 +4,8 @@
 #include "exitstatus.h"
 #include "interruption.h"
 #include "portchoice.h"
+#include "upgradeconsole.h"
+#include "updateresult.h"
 
 #include <QMutex>
 #include <QString>
@@ -39,6 +41,8 @@ public:
 
     // After the run.
     ExitStatus status() const { return m_status; }
+    // The sequence's typed result.
+    const UpdateResult &result() const { return m_result; }
     // The run's station record could not be stored (said on standard error as it came).
     bool recordNotStored() const { return m_recordNotStored; }
     QStringList log() const { return m_log; }
@@ -58,7 +62,8 @@ protected:
 
 private:
     void addLine(const QString &line);
-    ExitStatus verdict(bool passShown) const;
+    void transferStarted(UpgradeConsole::Transfer transfer, const QString &label);
+    static ExitStatus statusFor(const UpdateResult &result);
 
     ChosenPort m_port;
     // This module's end alone: Ctrl+C cancels every run, nothing else touches another's.
@@ -74,6 +79,7 @@ private:
     qint64 m_loadedBefore = 0; // words of the images loaded before the current one
 
     ExitStatus m_status = ExitStatus::ModuleFailed;
+    UpdateResult m_result;
     QStringList m_log;
     double m_seconds = 0;
     qint64 m_wordsLoaded = 0;

@@ -28,6 +28,9 @@ public:
     // The unit serial the records of the following updates carry (the command line's
     // --serial); the window gives none.
     void setUnitSerial(const QString &serial) { m_recorder.setSerial(serial); }
+    // A front end other than the tool's window (holvar): its name goes beside the tool's
+    // version in the records, "1.0 (holvar)", so that they are told apart from the window's.
+    void setFrontEnd(const QString &name) { m_recorder.setFrontEnd(name); }
     // Called after each Update Module run whose station record was stored.
     void setRecordStoredHandler(std::function<void()> handler)
     {

@@ -35,6 +35,9 @@ public:
         return {};
     }
 
+    // The id of the account of the run in progress or last ended; empty if none.
+    virtual QString recordId() const { return {}; }
+
     // The observer that keeps no account.
     static UpdateObserver &none()
     {

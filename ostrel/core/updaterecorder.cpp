@@ -20,8 +20,12 @@ void UpdateRecorder::updateStarted(const QString &port, const QString &device,
     // again at each run until it opens.
     if (!m_writer)
         m_writer = std::make_unique<Records::RecordWriter>(Records::RecordSettings::load().path);
-    m_recorder = std::make_unique<Records::Recorder>(Records::Kind::Update, m_tool, m_toolVersion,
-                                                     *m_writer);
+    const QString version = m_frontEnd.isEmpty()
+                                ? m_toolVersion
+                                : QStringLiteral("%1 (%2)").arg(m_toolVersion, m_frontEnd);
+    m_recorder =
+        std::make_unique<Records::Recorder>(Records::Kind::Update, m_tool, version, *m_writer);
+    m_recordId = m_recorder->record().id;
     Records::ModuleInfo module;
     module.port = port;
     module.device = device;

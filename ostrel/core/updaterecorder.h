@@ -28,10 +28,14 @@ public:
     // The unit serial the operator gave, carried by the records that start from now on
     // (empty: none given). The window gives none.
     void setSerial(const QString &serial) { m_serial = serial; }
+    void setFrontEnd(const QString &name) { m_frontEnd = name; }
+    QString recordId() const override { return m_recordId; }
 
 private:
     QString m_tool;
     QString m_toolVersion;
+    QString m_frontEnd;
+    QString m_recordId;
     std::unique_ptr<Records::RecordWriter> m_writer;
     std::unique_ptr<Records::Recorder> m_recorder; // the run in progress
     QString m_serial;

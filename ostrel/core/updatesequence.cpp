@@ -26,11 +26,15 @@ UpdateSequence::UpdateSequence(SerialPort &port, UpgradeConsole &console, ToolSt
     : m_port(port), m_console(console), m_state(state), m_transfer(transfer)
 {}
 
-void UpdateSequence::UpdateModule()
+UpdateResult UpdateSequence::UpdateModule()
 {
-    if (m_running || m_port.run().isCancelled())
-        return;
+    if (m_running || m_port.run().isCancelled()) {
+        UpdateResult none;
+        none.outcome = RunOutcome::Cancelled;
+        return none;
+    }
     m_running = true;
+    m_result = {};
     m_console.setPictureVisible(Picture::Pass, false);
     m_console.setPictureVisible(Picture::Fail, false);
     const QString chosen = m_console.askOpenFileName(ImageFilter, ImageFilterIndex);
@@ -45,8 +49,21 @@ void UpdateSequence::UpdateModule()
         reportEnd();
         if (!m_port.run().isCancelled())
             m_console.setUpdateButtonEnabled(true);
+    } else {
+        m_result.outcome = RunOutcome::Cancelled;
     }
     m_running = false;
+    return m_result;
+}
+
+void UpdateSequence::endedAs(RunOutcome outcome, const QString &error)
+{
+    // The first reason stands: a device lost after a refused blanking stays a lost device
+    // only when nothing said otherwise before.
+    if (m_result.outcome != RunOutcome::Complete)
+        return;
+    m_result.outcome = outcome;
+    m_result.error = error;
 }
 
 void UpdateSequence::run(const QString &chosenPath)
@@ -55,12 +72,12 @@ void UpdateSequence::run(const QString &chosenPath)
     m_console.setMessageAlignment(UpgradeConsole::Alignment::Right);
     m_lossReported = false;
     m_blankingChecks = 0;
-    m_ranThrough = false;
     m_passShown = false;
     m_failShown = false;
     m_verified = false;
 
     if (!imagesUsable(chosenPath)) {
+        endedAs(RunOutcome::BadInput, m_imageProblem);
         m_console.appendMessageText(NothingSent + CrLf);
         showPicture(Picture::Fail);
         return;
@@ -68,12 +85,12 @@ void UpdateSequence::run(const QString &chosenPath)
     if (OpenUsbPort()) {
         if (blankLoadAndVerify(chosenPath) == Ending::Reset) {
             ResetModule();
+            m_result.finalResetSent = !m_port.connectionWasLost() && !m_port.run().isCancelled();
             interrupted(); // a reset that could not go out is reported like any loss
         }
         // The pass was true when it was shown; what came after it must be said as well.
         if (m_verified && m_lossReported)
             m_console.appendMessageText(VerifiedButLost + CrLf);
-        m_ranThrough = !m_lossReported;
     }
     m_port.setPortOpen(false);
 }
@@ -92,8 +109,9 @@ bool UpdateSequence::imagesUsable(const QString &chosenPath)
     for (const auto &image : images) {
         const ImageFile file = ImageFile::read(image.path, image.use);
         if (!file.isUsable()) {
-            m_console.appendMessageText(
-                ImageTransfer::unusableImageLine(image.label, image.path, file.problem()) + CrLf);
+            m_imageProblem =
+                ImageTransfer::unusableImageLine(image.label, image.path, file.problem());
+            m_console.appendMessageText(m_imageProblem + CrLf);
             return false;
         }
     }
@@ -109,6 +127,7 @@ bool UpdateSequence::OpenUsbPort()
     QString reason = m_port.errorString();
     if (m_port.deviceName().isEmpty())
         reason += QStringLiteral(" (no device is set for it)");
+    endedAs(RunOutcome::NoModule, CannotOpenPort + reason);
     m_console.appendMessageText(CannotOpenPort + reason + CrLf + NothingSent + CrLf);
     showPicture(Picture::Fail);
     return false;
@@ -123,6 +142,7 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
     if (interrupted())
         return Ending::Abandon;
 
+    m_console.transferStarted(UpgradeConsole::Transfer::Loading, BlankingLabel);
     const bool blankingLoaded = m_transfer.LoadImageFile(m_state.ZeroImagePath, BlankingLabel);
     if (interrupted())
         return Ending::Abandon;
@@ -134,8 +154,14 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
     }
     const bool blanked = blankingConfirmed();
     reportPhase(QLatin1String("blanking"), blanked, m_blankingChecks, blankingWords);
-    if (!blanked)
-        return interrupted() ? Ending::Abandon : Ending::Reset;
+    if (!blanked) {
+        if (interrupted())
+            return Ending::Abandon;
+        // The unit has not been updated: the verdict says so (see reportEnd).
+        m_result.error = QString(FailedToBlank).trimmed();
+        return Ending::Reset;
+    }
+    m_result.blankingConfirmed = true;
 
     m_console.appendMessageText(CrLf + EepromZeroed + CrLf);
     ResetModule();
@@ -143,9 +169,11 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
         return Ending::Abandon;
 
     qint64 loadedWords = 0;
+    m_console.transferStarted(UpgradeConsole::Transfer::Loading, ControlLabel);
     bool loaded = m_transfer.LoadImageFile(m_state.BurnImagePath, ControlLabel);
     loadedWords += m_transfer.lastWords();
     if (loaded && !interrupted()) {
+        m_console.transferStarted(UpgradeConsole::Transfer::Loading, UpdateLabel);
         loaded = m_transfer.LoadImageFile(chosenPath, UpdateLabel);
         loadedWords += m_transfer.lastWords();
     }
@@ -170,6 +198,7 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
 
     m_console.appendMessageText(VerifyingEeprom + CrLf);
     m_console.repaintMessage();
+    m_console.transferStarted(UpgradeConsole::Transfer::Verifying, UpdateLabel);
     const bool verified = m_transfer.VerifyImage();
     reportPhase(QLatin1String("verify"), verified, 0, m_transfer.lastWords(),
                 m_transfer.firstMismatch());
@@ -208,6 +237,7 @@ bool UpdateSequence::blankingConfirmed()
 
 void UpdateSequence::EnterBootMode()
 {
+    m_result.bootModeSent = true;
     sendBootModeFrame(SettingBootMode, BootModeCommand());
 }
 
@@ -264,6 +294,10 @@ bool UpdateSequence::interrupted()
         return false;
     if (!m_lossReported) {
         m_lossReported = true;
+        if (m_result.outcome == RunOutcome::Complete || m_result.outcome == RunOutcome::NoModule) {
+            m_result.outcome = RunOutcome::DeviceLost;
+            m_result.error = PortLost + m_port.errorString();
+        }
         m_console.appendMessageText(CrLf + PortLost + m_port.errorString() + CrLf);
         m_console.setPictureVisible(Picture::Pass, false); // a run that lost its port never passes
         showPicture(Picture::Fail);
@@ -274,34 +308,37 @@ bool UpdateSequence::interrupted()
 void UpdateSequence::reportPhase(QLatin1String name, bool passed, int checks, qint64 words,
                                  const QString &firstFailingAddress)
 {
-    m_observer->phaseEnded({name, passed ? QStringLiteral("pass") : QStringLiteral("fail"), checks,
-                            words, firstFailingAddress});
+    const Records::Phase phase{name, passed ? QStringLiteral("pass") : QStringLiteral("fail"),
+                               checks, words, firstFailingAddress};
+    m_result.phases.append(phase);
+    m_observer->phaseEnded(phase);
 }
 
 void UpdateSequence::reportEnd()
 {
-    using Records::Outcome;
     using Records::Verdict;
     const QString log = m_console.messageText();
     if (m_port.run().isCancelled()) {
-        m_observer->updateEnded(Outcome::Aborted, Verdict::None, QString(), log);
+        m_result.outcome = RunOutcome::Cancelled;
+        m_result.verdict = Verdict::None;
+        m_observer->updateEnded(Records::Outcome::Aborted, Verdict::None, QString(), log);
+        m_result.recordId = m_observer->recordId();
         return;
     }
     // The pictures are the verdict: a later fail picture (a device lost after the pass)
-    // outweighs the pass.
-    const Verdict verdict = m_failShown   ? Verdict::Fail
-                            : m_passShown ? Verdict::Pass
-                                          : Verdict::None;
-    // A run that stopped before it could finish its course ended in an error; its last log
-    // line says which.
-    QString error;
-    if (!m_ranThrough) {
-        const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
-        for (auto line = lines.crbegin(); line != lines.crend() && error.isEmpty(); ++line)
-            error = line->trimmed();
-    }
-    const QString why = m_observer->updateEnded(m_ranThrough ? Outcome::Complete : Outcome::Error,
-                                                verdict, error, log);
+    // outweighs the pass. A run that reached the module and showed neither (its blanking
+    // never confirmed) has not updated the unit: that is a failure too.
+    m_result.verdict = m_failShown             ? Verdict::Fail
+                       : m_passShown           ? Verdict::Pass
+                       : m_result.bootModeSent ? Verdict::Fail
+                                               : Verdict::None;
+    // An image refused before the port opened is a run that never went through.
+    const Records::Outcome outcome = m_result.outcome == RunOutcome::BadInput
+                                         ? Records::Outcome::Error
+                                         : recordOutcome(m_result.outcome);
+    const QString why = m_observer->updateEnded(outcome, m_result.verdict, m_result.error, log);
+    m_result.recordId = m_observer->recordId();
+    m_result.recordError = why;
     if (!why.isEmpty())
         m_console.showMessage(RecordsTexts::NotStored.arg(why));
 }

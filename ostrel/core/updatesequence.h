@@ -1,6 +1,7 @@
 #pragma once
 
 #include "updateobserver.h"
+#include "updateresult.h"
 #include "upgradeconsole.h"
 
 #include <QString>
@@ -19,8 +20,11 @@ public:
     UpdateSequence(SerialPort &port, UpgradeConsole &console, ToolState &state,
                    ImageTransfer &transfer);
 
-    // A press while a run is in progress does nothing.
-    void UpdateModule();
+    // A press while a run is in progress does nothing (its result says cancelled); so does
+    // a press whose file dialog was cancelled.
+    UpdateResult UpdateModule();
+    // The last run's result.
+    const UpdateResult &lastResult() const { return m_result; }
 
     // Who hears of each run's images, phases and end; nobody until set.
     void setObserver(UpdateObserver &observer) { m_observer = &observer; }
@@ -63,9 +67,12 @@ private:
     UpdateObserver *m_observer = &UpdateObserver::none();
     // The run's course as its account tells it.
     int m_blankingChecks = 0;
-    bool m_ranThrough = false; // the run got past opening the port and lost no device
     bool m_passShown = false;
     bool m_failShown = false;
     // The update image was read back and matched in this run.
     bool m_verified = false;
+    UpdateResult m_result;
+    QString m_imageProblem; // the log line of the image that could not be used
+    // The run's outcome as it ended early, with the reason.
+    void endedAs(RunOutcome outcome, const QString &error);
 };

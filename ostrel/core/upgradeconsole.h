@@ -46,6 +46,13 @@ public:
     // back and compared while verifying, of the image's total. The window has no gauge
     // for it; a command-line front end draws a progress line from it.
     enum class Transfer { Loading, Verifying };
+    // A transfer begins: the image by its label ("Blanking", "Control", "Update"), before
+    // its log line and its first progress.
+    virtual void transferStarted(Transfer transfer, const QString &label)
+    {
+        Q_UNUSED(transfer);
+        Q_UNUSED(label);
+    }
     virtual void showTransferProgress(Transfer transfer, qint64 done, qint64 total)
     {
         Q_UNUSED(transfer);

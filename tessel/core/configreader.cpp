@@ -84,7 +84,7 @@ ConfigReader::Outcome ConfigReader::InputTextbox1(const QString &sFile)
     // A file that is too large is refused before a byte of it is read.
     if (info.size() > LargestFileBytes) {
         m_bench.showMessage(Texts::FileTooLarge);
-        return Outcome::Read;
+        return Outcome::Incomplete;
     }
     QFile file(sFile);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -141,7 +141,8 @@ ConfigReader::Outcome ConfigReader::InputTextbox1(const QString &sFile)
     file.close();
     // The lines taken before a failure stay in the command box.
     m_bench.appendCommandText(script);
-    if (failed)
-        m_bench.showMessage(Texts::FileTooLarge);
-    return Outcome::Read;
+    if (!failed)
+        return Outcome::Read;
+    m_bench.showMessage(Texts::FileTooLarge);
+    return Outcome::Incomplete;
 }

@@ -16,7 +16,8 @@ class ConfigReader
 public:
     enum class Outcome {
         NoFileNamed, // an empty name: the command box is left as it was
-        Read,        // read, completely or up to a failure that was reported
+        Read,        // read completely
+        Incomplete,  // read up to a failure that was reported, or refused as too large
         CannotOpen   // the command box is emptied; openError() says why
     };
 

@@ -20,9 +20,21 @@ void FileMenu::fileOpen()
     const QString name = m_bench.askOpenFileName(Texts::OpenTitle, Texts::ConfigFilter);
     if (name.isEmpty())
         return;
+    openFile(name);
+}
+
+ConfigReader::Outcome FileMenu::openFile(const QString &name)
+{
     m_state.CurrentFile = name;
-    if (m_reader.InputTextbox1(name) == ConfigReader::Outcome::CannotOpen)
+    const ConfigReader::Outcome outcome = m_reader.InputTextbox1(name);
+    if (outcome == ConfigReader::Outcome::CannotOpen)
         m_bench.showMessage(QString(Texts::CannotOpenFile).arg(name, m_reader.openError()));
+    return outcome;
+}
+
+bool FileMenu::saveFile(const QString &name)
+{
+    return m_writer.WriteConfigFile(name);
 }
 
 void FileMenu::fileClose()

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "configreader.h"
+
 #include <QString>
 
-class ConfigReader;
 class ConfigWriter;
 class Workbench;
 struct WindowState;
@@ -21,6 +22,9 @@ public:
     void fileClose();
     void fileSave();
     void fileSaveAs();
+    // Open and Save As with the file already chosen (the command line names it).
+    ConfigReader::Outcome openFile(const QString &name);
+    bool saveFile(const QString &name);
 
 private:
     void saveOfferingName(const QString &preset);

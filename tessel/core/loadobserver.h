@@ -36,6 +36,9 @@ public:
         return {};
     }
 
+    // The id of the account of the load or run in progress or last ended; empty if none.
+    virtual QString recordId() const { return {}; }
+
     // The observer that keeps no account.
     static LoadObserver &none()
     {

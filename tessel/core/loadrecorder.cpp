@@ -29,7 +29,11 @@ void LoadRecorder::start(Records::Kind kind, const QString &inputPath)
     // permission mended): the writer tries again at each load until it opens.
     if (!m_writer)
         m_writer = std::make_unique<Records::RecordWriter>(Records::RecordSettings::load().path);
-    m_recorder = std::make_unique<Records::Recorder>(kind, m_tool, m_toolVersion, *m_writer);
+    const QString version = m_frontEnd.isEmpty()
+                                ? m_toolVersion
+                                : QStringLiteral("%1 (%2)").arg(m_toolVersion, m_frontEnd);
+    m_recorder = std::make_unique<Records::Recorder>(kind, m_tool, version, *m_writer);
+    m_recordId = m_recorder->record().id;
     m_module = {};
     m_module.serial = m_serial;
     m_recorder->beginWithFiles(m_module, {{QStringLiteral("configuration"), inputPath}});
@@ -73,19 +77,8 @@ QString LoadRecorder::loadEnded(Records::Outcome outcome, Records::Verdict verdi
     return why;
 }
 
-QString LoadRecorder::runEnded(Records::Outcome outcome, const QString &error, const QString &log)
+QString LoadRecorder::runEnded(Records::Outcome outcome, Records::Verdict verdict,
+                               const QString &error, const QString &log)
 {
-    if (!m_recorder)
-        return {};
-    Records::Verdict verdict = Records::Verdict::None;
-    for (const Records::Check &check : m_recorder->record().checks) {
-        if (check.outcome == u"pass" && check.command == u"V" && verdict == Records::Verdict::None)
-            verdict = Records::Verdict::Pass;
-        else if (check.outcome != u"pass" && check.outcome != u"written" &&
-                 check.outcome != u"read")
-            verdict = Records::Verdict::Fail;
-        if (verdict == Records::Verdict::Fail)
-            break;
-    }
     return loadEnded(outcome, verdict, error, log);
 }

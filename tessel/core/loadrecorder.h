@@ -27,17 +27,22 @@ public:
     QString loadEnded(Records::Outcome outcome, Records::Verdict verdict, const QString &error,
                       const QString &log) override;
 
+    QString recordId() const override { return m_recordId; }
+    // Runs driven by a front end other than the tool's window: its name is added to the
+    // tool version of the records from now on, "1.4 (holvar)", so that they can be told
+    // apart from the window's.
+    void setFrontEnd(const QString &name) { m_frontEnd = name; }
+
     // The unit serial the operator gave, carried by the records that start from now on
     // (empty: none given). The window gives none.
     void setSerial(const QString &serial) { m_serial = serial; }
 
     // A script run from the command line, with the script or .cfg file it came from.
     void runStarted(const QString &scriptPath);
-    // The run's end; its verdict comes from the checks it made: fail when a check failed
-    // (a V that read other data, no reply, a line refused or not sent), pass when at least
-    // one V passed and nothing failed, none when nothing was validated. Returns why the
-    // record could not be stored, or an empty text.
-    QString runEnded(Records::Outcome outcome, const QString &error, const QString &log);
+    // The run's end with the verdict of its typed result. Returns why the record could not
+    // be stored, or an empty text.
+    QString runEnded(Records::Outcome outcome, Records::Verdict verdict, const QString &error,
+                     const QString &log);
 
 private:
     void start(Records::Kind kind, const QString &inputPath);
@@ -48,5 +53,7 @@ private:
     std::unique_ptr<Records::Recorder> m_recorder; // the load in progress
     Records::ModuleInfo m_module;
     QString m_serial;
+    QString m_recordId;
+    QString m_frontEnd;
     std::function<void()> m_stored;
 };

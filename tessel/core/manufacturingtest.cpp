@@ -7,6 +7,7 @@
 #include "recordstexts.h"
 #include "registeroperations.h"
 #include "resultlog.h"
+#include "runjournal.h"
 #include "scriptinterpreter.h"
 #include "scriptlines.h"
 #include "texts.h"
@@ -64,37 +65,49 @@ void ManufacturingTest::appendLine(const QString &line)
     appendResultLine(m_bench, line);
 }
 
-void ManufacturingTest::loadModule()
+LoadResult ManufacturingTest::loadModule()
 {
     m_scriptRan = false;
+    m_result = {};
+    m_operations.journal().begin();
     m_observer.loadStarted(m_state.TestConfigFile);
     loadAndJudge();
     reportLoadEnd();
+    return m_result;
+}
+
+bool ManufacturingTest::stopped(RunOutcome outcome, const QString &error)
+{
+    m_result.outcome = outcome;
+    m_result.error = error;
+    return false;
 }
 
 void ManufacturingTest::reportLoadEnd()
 {
-    using Records::Outcome;
     using Records::Verdict;
     const QString log = m_bench.resultText();
     if (m_run.isCancelled()) {
-        m_observer.loadEnded(Outcome::Aborted, Verdict::None, QString(), log);
+        m_result.outcome = RunOutcome::Cancelled;
+        m_result.verdict = Verdict::None;
+        m_observer.loadEnded(Records::Outcome::Aborted, Verdict::None, QString(), log);
+        m_result.recordId = m_observer.recordId();
         return;
     }
-    const Verdict verdict = m_banner == BannerState::Ok     ? Verdict::Pass
-                            : m_banner == BannerState::Fail ? Verdict::Fail
-                                                            : Verdict::None;
-    // A load that stopped before its script ran ended in an error; its last log line says
-    // which.
-    QString error;
-    if (!m_scriptRan) {
-        const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
-        for (auto line = lines.crbegin(); line != lines.crend() && error.isEmpty(); ++line)
-            error = line->trimmed();
-    }
-    const QString why =
-        m_observer.loadEnded(m_scriptRan ? Outcome::Complete : Outcome::Error, verdict, error, log);
-    if (!why.isEmpty())
+    m_result.verdict = m_banner == BannerState::Ok     ? Verdict::Pass
+                       : m_banner == BannerState::Fail ? Verdict::Fail
+                                                       : Verdict::None;
+    // A load that stopped before its script ran ended in an error, whatever stopped it.
+    const Records::Outcome outcome =
+        m_scriptRan ? recordOutcome(m_result.outcome) : Records::Outcome::Error;
+    const QString why = m_observer.loadEnded(outcome, m_result.verdict, m_result.error, log);
+    m_result.recordId = m_observer.recordId();
+    m_result.recordError = why;
+    if (why.isEmpty())
+        return;
+    if (m_recordNotStored)
+        m_recordNotStored(why);
+    else
         m_bench.showMessage(RecordsTexts::NotStored.arg(why));
 }
 
@@ -106,9 +119,9 @@ void ManufacturingTest::loadAndJudge()
     // A second press cannot start a second load until the banner is set again.
     m_bench.setLoadButtonEnabled(false);
     m_bench.setResultText(Texts::ScanningForTest + Texts::LineEnd);
-    ScriptRun run;
-    if (!runLoad(run))
+    if (!runLoad())
         return;
+    const ScriptResult &run = m_result.script;
     // OK only when the module was actually written or checked, every W line reached it
     // and the script held nothing the interpreter did not understand (a firmware image
     // or a file with foreign line ends picked by mistake).
@@ -132,15 +145,17 @@ void ManufacturingTest::loadAndJudge()
     ErrorBlock(failed ? BannerState::Fail : BannerState::Ok);
 }
 
-bool ManufacturingTest::runLoad(ScriptRun &run)
+bool ManufacturingTest::runLoad()
 {
     m_connection.scanPort();
     if (m_run.isCancelled())
         return false;
+    m_result.comPort = m_state.ComPort;
     if (m_state.ComPort == 0) {
         ErrorBlock(BannerState::Fail);
-        return false;
+        return stopped(RunOutcome::NoModule, m_connection.problem());
     }
+    m_result.device = m_connection.deviceName();
     // The number as a signed decimal with a blank in the sign position.
     m_observer.moduleFound(m_state.ComPort, m_connection.deviceName(),
                            m_state.ModuleIdentification);
@@ -151,12 +166,12 @@ bool ManufacturingTest::runLoad(ScriptRun &run)
         m_reader.InputTextbox1(m_state.TestConfigFile) == ConfigReader::Outcome::CannotOpen) {
         ErrorBlock(BannerState::Fail);
         appendLine(Texts::BadOrMissingConfiguration);
-        return false;
+        return stopped(RunOutcome::BadInput, QString(Texts::BadOrMissingConfiguration).trimmed());
     }
     if (m_bench.commandText().isEmpty()) {
         ErrorBlock(BannerState::Fail);
         appendLine(Texts::BadConfiguration);
-        return false;
+        return stopped(RunOutcome::BadInput, QString(Texts::BadConfiguration).trimmed());
     }
     reportSku();
     appendLine(Texts::ConfigurationRead);
@@ -165,10 +180,16 @@ bool ManufacturingTest::runLoad(ScriptRun &run)
     if (m_run.isCancelled())
         return false;
     appendLine(Texts::WritingConfiguration);
-    run = m_interpreter.ExecuteScript();
+    m_result.script = m_interpreter.ExecuteScript();
     if (m_run.isCancelled())
         return false;
     m_scriptRan = true;
+    // A module lost on the way, or a configuration the interpreter refused, say how the
+    // load ended; a failed check alone is what the verdict says.
+    if (m_result.script.outcome != RunOutcome::Complete) {
+        m_result.outcome = m_result.script.outcome;
+        m_result.error = m_result.script.error;
+    }
     m_bench.appendResultText(Texts::LineEnd);
     appendLine(Texts::ConfigurationLoaded);
     return true;
@@ -179,7 +200,8 @@ void ManufacturingTest::reportSku()
     forEachScriptLine(m_bench.commandText(), [this](QStringView line) {
         if (scriptCommand(line) != ScriptCommand::Sku)
             return true;
-        m_observer.skuRead(line.mid(1).trimmed().toString());
+        m_result.sku = line.mid(1).trimmed().toString();
+        m_observer.skuRead(m_result.sku);
         return false;
     });
 }

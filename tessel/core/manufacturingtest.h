@@ -1,15 +1,16 @@
 #pragma once
 
 #include "loadobserver.h"
+#include "runresult.h"
 
 #include <QString>
+#include <functional>
 
 class Cancellation;
 class ConfigReader;
 class ModuleConnection;
 class RegisterOperations;
 class ScriptInterpreter;
-struct ScriptRun;
 class Workbench;
 struct WindowState;
 
@@ -37,8 +38,14 @@ public:
     // Enables the load button, then sets the banner for the state (a value outside the
     // four leaves the banner as it is).
     void ErrorBlock(BannerState state);
-    // The load button.
-    void loadModule();
+    // The load button; what the load did.
+    LoadResult loadModule();
+
+    // Says that a load's station record could not be stored; a message box until set.
+    void setRecordNotStoredHandler(std::function<void(const QString &why)> handler)
+    {
+        m_recordNotStored = std::move(handler);
+    }
 
 private:
     // The load as the operator sees it: banner, log and verdict.
@@ -49,7 +56,9 @@ private:
     // Tells the observer the SKU of the configuration's "$" line, if it has one.
     void reportSku();
     // Scan, read, reset, run; false when the run ended before its verdict.
-    bool runLoad(ScriptRun &run);
+    bool runLoad();
+    // The load ended before its verdict, for the reason given.
+    bool stopped(RunOutcome outcome, const QString &error);
 
     Workbench &m_bench;
     WindowState &m_state;
@@ -61,4 +70,6 @@ private:
     LoadObserver &m_observer;
     BannerState m_banner = BannerState::Test; // the banner's last state
     bool m_scriptRan = false;                 // the load reached the end of its script
+    LoadResult m_result;                      // the load in progress
+    std::function<void(const QString &why)> m_recordNotStored;
 };

@@ -15,7 +15,9 @@ void ModuleConnection::reportFound()
     m_bench.setCommandText(QString());
     // A port that cannot be opened now (unplugged since the probe, taken by another
     // program) stays closed; every operation then reports the closed port itself.
-    OpenComPort(m_port, m_state.ComPort);
+    m_problem.clear();
+    if (!OpenComPort(m_port, m_state.ComPort))
+        m_problem.append(m_port.errorString());
 }
 
 void ModuleConnection::load()
@@ -29,6 +31,7 @@ void ModuleConnection::load()
         reportFound();
         return;
     }
+    m_problem = {QString(Texts::FailedAtStart).trimmed(), QString(Texts::CheckPower).trimmed()};
     m_bench.setCommandText(Texts::FailedAtStart + Texts::LineEnd);
     m_bench.appendCommandText(Texts::CheckPower + Texts::LineEnd);
     m_bench.setStatusText(Texts::NotConnected);
@@ -51,6 +54,7 @@ void ModuleConnection::scanPort()
         return;
     }
     // The command box keeps the asterisks of the ports tried.
+    m_problem = {QString(Texts::FailedOnScan).trimmed(), QString(Texts::CheckPower).trimmed()};
     m_bench.setResultText(Texts::FailedOnScan + Texts::LineEnd);
     m_bench.appendResultText(Texts::CheckPower + Texts::LineEnd);
     m_bench.setStatusText(Texts::NotConnected);

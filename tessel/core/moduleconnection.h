@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class SerialPort;
 class Workbench;
@@ -26,10 +27,15 @@ public:
     // The device of the module's port, as the port map names it.
     QString deviceName() const;
 
+    // Why the last scan left no open port, in the words it showed; empty when one is open.
+    QStringList problemLines() const { return m_problem; }
+    QString problem() const { return m_problem.join(u' '); }
+
 private:
     void reportFound();
 
     Workbench &m_bench;
     SerialPort &m_port;
     WindowState &m_state;
+    QStringList m_problem;
 };

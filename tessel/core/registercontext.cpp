@@ -3,6 +3,7 @@
 #include "frames.h"
 #include "hexfields.h"
 #include "resultlog.h"
+#include "runjournal.h"
 #include "texts.h"
 #include "workbench.h"
 
@@ -66,17 +67,24 @@ bool RegisterContext::IsValidSfr() const
     return isAllowedSfr(m_bench.specialFunctionText());
 }
 
+void RegisterContext::refuse(const QString &message)
+{
+    if (m_journal)
+        m_journal->reject(message);
+    m_bench.showMessage(message);
+}
+
 bool RegisterContext::checkBox(const ContextBox &box)
 {
     const QString normalized = NormalizeHex((m_bench.*box.text)());
     if (normalized.isEmpty()) {
-        m_bench.showMessage(box.invalidCharacter);
+        refuse(box.invalidCharacter);
         return false;
     }
     const QString rewritten = fixedWidthHex(normalized, 2);
     (m_bench.*box.setText)(rewritten);
     if (!box.isAllowed(rewritten)) {
-        m_bench.showMessage(box.notSelectable);
+        refuse(box.notSelectable);
         return false;
     }
     return true;
@@ -91,6 +99,8 @@ RegisterOperand RegisterContext::SplitField(QStringView txtCommand)
 {
     RegisterOperand operand;
     const auto fail = [&](QLatin1String message) {
+        if (m_journal)
+            m_journal->reject(message);
         rejectOperand(m_bench, message, txtCommand);
         return operand;
     };

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+class RunJournal;
 class Workbench;
 
 // A W or V line's register-and-data operand as SplitField reads it. Each field holds its
@@ -37,6 +38,9 @@ class RegisterContext
 public:
     explicit RegisterContext(Workbench &bench) : m_bench(bench) {}
 
+    // Who keeps account of the lines refused; nobody until set.
+    void setJournal(RunJournal &journal) { m_journal = &journal; }
+
     static bool isAllowedController(QStringView text);
     static bool isAllowedSfr(QStringView text);
 
@@ -61,5 +65,9 @@ private:
     // One box: empty text -> invalid character; else rewritten, then tested.
     bool checkBox(const ContextBox &box);
 
+    // The modal message, noted as the refusal of the line being run.
+    void refuse(const QString &message);
+
     Workbench &m_bench;
+    RunJournal *m_journal = nullptr;
 };

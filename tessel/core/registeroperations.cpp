@@ -35,23 +35,40 @@ bool readsAsOneByte(QStringView text, quint8 &byte)
 
 RegisterOperations::RegisterOperations(Workbench &bench, SerialPort &port, RegisterContext &context,
                                        bool &validationFailed)
-    : m_bench(bench), m_port(port), m_context(context), m_validationFailed(validationFailed),
-      m_observer(&LoadObserver::none())
+    : m_bench(bench), m_port(port), m_context(context), m_validationFailed(validationFailed)
 {}
 
-void RegisterOperations::reportCheck(QLatin1String command, const QString &address,
-                                     const QString &expected, const QString &read,
-                                     QLatin1String outcome)
+void RegisterOperations::reportCheck(QChar command, const QString &address, const QString &expected,
+                                     const std::optional<QString> &read,
+                                     RegisterCheck::Outcome outcome)
 {
-    m_observer->registerChecked({command,
-                                 m_bench.controllerText() + u'/' + m_bench.specialFunctionText(),
-                                 address, expected, read, outcome});
+    RegisterCheck check;
+    check.command = command;
+    check.context = m_bench.controllerText() + u'/' + m_bench.specialFunctionText();
+    check.address = address;
+    check.expected = expected;
+    check.read = read;
+    check.outcome = outcome;
+    m_journal->addCheck(std::move(check));
+}
+
+void RegisterOperations::refuse(const QString &message)
+{
+    m_journal->reject(message);
+    m_bench.showMessage(message);
+}
+
+void RegisterOperations::refuseCommand(const QString &message, QStringView rejected)
+{
+    m_journal->reject(message);
+    rejectCommand(m_bench, message, rejected);
 }
 
 bool RegisterOperations::portOpenOrLogged()
 {
     if (m_port.PortOpen())
         return true;
+    m_journal->portClosed();
     appendResultLine(m_bench, Texts::PortNotOpen);
     return false;
 }
@@ -60,6 +77,7 @@ bool RegisterOperations::portOpenOrShown()
 {
     if (m_port.PortOpen())
         return true;
+    m_journal->portClosed();
     m_bench.showMessage(Texts::PortNotOpened);
     return false;
 }
@@ -72,12 +90,12 @@ void RegisterOperations::discardPendingInput()
 QString RegisterOperations::ReadRegister(QStringView address)
 {
     if (NormalizeHex(address).isEmpty()) {
-        rejectCommand(m_bench, Texts::InvalidCharRegisterValue, address);
+        refuseCommand(Texts::InvalidCharRegisterValue, address);
         return {};
     }
     const QString field = fixedWidthHex(address, 4);
     if (!m_context.CheckRegisterContext()) {
-        m_bench.showMessage(Texts::InvalidBaseAddress);
+        refuse(Texts::InvalidBaseAddress);
         return {};
     }
     if (!portOpenOrLogged())
@@ -95,8 +113,12 @@ void RegisterOperations::GoReadModule(QStringView txtCommand)
 {
     const QString address = NormalizeHex(StripCommandLetter(txtCommand));
     const QString value = ReadRegister(address);
-    reportCheck(QLatin1String("R"), fixedWidthHex(address, 4), QString(), value,
-                value.isEmpty() ? QLatin1String("no reply") : QLatin1String("read"));
+    if (value.isEmpty())
+        reportCheck(u'R', fixedWidthHex(address, 4), QString(), std::nullopt,
+                    RegisterCheck::Outcome::NoReply);
+    else
+        reportCheck(u'R', fixedWidthHex(address, 4), QString(), value,
+                    RegisterCheck::Outcome::Read);
     if (value.isEmpty())
         return;
     appendResultLine(m_bench, Texts::ReadLine + m_bench.controllerText() + u':' +
@@ -108,13 +130,13 @@ RegisterOperations::WriteOutcome RegisterOperations::GoWriteModule(QStringView t
 {
     const RegisterOperand operand = m_context.SplitField(txtCommand);
     if (!operand.valid) {
-        reportCheck(QLatin1String("W"), operand.address, operand.data, QString(),
-                    QLatin1String("error"));
+        reportCheck(u'W', operand.address, operand.data, std::nullopt,
+                    RegisterCheck::Outcome::Error);
         return WriteOutcome::Refused;
     }
     if (!portOpenOrLogged()) {
-        reportCheck(QLatin1String("W"), operand.address, operand.data, QString(),
-                    QLatin1String("error"));
+        reportCheck(u'W', operand.address, operand.data, std::nullopt,
+                    RegisterCheck::Outcome::Error);
         return WriteOutcome::NotSent;
     }
     discardPendingInput();
@@ -123,13 +145,12 @@ RegisterOperations::WriteOutcome RegisterOperations::GoWriteModule(QStringView t
                                     hexTextValue(operand.data)))) {
         // The device went away under the frame: the log must not claim the write.
         appendResultLine(m_bench, Texts::WriteNotSent);
-        reportCheck(QLatin1String("W"), operand.address, operand.data, QString(),
-                    QLatin1String("error"));
+        reportCheck(u'W', operand.address, operand.data, std::nullopt,
+                    RegisterCheck::Outcome::Error);
         return WriteOutcome::NotSent;
     }
     WaitSeconds(WriteSettleSeconds, m_port.run());
-    reportCheck(QLatin1String("W"), operand.address, operand.data, QString(),
-                QLatin1String("written"));
+    reportCheck(u'W', operand.address, operand.data, std::nullopt, RegisterCheck::Outcome::Written);
     appendResultLine(m_bench, Texts::WriteLine + m_bench.controllerText() + u':' +
                                   m_bench.specialFunctionText() + operand.address + u' ' +
                                   operand.data);
@@ -142,14 +163,14 @@ bool RegisterOperations::ValidateRegister(QStringView strWork)
     const QString &address = operand.address;
     const QString &data = operand.data;
     if (!operand.valid) {
-        reportCheck(QLatin1String("V"), address, data, QString(), QLatin1String("error"));
+        reportCheck(u'V', address, data, std::nullopt, RegisterCheck::Outcome::Error);
         m_bench.setValidationButtonVisible(true);
         m_validationFailed = true;
         return false;
     }
     const QString value = ReadRegister(address);
     if (value.isEmpty()) {
-        reportCheck(QLatin1String("V"), address, data, QString(), QLatin1String("no reply"));
+        reportCheck(u'V', address, data, std::nullopt, RegisterCheck::Outcome::NoReply);
         // A module that never answers has not shown it holds the data: that is a
         // failed validation too, or a test would pass a silent module.
         m_bench.setValidationButtonVisible(true);
@@ -157,8 +178,8 @@ bool RegisterOperations::ValidateRegister(QStringView strWork)
         return false;
     }
     const bool equal = value == data;
-    reportCheck(QLatin1String("V"), address, data, value,
-                equal ? QLatin1String("pass") : QLatin1String("fail"));
+    reportCheck(u'V', address, data, value,
+                equal ? RegisterCheck::Outcome::Pass : RegisterCheck::Outcome::Fail);
     if (!equal) {
         m_bench.setValidationButtonVisible(true);
         m_validationFailed = true;
@@ -174,13 +195,13 @@ void RegisterOperations::setContextBox(QStringView txtCommand, const ContextBox 
 {
     const QString value = NormalizeHex(StripCommandLetter(txtCommand));
     if (value.isEmpty()) {
-        rejectCommand(m_bench, box.invalidCharacter, txtCommand);
+        refuseCommand(box.invalidCharacter, txtCommand);
         return;
     }
     (m_bench.*box.setText)(fixedWidthHex(value, 2));
     // A rejected value stays in the box: later reads and writes fail their context check.
     if (!box.isAllowed((m_bench.*box.text)())) {
-        rejectCommand(m_bench, box.notAllowed, txtCommand);
+        refuseCommand(box.notAllowed, txtCommand);
         return;
     }
     appendResultLine(m_bench, box.changed + (m_bench.*box.text)());
@@ -226,7 +247,7 @@ void RegisterOperations::GoSaveSettings()
         return;
     quint8 controller = 0;
     if (!readsAsOneByte(m_bench.controllerText(), controller)) {
-        m_bench.showMessage(Texts::SaveControllerNotByte);
+        refuse(Texts::SaveControllerNotByte);
         return;
     }
     // Two discard reads in a row, as the save has always made them: the second drops what

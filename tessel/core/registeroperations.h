@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runjournal.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -36,8 +38,11 @@ public:
     void GoResetModule();
     void GoSaveSettings();
 
+    // Who keeps account of each check and refusal; a journal of its own until set.
+    void setJournal(RunJournal &journal) { m_journal = &journal; }
+    RunJournal &journal() { return *m_journal; }
     // Who hears of each W, V and R line as it ran; nobody until set.
-    void setObserver(LoadObserver &observer) { m_observer = &observer; }
+    void setObserver(LoadObserver &observer) { m_journal->setObserver(observer); }
 
     // The wait after a write frame, and the single read's reply window, in seconds.
     static constexpr double WriteSettleSeconds = 0.04;
@@ -53,12 +58,16 @@ private:
     void discardPendingInput();
     // Shows and fills the progress bar step by step while the module works.
     void stepProgress(int steps, double stepSeconds);
-    void reportCheck(QLatin1String command, const QString &address, const QString &expected,
-                     const QString &read, QLatin1String outcome);
+    void reportCheck(QChar command, const QString &address, const QString &expected,
+                     const std::optional<QString> &read, RegisterCheck::Outcome outcome);
+    // The modal message, noted as the refusal of the line being run.
+    void refuse(const QString &message);
+    void refuseCommand(const QString &message, QStringView rejected);
 
     Workbench &m_bench;
     SerialPort &m_port;
     RegisterContext &m_context;
     bool &m_validationFailed;
-    LoadObserver *m_observer;
+    RunJournal m_ownJournal;
+    RunJournal *m_journal = &m_ownJournal;
 };

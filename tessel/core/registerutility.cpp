@@ -32,7 +32,10 @@ RegisterUtility::RegisterUtility(Workbench &bench, const Cancellation &run, QObj
                                               *m_operations, *m_interpreter, run, *m_loadRecorder)),
       m_generators(std::make_unique<ScriptGenerators>(m_bench, m_port, *m_context))
 {
-    m_operations->setObserver(*m_loadRecorder);
+    m_context->setJournal(m_journal);
+    m_operations->setJournal(m_journal);
+    m_generators->setJournal(m_journal);
+    m_journal.setObserver(*m_loadRecorder);
     connect(&m_port, &SerialPort::connectionLost, this, &RegisterUtility::onConnectionLost);
 }
 
@@ -41,6 +44,11 @@ RegisterUtility::~RegisterUtility() = default;
 void RegisterUtility::setRecordStoredHandler(std::function<void()> handler)
 {
     m_loadRecorder->setStoredHandler(std::move(handler));
+}
+
+void RegisterUtility::setRecordNotStoredHandler(std::function<void(const QString &why)> handler)
+{
+    m_manufacturingTest->setRecordNotStoredHandler(std::move(handler));
 }
 
 void RegisterUtility::runExclusive(const std::function<void()> &operation)
@@ -61,6 +69,7 @@ void RegisterUtility::onConnectionLost(const QString &reason)
 {
     // Later reads and writes report the closed port like any other; S&can Port finds
     // the module again once it is back.
+    m_journal.deviceLost(reason);
     m_bench.setStatusText(QString(Texts::ConnectionLost).arg(m_port.CommPort()));
     emit connectionLost(reason);
 }
@@ -105,9 +114,16 @@ void RegisterUtility::manufacturingTest()
     runExclusive([this] { m_manufacturingTest->chooseFile(); });
 }
 
-void RegisterUtility::readModuleRegisters()
+ScriptResult RegisterUtility::readModuleRegisters()
 {
-    runExclusive([this] { m_generators->DumpModuleRegisters(); });
+    ScriptResult result;
+    result.outcome = RunOutcome::Cancelled;
+    runExclusive([this, &result] {
+        m_journal.begin();
+        m_generators->DumpModuleRegisters();
+        result = m_journal.result(m_run.isCancelled());
+    });
+    return result;
 }
 
 void RegisterUtility::generateValidation()
@@ -120,14 +136,20 @@ void RegisterUtility::enterSkuNumber()
     runExclusive([this] { m_generators->EnterSkuNumber(); });
 }
 
-void RegisterUtility::execute()
+ScriptResult RegisterUtility::execute()
 {
-    runExclusive([this] {
+    // An EXECUTE that could not start (another operation waits, the run has ended) did
+    // nothing; it says so as a cancelled run.
+    ScriptResult result;
+    result.outcome = RunOutcome::Cancelled;
+    runExclusive([this, &result] {
+        m_journal.begin();
         m_bench.setResultText(QString());
         m_state.ValidationFailed = false;
         m_bench.setValidationButtonVisible(false);
-        m_interpreter->ExecuteScript();
+        result = m_interpreter->ExecuteScript();
     });
+    return result;
 }
 
 void RegisterUtility::resetAmplifier()
@@ -162,9 +184,48 @@ void RegisterUtility::validationErrorClicked()
     m_bench.setValidationButtonVisible(false);
 }
 
-void RegisterUtility::loadModule()
+LoadResult RegisterUtility::loadModule()
 {
-    runExclusive([this] { m_manufacturingTest->loadModule(); });
+    LoadResult result;
+    result.outcome = RunOutcome::Cancelled;
+    runExclusive([this, &result] { result = m_manufacturingTest->loadModule(); });
+    return result;
+}
+
+void RegisterUtility::setFrontEnd(const QString &name)
+{
+    m_loadRecorder->setFrontEnd(name);
+}
+
+ConfigReader::Outcome RegisterUtility::openConfiguration(const QString &path)
+{
+    ConfigReader::Outcome outcome = ConfigReader::Outcome::NoFileNamed;
+    runExclusive([&] { outcome = m_fileMenu->openFile(path); });
+    return outcome;
+}
+
+bool RegisterUtility::saveConfiguration(const QString &path)
+{
+    bool written = false;
+    runExclusive([&] {
+        m_journal.begin();
+        written = m_fileMenu->saveFile(path);
+    });
+    // A line the writer refused is kept as a comment: the file is not the script given.
+    return written && m_journal.result(false).rejected.isEmpty();
+}
+
+void RegisterUtility::enterTestMode(const QString &path)
+{
+    runExclusive([&] {
+        m_state.ValidationFailed = false;
+        m_manufacturingTest->EnterTestMode(path);
+    });
+}
+
+QStringList RegisterUtility::connectionProblem() const
+{
+    return m_connection->problemLines();
 }
 
 void RegisterUtility::setUnitSerial(const QString &serial)
@@ -177,10 +238,30 @@ void RegisterUtility::beginRunRecord(const QString &scriptPath)
     m_loadRecorder->runStarted(scriptPath);
 }
 
+QString RegisterUtility::runRecordId() const
+{
+    return m_loadRecorder->recordId();
+}
+
+void RegisterUtility::recordRunModule()
+{
+    if (m_state.ComPort != 0)
+        m_loadRecorder->moduleFound(m_state.ComPort, m_connection->deviceName(),
+                                    m_state.ModuleIdentification);
+}
+
+QString RegisterUtility::endRunRecord(const ScriptResult &result)
+{
+    recordRunModule();
+    return m_loadRecorder->runEnded(recordOutcome(result.outcome), result.verdict, result.error,
+                                    m_bench.resultText());
+}
+
 QString RegisterUtility::endRunRecord(Records::Outcome outcome, const QString &error)
 {
     if (m_state.ComPort != 0)
         m_loadRecorder->moduleFound(m_state.ComPort, m_connection->deviceName(),
                                     m_state.ModuleIdentification);
-    return m_loadRecorder->runEnded(outcome, error, m_bench.resultText());
+    // A run that never reached its script judged nothing.
+    return m_loadRecorder->runEnded(outcome, Records::Verdict::None, error, m_bench.resultText());
 }

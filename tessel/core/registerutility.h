@@ -1,6 +1,9 @@
 #pragma once
 
+#include "configreader.h"
 #include "record.h"
+#include "runjournal.h"
+#include "runresult.h"
 #include "serialport.h"
 #include "windowstate.h"
 #include "workbenchguard.h"
@@ -10,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-class ConfigReader;
 class ConfigWriter;
 class FileMenu;
 class LoadRecorder;
@@ -54,6 +56,9 @@ public:
     QString TestConfigFile() const { return m_state.TestConfigFile; }
     bool inTestMode() const { return m_state.testMode; }
 
+    // Says that a manufacturing test load's station record could not be stored; a message
+    // box until set.
+    void setRecordNotStoredHandler(std::function<void(const QString &why)> handler);
     // Called after each manufacturing test load whose station record was stored.
     void setRecordStoredHandler(std::function<void()> handler);
 
@@ -71,19 +76,34 @@ public:
     void fileSave();            // File > Save
     void fileSaveAs();          // File > Save As...
     void manufacturingTest();   // Manufacturing Test
-    void readModuleRegisters(); // Generate Configuration > Read Module Registers
+    ScriptResult readModuleRegisters(); // Generate Configuration > Read Module Registers
     void generateValidation();  // Generate Configuration > Generate Validation
     void enterSkuNumber();      // Generate Configuration > Enter SKU Number
 
     // Buttons.
-    void execute();                // EXECUTE (Command2)
+    ScriptResult execute();        // EXECUTE (Command2)
     void resetAmplifier();         // RESET Amplifier (Command1)
     void clearCommand();           // CLEAR Command (Command4)
     void saveSettings();           // SAVE Settings (Command3)
     void validationErrorClicked(); // Validation Error Found (Command6)
-    void loadModule();             // LOAD Module (Command5), manufacturing test mode
+    LoadResult loadModule();       // LOAD Module (Command5), manufacturing test mode
 
     // For the command line; the window uses none of these.
+    // The front end that drives this logic when it is not the window (holvar): the
+    // station records name it beside the tool's version.
+    void setFrontEnd(const QString &name);
+    // File > Open without its dialog: the configuration into the command box.
+    ConfigReader::Outcome openConfiguration(const QString &path);
+    // File > Save As without its dialog; false, with the message shown, when not written.
+    bool saveConfiguration(const QString &path);
+    // Manufacturing Test without its dialog.
+    void enterTestMode(const QString &path);
+    // The script line being run, 1 for the first; 0 when no script runs.
+    int currentLine() const { return m_journal.line(); }
+    // What the last operation did, as far as it has gone (convert, diff).
+    ScriptResult lastResult() const { return m_journal.result(m_run.isCancelled()); }
+    // The problem the last scan met, in its own words; empty when the port is open.
+    QStringList connectionProblem() const;
     // The unit serial that the records of the following loads and runs carry.
     void setUnitSerial(const QString &serial);
     // A station record of kind run around a script run (EXECUTE in the window keeps
@@ -91,7 +111,13 @@ public:
     // found and the result box as its log. The end returns why the record could not be
     // stored, or an empty text.
     void beginRunRecord(const QString &scriptPath);
+    // The module found for the run's record, as soon as it is known: a run cut short
+    // keeps it.
+    void recordRunModule();
+    QString endRunRecord(const ScriptResult &result);
     QString endRunRecord(Records::Outcome outcome, const QString &error);
+    // The id of the last run record begun; empty when none.
+    QString runRecordId() const;
 
 signals:
     // The port's device vanished while open; the window may tell the operator.
@@ -109,6 +135,8 @@ private:
     SerialPort m_port;
     WindowState m_state;
     bool m_busy = false;
+    // What the operation in progress did, for its typed result.
+    RunJournal m_journal;
 
     // Keeps a station record of each manufacturing test load.
     std::unique_ptr<LoadRecorder> m_loadRecorder;

@@ -6,6 +6,7 @@
 #include "hexfields.h"
 #include "registercontext.h"
 #include "resultlog.h"
+#include "runjournal.h"
 #include "scriptlines.h"
 #include "serialport.h"
 #include "texts.h"
@@ -44,12 +45,17 @@ void ScriptGenerators::DumpModuleRegisters()
     m_bench.setProgressVisible(true);
     m_bench.setProgressValue(0);
     m_bench.setProgressMaximum(HighestDumpAddress);
-    if (!m_context.CheckRegisterContext())
+    if (!m_context.CheckRegisterContext()) {
+        if (m_journal)
+            m_journal->reject(Texts::InvalidBaseAddress);
         m_bench.showMessage(Texts::InvalidBaseAddress);
-    else if (m_port.PortOpen())
+    } else if (m_port.PortOpen()) {
         readRegistersIntoScript();
-    else
+    } else {
+        if (m_journal)
+            m_journal->portClosed();
         appendResultLine(m_bench, Texts::PortNotOpen);
+    }
     m_bench.setProgressVisible(false);
 }
 
@@ -64,6 +70,8 @@ void ScriptGenerators::readRegistersIntoScript()
         if (!m_port.PortOpen()) {
             // The device went away during the dump: say so once instead of waiting out
             // a reply window for every register left.
+            if (m_journal)
+                m_journal->portClosed();
             appendResultLine(m_bench, Texts::PortNotOpen);
             return;
         }
@@ -75,6 +83,14 @@ void ScriptGenerators::readRegistersIntoScript()
         m_port.Output(ReadCommand(controller, specialFunction, quint16(address)));
         const QString value = readRegisterAnswer(m_port, DumpReplyWindowSeconds);
         if (value.isEmpty()) {
+            if (m_journal) {
+                RegisterCheck check;
+                check.command = u'R';
+                check.context = m_bench.controllerText() + u'/' + m_bench.specialFunctionText();
+                check.address = addressText;
+                check.outcome = RegisterCheck::Outcome::NoReply;
+                m_journal->addCheck(std::move(check));
+            }
             appendResultLine(m_bench, Texts::NoReply);
             continue;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 class RegisterContext;
+class RunJournal;
 class SerialPort;
 class Workbench;
 
@@ -11,6 +12,9 @@ public:
     ScriptGenerators(Workbench &bench, SerialPort &port, RegisterContext &context)
         : m_bench(bench), m_port(port), m_context(context)
     {}
+
+    // Who keeps account of the dump's closed port and registers without a reply.
+    void setJournal(RunJournal &journal) { m_journal = &journal; }
 
     // Read Module Registers: the command box becomes a script of W lines that would
     // write the module's registers 0000 to 013B back (a snapshot of its settings).
@@ -30,4 +34,5 @@ private:
     Workbench &m_bench;
     SerialPort &m_port;
     RegisterContext &m_context;
+    RunJournal *m_journal = nullptr;
 };

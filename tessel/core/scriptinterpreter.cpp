@@ -3,13 +3,15 @@
 #include "cancellation.h"
 #include "registeroperations.h"
 #include "resultlog.h"
+#include "runjournal.h"
 #include "scriptlines.h"
 #include "texts.h"
 #include "workbench.h"
 
-ScriptRun ScriptInterpreter::ExecuteScript()
+ScriptResult ScriptInterpreter::ExecuteScript()
 {
-    ScriptRun run;
+    RunJournal &journal = m_operations.journal();
+    int number = 0;
     // The script is taken once: typing into the command box during the run's waits does
     // not change the lines being run. The lines are views into this one copy.
     const QString script = m_bench.commandText();
@@ -22,11 +24,13 @@ ScriptRun ScriptInterpreter::ExecuteScript()
         // Only a line that ends with a line feed moves the bar, before its action.
         if (line.back() == u'\n')
             advanceProgress();
-        runLine(line, maximum, run);
+        journal.setLine(++number);
+        runLine(line, maximum, journal);
         return !m_run.isCancelled();
     });
+    journal.setLine(0);
     m_bench.setProgressVisible(false);
-    return run;
+    return journal.result(m_run.isCancelled());
 }
 
 void ScriptInterpreter::advanceProgress()
@@ -37,7 +41,7 @@ void ScriptInterpreter::advanceProgress()
     m_bench.setProgressValue(qMin(value, m_bench.progressMaximum()));
 }
 
-void ScriptInterpreter::runLine(QStringView line, int progressMaximum, ScriptRun &run)
+void ScriptInterpreter::runLine(QStringView line, int progressMaximum, RunJournal &journal)
 {
     switch (scriptCommand(line)) {
     case ScriptCommand::SetController:
@@ -51,15 +55,15 @@ void ScriptInterpreter::runLine(QStringView line, int progressMaximum, ScriptRun
         break;
     case ScriptCommand::Validate:
         if (m_operations.ValidateRegister(line))
-            ++run.registerLinesDone;
+            journal.lineDone();
         break;
     case ScriptCommand::Write:
         switch (m_operations.GoWriteModule(line)) {
         case RegisterOperations::WriteOutcome::Written:
-            ++run.registerLinesDone;
+            journal.lineDone();
             break;
         case RegisterOperations::WriteOutcome::NotSent:
-            ++run.writesNotSent;
+            journal.writeNotSent();
             break;
         case RegisterOperations::WriteOutcome::Refused:
             break;
@@ -91,7 +95,12 @@ void ScriptInterpreter::runLine(QStringView line, int progressMaximum, ScriptRun
         unrecognised.append(line.chopped(1)).append(Texts::Unrecognised).append(Texts::LineEnd);
         m_bench.appendResultText(unrecognised);
         m_bench.setProgressVisible(false);
-        ++run.unrecognisedLines;
+        // An empty line is marked too, but holds nothing that could have been meant for
+        // the module: it changes no outcome.
+        if (!line.trimmed().isEmpty()) {
+            journal.unrecognised();
+            journal.reject(QStringLiteral("the line is not understood"));
+        }
         break;
     }
     }

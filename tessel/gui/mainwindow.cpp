@@ -205,8 +205,11 @@ void MainWindow::buildButtons(QWidget *form)
                         form, twipsRect(360, 2040, 4455, 1695));
     m_load->setVisible(false);
 
-    const auto forward = [this](FaceButton *button, void (RegisterUtility::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { (*m_logic.*handler)(); });
+    // The window draws what the logic shows as it goes; the typed results are for the
+    // front ends that report them afterwards.
+    const auto forward = [this](FaceButton *button,
+                                std::function<void(RegisterUtility &)> handler) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { handler(*m_logic); });
     };
     forward(m_reset, &RegisterUtility::resetAmplifier);
     forward(m_execute, &RegisterUtility::execute);
@@ -218,12 +221,12 @@ void MainWindow::buildButtons(QWidget *form)
 }
 
 QAction *MainWindow::addCommand(QWidget *menu, const QString &name, const QString &caption,
-                                void (RegisterUtility::*handler)())
+                                std::function<void(RegisterUtility &)> handler)
 {
     auto *action = new QAction(caption, this);
     action->setObjectName(name);
     menu->addAction(action);
-    connect(action, &QAction::triggered, this, [this, handler] { (*m_logic.*handler)(); });
+    connect(action, &QAction::triggered, this, [this, handler] { handler(*m_logic); });
     m_operationActions << action;
     return action;
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 namespace Records {
@@ -89,7 +90,7 @@ private:
     void buildButtons(QWidget *form);
     void buildMenus();
     QAction *addCommand(QWidget *menu, const QString &name, const QString &caption,
-                        void (RegisterUtility::*handler)());
+                        std::function<void(RegisterUtility &)> handler);
     void showAbout();
     void closeOtherWindows();
     void showOperationControls();

@@ -320,8 +320,10 @@ QList<Cell> cells()
                   "Verifying EEPROM \n\n!!!! The USB port was lost: ",
                   passed,
                   25}),
+        // No module behind the port: the blanking is never confirmed and the port does not
+        // answer the probe either, so nothing was reachable (not "answered but failed").
         exits(
-            1,
+            4,
             {O::HolvarUpdate, F::Silent, {"--silent"}, "!!!! FAILED to Blank EEPROM ", passed, 40}),
         exits(1, {O::HolvarUpdate, F::ShortReply, ShortReply, failed, passed, 30}),
         exits(1, {O::HolvarUpdate, F::ExtraBytes, ExtraBytes, failed, passed, 30}),

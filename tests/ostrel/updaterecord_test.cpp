@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 // Each Update Module run leaves one station record, in the SQLite file the settings name,
 // against the simulated module.
@@ -41,17 +42,21 @@ protected:
         return file.fileName();
     }
 
-    // One Update Module run with the given update image.
-    void update(const QString &image)
+    // One Update Module run with the given update image, against a module started with
+    // the given options (none: no device behind COM1).
+    UpdateResult update(const QString &image,
+                        const std::optional<QStringList> &module = QStringList())
     {
-        ports.map(1, ports.devicePath("module"));
-        ASSERT_TRUE(modsim.start(ports.devicePath("module")));
+        if (module) {
+            ports.map(1, ports.devicePath("module"));
+            EXPECT_TRUE(modsim.start(ports.devicePath("module"), *module));
+        }
         console.chosenImage = image;
         MainSub mainSub(console, cancellation);
         mainSub.state().UsbPort = 1;
         mainSub.state().ZeroImagePath = writeFile("usb_zero.enc", "0\r\n0\r\n0\r\n0\r\n");
         mainSub.state().BurnImagePath = writeFile("usb_burn.enc", "10,20,30\r\n");
-        mainSub.updateSequence().UpdateModule();
+        return mainSub.updateSequence().UpdateModule();
     }
 
     QList<Record> records()
@@ -75,7 +80,7 @@ const QByteArray Image = "1193046, 0\r\n291\r\n16777215,7\r\n1223629\r\n42\r\n";
 TEST_F(UpdateRecord, APassedUpdateKeepsItsImagesAndPhases)
 {
     const QString image = writeFile("k220.enc", Image);
-    update(image);
+    const UpdateResult result = update(image);
     ASSERT_TRUE(console.messageText().contains("VERIFY PASSED"))
         << console.messageText().toStdString();
     EXPECT_TRUE(console.messages.isEmpty());
@@ -85,6 +90,8 @@ TEST_F(UpdateRecord, APassedUpdateKeepsItsImagesAndPhases)
     const Record &record = all[0];
     EXPECT_EQ(record.kind, Kind::Update);
     EXPECT_EQ(record.tool, "ostrel");
+    // The window's updates carry the tool's version (none was set before).
+    EXPECT_EQ(record.toolVersion, PROJECT_VERSION);
     EXPECT_EQ(record.outcome, Outcome::Complete);
     EXPECT_EQ(record.verdict, Verdict::Pass);
     EXPECT_EQ(record.port, "COM1");
@@ -106,6 +113,55 @@ TEST_F(UpdateRecord, APassedUpdateKeepsItsImagesAndPhases)
     EXPECT_EQ(record.phases[2], (Phase{"ready check", "pass", 1, 0, {}}));
     EXPECT_EQ(record.phases[3], (Phase{"verify", "pass", 0, 7, {}}));
     EXPECT_EQ(record.log, console.messageText());
+
+    // The typed result the record was made from.
+    EXPECT_EQ(result.outcome, RunOutcome::Complete);
+    EXPECT_EQ(result.verdict, Verdict::Pass);
+    EXPECT_EQ(result.phases, record.phases);
+    EXPECT_TRUE(result.bootModeSent);
+    EXPECT_TRUE(result.blankingConfirmed);
+    EXPECT_TRUE(result.finalResetSent);
+    EXPECT_EQ(result.recordId, record.id);
+}
+
+// Each way an update ends short of a pass, as its typed result and its record say it.
+TEST_F(UpdateRecord, AnUpdateThatDoesNotPassSaysHowItEnded)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<QStringList> module;
+        QByteArray image;
+        RunOutcome outcome;
+        Verdict verdict;
+        Outcome recorded;
+        bool finalReset;
+    } cases[] = {
+        // Blanking never confirmed: the unit was not updated, whatever the pictures show.
+        {"no go", QStringList{"--no-go"}, Image, RunOutcome::Complete, Verdict::Fail,
+         Outcome::Complete, true},
+        {"empty image", std::nullopt, "", RunOutcome::BadInput, Verdict::Fail, Outcome::Error,
+         false},
+        {"no device", std::nullopt, Image, RunOutcome::NoModule, Verdict::Fail, Outcome::Error,
+         false},
+    };
+    int stored = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ports.map(1, QString());
+        const UpdateResult result = update(writeFile("k220.enc", c.image), c.module);
+        modsim.stop();
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.verdict, c.verdict);
+        EXPECT_EQ(result.finalResetSent, c.finalReset);
+        const QList<Record> all = records();
+        ASSERT_EQ(all.size(), ++stored);
+        EXPECT_EQ(all[0].id, result.recordId);
+        EXPECT_EQ(all[0].outcome, c.recorded);
+        EXPECT_EQ(all[0].verdict, c.verdict);
+        EXPECT_EQ(all[0].error.isEmpty(),
+                  c.outcome == RunOutcome::Complete && c.verdict != Verdict::Fail);
+    }
 }
 
 TEST_F(UpdateRecord, ARecordThatCannotBeStoredIsSaidAfterTheRun)

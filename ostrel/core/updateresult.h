@@ -1,0 +1,28 @@
+#pragma once
+
+#include "record.h"
+#include "runoutcome.h"
+
+#include <QList>
+#include <QString>
+
+// What one Update Module run did, as values: the window, holvar's text, JSON and exit status
+// and the station record take its outcome and verdict from here, never from the log.
+struct UpdateResult
+{
+    // Each phase as it ended: blanking, load (control and update image), ready check,
+    // verify; a phase not reached is not listed.
+    QList<Records::Phase> phases;
+    bool bootModeSent = false;   // the run reached the module: its boot loader may be active
+    bool finalResetSent = false; // the reset the run ends with went out
+    // The boot loader said "go" after the blanking. When it never did, a silent port and a
+    // boot loader that will not confirm look the same on the wire; holvar asks the port.
+    bool blankingConfirmed = false;
+    RunOutcome outcome = RunOutcome::Complete;
+    // Pass only for an image read back equal; Fail for any run that reached the module and
+    // did not get there (a blanking never confirmed included).
+    Records::Verdict verdict = Records::Verdict::None;
+    QString error;    // why a run that did not complete stopped
+    QString recordId;    // the run's station record; empty when none was begun
+    QString recordError; // why that record could not be stored; empty when it was
+};

@@ -1,0 +1,69 @@
+#include "runjournal.h"
+
+#include "loadobserver.h"
+
+void RunJournal::begin()
+{
+    m_result = {};
+    m_line = 0;
+    m_portClosed = false;
+    m_deviceLost = false;
+    m_lostReason.clear();
+}
+
+void RunJournal::addCheck(RegisterCheck check)
+{
+    check.line = m_line;
+    if (m_observer)
+        m_observer->registerChecked(check.toRecord());
+    m_result.checks.append(std::move(check));
+}
+
+void RunJournal::reject(const QString &reason)
+{
+    m_result.rejected.append({m_line, reason});
+}
+
+void RunJournal::deviceLost(const QString &reason)
+{
+    m_deviceLost = true;
+    m_lostReason = reason;
+}
+
+ScriptResult RunJournal::result(bool cancelled) const
+{
+    ScriptResult result = m_result;
+    const bool checkFailed = std::any_of(result.checks.cbegin(), result.checks.cend(),
+                                         [](const RegisterCheck &c) { return c.failed(); });
+    const bool validated =
+        std::any_of(result.checks.cbegin(), result.checks.cend(), [](const RegisterCheck &c) {
+            return c.outcome == RegisterCheck::Outcome::Pass;
+        });
+    const bool refused = !result.rejected.isEmpty() || result.unrecognisedLines > 0;
+
+    if (cancelled)
+        result.outcome = RunOutcome::Cancelled;
+    else if (m_deviceLost)
+        result.outcome = RunOutcome::DeviceLost;
+    else if (m_portClosed)
+        result.outcome = RunOutcome::NoModule;
+    else if (refused)
+        result.outcome = RunOutcome::BadInput;
+    else
+        result.outcome = RunOutcome::Complete;
+
+    if (m_deviceLost)
+        result.error = m_lostReason;
+    else if (m_portClosed)
+        result.error = QStringLiteral("the module's port is not open");
+
+    if (checkFailed || refused || result.writesNotSent > 0 || m_deviceLost || m_portClosed)
+        result.verdict = Records::Verdict::Fail;
+    else if (validated)
+        result.verdict = Records::Verdict::Pass;
+    else
+        result.verdict = Records::Verdict::None;
+    if (cancelled)
+        result.verdict = Records::Verdict::None;
+    return result;
+}
