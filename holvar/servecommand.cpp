@@ -3,46 +3,22 @@
 
 #include "commandline.h"
 #include "commands.h"
+#include "conffile.h"
 #include "dashboardserver.h"
 #include "dashboardsite.h"
 #include "dashboardtexts.h"
+#include "interruption.h"
 #include "recordsettings.h"
 #include "recordsource.h"
 #include "textoutput.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QSettings>
-#include <QSocketNotifier>
 #include <QTcpServer>
-
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
+#include <QTimer>
 
 namespace {
 const QString DefaultListen = QStringLiteral("127.0.0.1:8470");
-
-// The signal handler only writes a byte; the event loop reads it and ends the program.
-int s_signalPipe[2] = {-1, -1};
-
-extern "C" void onStopSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[1], &byte, 1);
-}
-
-bool installStopSignals()
-{
-    if (::pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 &&
-           ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
 
 // "HOST:PORT" or "[IPv6]:PORT"; false for anything else.
 bool parseListen(const QString &text, QHostAddress *address, quint16 *port, QString *host)
@@ -64,11 +40,23 @@ bool parseListen(const QString &text, QHostAddress *address, quint16 *port, QStr
     return address->setAddress(literal);
 }
 
-// The optional access token: Token in the [Dashboard] section of records.conf.
-QByteArray accessToken()
+// The optional access token: Token in the [Dashboard] section of records.conf, taken
+// verbatim as the records' own settings are (a comma or ";" is part of a token).
+bool accessToken(QByteArray *token, QString *why)
 {
-    QSettings store(QSettings::UserScope, QStringLiteral("Holvar"), QStringLiteral("records"));
-    return store.value(QStringLiteral("Dashboard/Token")).toString().trimmed().toUtf8();
+    const Records::ConfSection section =
+        Records::readConfSection(Records::RecordSettings::filePath(), QStringLiteral("Dashboard"));
+    *why = section.problem;
+    for (const Records::ConfEntry &entry : section.entries) {
+        if (entry.key == QLatin1String("Token"))
+            *token = entry.value.trimmed().toUtf8();
+        else if (why->isEmpty())
+            *why = QStringLiteral("records.conf line %1: %2 is not a setting of the dashboard "
+                                  "(Token)")
+                       .arg(entry.line)
+                       .arg(entry.key);
+    }
+    return why->isEmpty();
 }
 } // namespace
 
@@ -119,12 +107,13 @@ ExitStatus serveCommand(const QStringList &arguments)
         return ExitStatus::RecordNotStored; // 5: the records could not be read
     }
 
-    if (!installStopSignals()) {
-        TextOutput::errLine(QStringLiteral("cannot watch for SIGINT and SIGTERM"));
+    QByteArray token;
+    QString why;
+    if (!accessToken(&token, &why)) {
+        TextOutput::problem(why);
         return ExitStatus::BadInput;
     }
     DashboardSite site(source);
-    const QByteArray token = accessToken();
     DashboardServer server(site, token);
     auto *tcp = new QTcpServer(&server);
     if (!tcp->listen(address, port)) {
@@ -138,8 +127,14 @@ ExitStatus serveCommand(const QStringList &arguments)
                                              : DashboardTexts::ReachableWithToken)
                                 .arg(listen));
 
-    QSocketNotifier stop(s_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, qApp, [] { QCoreApplication::quit(); });
+    // SIGINT and SIGTERM (and SIGHUP) end it through the handlers every command has; a look
+    // a few times a second is prompt enough for a server that only reads.
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, qApp, [] {
+        if (Interruption::requested())
+            QCoreApplication::quit();
+    });
+    stop.start(100);
     TextOutput::outLine(DashboardTexts::Serving.arg(host).arg(tcp->serverPort()));
     QCoreApplication::exec();
     return ExitStatus::Success;

@@ -22,13 +22,16 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp
   cd build-sanitize
-  # The package and the Windows syntax check say nothing new about a sanitized build.
+  # The package and the Windows syntax check say nothing new about a sanitized build; nor
+  # does the About frame's check under a window manager, which starts Qt's X11 platform,
+  # whose keyboard library (libxkbcommon-x11) reads past its own buffer in strndup, a
+  # finding in Debian's library, not in ours.
   # The tests that only wait first, with more slots than cores, as below (fewer than
   # there: a sanitized program needs more of the processor for the same work).
   status=0
-  ctest --output-on-failure --timeout 900 -j4 -L waits -E "^(package_check|windows_portability)" \
+  ctest --output-on-failure --timeout 900 -j4 -L waits -E "^(package_check|windows_portability|tessel_frame_tests)" \
     "$@" || status=$?
-  ctest --output-on-failure --timeout 900 -j2 -LE waits -E "^(package_check|windows_portability)" \
+  ctest --output-on-failure --timeout 900 -j2 -LE waits -E "^(package_check|windows_portability|tessel_frame_tests)" \
     "$@" || status=$?
   exit $status
 fi

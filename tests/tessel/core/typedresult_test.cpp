@@ -133,8 +133,9 @@ TEST(TypedResult, EachWayAScriptRunEndsIsSaidAsAValue)
         for (const RejectedLine &line : result.rejected)
             rejected.append(line.line);
         EXPECT_EQ(rejected, c.rejectedLines) << label;
-        if (c.outcome == RunOutcome::DeviceLost || c.outcome == RunOutcome::NoModule)
+        if (c.outcome == RunOutcome::DeviceLost || c.outcome == RunOutcome::NoModule) {
             EXPECT_FALSE(result.error.isEmpty()) << label;
+        }
     }
 }
 
