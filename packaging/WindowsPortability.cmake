@@ -17,6 +17,23 @@ if(NOT MINGW_CXX)
   set(MINGW_CXX x86_64-w64-mingw32-g++-posix)
 endif()
 
+# Qt's headers and the standard ones, precompiled once by the first test (the fixture
+# windows_headers) and read by every target's check: the ones the builds here precompile
+# (cmake/PrecompiledHeaders.cmake), made with the flags of a target that links Qt Widgets.
+set(windows_headers ${CMAKE_CURRENT_BINARY_DIR}/windows-portability/qtheaders.h)
+list(TRANSFORM holvar_pch_core_headers PREPEND "#include " OUTPUT_VARIABLE core_includes)
+list(TRANSFORM holvar_pch_widgets_headers PREPEND "#include " OUTPUT_VARIABLE widgets_includes)
+list(JOIN core_includes "\n" core_includes)
+list(JOIN widgets_includes "\n" widgets_includes)
+file(CONFIGURE OUTPUT ${windows_headers}
+     CONTENT "// Precompiled for the Windows portability check.\n${core_includes}\n${widgets_includes}\n")
+add_test(NAME windows_portability.headers
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check-windows.sh --make-headers ${windows_headers}
+                 ${MINGW_CXX} ${CMAKE_CURRENT_BINARY_DIR}/windows-portability/tessel_gui.args
+                 ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+set_tests_properties(windows_portability.headers PROPERTIES
+  TIMEOUT 600 FIXTURES_SETUP windows_headers)
+
 foreach(target IN LISTS windows_portable_targets)
   # The target's own sources as CMake knows them; generated ones (moc, resources) are
   # left to the real Windows build.
@@ -37,20 +54,21 @@ foreach(target IN LISTS windows_portable_targets)
 include=$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,\ninclude=>
 ")
   add_test(NAME windows_portability.${target}
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check-windows.sh ${MINGW_CXX} ${arguments}
-                   ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${cpp_files})
-  set_tests_properties(windows_portability.${target} PROPERTIES TIMEOUT 600)
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check-windows.sh --headers ${windows_headers}
+                   ${MINGW_CXX} ${arguments} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${cpp_files})
+  set_tests_properties(windows_portability.${target} PROPERTIES
+    TIMEOUT 600 FIXTURES_REQUIRED windows_headers)
 endforeach()
 
 # The check itself: a POSIX header, and a POSIX call behind a header Windows has too, each
 # placed after a portable source of the same unit, must fail it and be named.
 foreach(leak posix-header posix-call)
   add_test(NAME windows_portability.catches_${leak}
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check-windows.sh ${MINGW_CXX}
-                   ${CMAKE_CURRENT_BINARY_DIR}/windows-portability/link.args ${PROJECT_SOURCE_DIR}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check-windows.sh --headers ${windows_headers}
+                   ${MINGW_CXX} ${CMAKE_CURRENT_BINARY_DIR}/windows-portability/link.args ${PROJECT_SOURCE_DIR}
                    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/link/frames.cpp
                    ${CMAKE_CURRENT_SOURCE_DIR}/windows-leaks/${leak}.cpp)
   set_tests_properties(windows_portability.catches_${leak} PROPERTIES
-    TIMEOUT 600
+    TIMEOUT 600 FIXTURES_REQUIRED windows_headers
     PASS_REGULAR_EXPRESSION "windows-leaks/${leak}\\.cpp:[0-9]+:[0-9]+: (fatal )?error")
 endforeach()
