@@ -20,6 +20,19 @@
 # A target can keep out with set_target_properties(T PROPERTIES HOLVAR_NO_PCH ON).
 option(HOLVAR_PCH "Precompile Qt's and GoogleTest's headers, shared by the targets" ON)
 
+# ccache caches the units that use a precompiled header only with these sloppiness
+# settings (README, "Building with ccache"): a build launched through ccache gets them
+# here, for its own calls only, whatever the developer's ccache.conf says.
+set(holvar_ccache_sloppiness pch_defines,time_macros,include_file_mtime,include_file_ctime)
+if(HOLVAR_PCH)
+  foreach(language C CXX)
+    if(CMAKE_${language}_COMPILER_LAUNCHER MATCHES "(^|/)ccache$")
+      set(CMAKE_${language}_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+          CCACHE_SLOPPINESS=${holvar_ccache_sloppiness} ${CMAKE_${language}_COMPILER_LAUNCHER})
+    endif()
+  endforeach()
+endif()
+
 set(holvar_pch_core_headers
   <algorithm> <cstdint> <cstdio> <functional> <memory> <optional> <string> <vector>
   <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QElapsedTimer> <QFile> <QFileInfo>
