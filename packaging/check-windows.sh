@@ -11,7 +11,7 @@
 # and "include=FOLDER" lines (the target's own, written by CMake), the project's source and
 # build folders, the sources.
 #   --headers HEADER       compile the sources after HEADER, precompiled (HEADER.gch) when
-#                          the test windows_portability.headers has made it, read otherwise
+#                          a windows_portability.headers_* test has made it, read otherwise
 #   --make-headers HEADER  precompile HEADER into HEADER.gch with these flags (no sources)
 set -uo pipefail
 mode=check
