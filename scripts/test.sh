@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up (scripts/setup.sh) and runs the whole test suite headless.
+# Sets up what the suite needs (scripts/setup.sh --suite) and runs the whole test suite headless.
 #   --sanitize       the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #                    in build-sanitize (a folder of its own).
 #   --alongside CMD  runs the command CMD (bash -c) at the lowest processor priority while
@@ -46,7 +46,7 @@ finish_alongside() {
 }
 
 if [ -n "$sanitize" ]; then
-  scripts/setup.sh --no-build
+  scripts/setup.sh --suite --no-build
   if [ ! -f build-sanitize/build.ninja ]; then
     # Line tables only (-g1): enough for the sanitizers' stack traces, and a good part
     # quicker to build and link than full debug information. No benchmarks: this run
@@ -77,7 +77,7 @@ if [ -n "$sanitize" ]; then
   exit $status
 fi
 
-scripts/setup.sh
+scripts/setup.sh --suite
 cd build
 # The tests that only wait (label waits: the fault matrix, asleep through the module's
 # delays and checking no more than an upper bound on them) go first, with more slots than
