@@ -17,6 +17,11 @@ if(NOT MINGW_CXX)
   set(MINGW_CXX x86_64-w64-mingw32-g++-posix)
 endif()
 
+# The check only computes and measures no time: scripts/test.sh runs it (label untimed)
+# beside the tests that only wait, one compiler at a time, so that those keep most of the
+# processor.
+set(windows_scheduling LABELS untimed RESOURCE_LOCK windows_compiler)
+
 # Definitions and include folders as TARGET compiles with them, its libraries' included;
 # one item a line.
 function(windows_arguments target file)
@@ -56,7 +61,7 @@ foreach(kind core widgets)
                    --make-headers ${windows_folder}/qt${kind}.h ${MINGW_CXX}
                    ${windows_folder}/headers_${kind}.args ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   set_tests_properties(windows_portability.headers_${kind} PROPERTIES
-    TIMEOUT 600 FIXTURES_SETUP windows_headers_${kind})
+    TIMEOUT 600 FIXTURES_SETUP windows_headers_${kind} ${windows_scheduling})
 endforeach()
 
 foreach(target IN LISTS windows_portable_targets)
@@ -82,7 +87,7 @@ foreach(target IN LISTS windows_portable_targets)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check-windows.sh --headers ${windows_folder}/qt${kind}.h
                    ${MINGW_CXX} ${arguments} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${cpp_files})
   set_tests_properties(windows_portability.${target} PROPERTIES
-    TIMEOUT 600 FIXTURES_REQUIRED windows_headers_${kind})
+    TIMEOUT 600 FIXTURES_REQUIRED windows_headers_${kind} ${windows_scheduling})
 endforeach()
 
 # The check itself: a POSIX header, and a POSIX call behind a header Windows has too, each
@@ -94,6 +99,6 @@ foreach(leak posix-header posix-call)
                    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/link/frames.cpp
                    ${CMAKE_CURRENT_SOURCE_DIR}/windows-leaks/${leak}.cpp)
   set_tests_properties(windows_portability.catches_${leak} PROPERTIES
-    TIMEOUT 600 FIXTURES_REQUIRED windows_headers_core
+    TIMEOUT 600 FIXTURES_REQUIRED windows_headers_core ${windows_scheduling}
     PASS_REGULAR_EXPRESSION "windows-leaks/${leak}\\.cpp:[0-9]+:[0-9]+: (fatal )?error")
 endforeach()

@@ -81,11 +81,13 @@ scripts/setup.sh --suite
 cd build
 # The tests that only wait (label waits: the fault matrix, asleep through the module's
 # delays and checking no more than an upper bound on them) go first, with more slots than
-# the machine has cores; then the rest, two at a time, so that the tests that measure time
-# keep the quiet they have always had. Both passes run even when the first fails.
+# the machine has cores, and with them the checks that only compute and measure no time
+# (label untimed: the Windows check, one compiler at a time); then the rest, two at a
+# time, so that the tests that measure time keep the quiet they have always had. Both
+# passes run even when the first fails.
 status=0
 start_alongside
-ctest --output-on-failure --timeout 600 -j6 -L waits "$@" || status=$?
+ctest --output-on-failure --timeout 600 -j6 -L '^(waits|untimed)$' "$@" || status=$?
 finish_alongside
-ctest --output-on-failure --timeout 600 -j2 -LE waits "$@" || status=$?
+ctest --output-on-failure --timeout 600 -j2 -LE '^(waits|untimed)$' "$@" || status=$?
 exit $status
