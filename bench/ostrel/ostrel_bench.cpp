@@ -1,5 +1,7 @@
 // Figures of the upgrade tool against the physical limit of its serial line, with the
 // module simulator paced at 9600 baud 8N2 (11 bits a character: 1.146 ms):
+//  - the same load and verify by a raw client (plain reads and writes, no tool), the
+//    machine's own share of each exchange at the time of the run;
 //  - loading a 2,000-word image: 5 characters a word, floor 5.73 ms a word (goal <= 1.03);
 //  - verifying it: 6 characters out and 3 back a word, floor 10.3 ms (goal <= 1.05), with
 //    the turnaround (last answer byte in to the next frame's first byte out) as the
@@ -14,6 +16,7 @@
 #include "ostreltexts.h"
 #include "portmapfixture.h"
 #include "quietconsole.h"
+#include "rawclient.h"
 #include "wait.h"
 
 #include <QCoreApplication>
@@ -133,6 +136,47 @@ void benchLoadAndVerify(MainSub &mainSub, ImageTransfer &transfer, const QString
     port.setPortOpen(false);
 }
 
+// The same load and read-back by the raw client: the machine's own share of a word.
+void benchRawVerify(PortMapFixture &ports, const QList<qint32> &words)
+{
+    ModsimProcess modsim;
+    if (!startModule(modsim, ports))
+        return;
+    RawClient::Device device(ports.devicePath("module"));
+    if (!device.isOpen()) {
+        std::printf("the raw client cannot open the module\n");
+        return;
+    }
+    device.write(BootModeCommand());
+    device.sleep(0.05);
+    device.write(ResetCommand());
+    device.sleep(2);
+    QByteArray load = LoadBeginCommand();
+    for (qint32 word : words)
+        load += LoadWordCommand(word);
+    device.write(load);
+    device.sleep(load.size() * CharacterSeconds + 0.05);
+    device.write(LoadEndCommand());
+    device.sleep(3);
+    device.write(BootReadCommand());
+    if (!device.read(2, 1).contains(BootLoaderReady)) {
+        std::printf("the raw client heard no \"go\"\n");
+        return;
+    }
+    int matched = 0;
+    for (qint32 word : words) {
+        device.write(BootReadCommand());
+        const QByteArray answer = device.read(3, 1);
+        if (answer.size() == 3 &&
+            ((quint8(answer[0]) << 16) | (quint8(answer[1]) << 8) | quint8(answer[2])) == word)
+            ++matched;
+    }
+    if (matched != words.size())
+        std::printf("the raw client read back %d of %d words right\n", matched, int(words.size()));
+    BenchExchanges::report("raw client (no tool): verify, per word", verifyFigures(modsim), 9,
+                           CharacterSeconds, 1.05);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -153,7 +197,14 @@ int main(int argc, char *argv[])
         writeImage(images, "usb_zero.enc", QList<qint32>(BlankingWords, 0));
     mainSub.state().BurnImagePath = writeImage(images, "usb_burn.enc", randomWords(ControlWords));
 
-    {
+    // ostrel_bench [raw] [verify] [update]: the parts named, all three when none is.
+    const QStringList wanted = app.arguments().mid(1);
+    auto runs = [&wanted](const char *part) {
+        return wanted.isEmpty() || wanted.contains(QLatin1String(part));
+    };
+    if (runs("raw"))
+        benchRawVerify(ports, updateWords);
+    if (runs("verify")) {
         ModsimProcess modsim;
         if (!startModule(modsim, ports))
             return 1;
@@ -162,6 +213,10 @@ int main(int argc, char *argv[])
                (LoadBeginCommand().size() + UpdateWords * 5) * CharacterSeconds, 1.03);
     }
 
+    if (!runs("update")) {
+        BenchExchanges::printLoad();
+        return 0;
+    }
     ModsimProcess modsim;
     if (!startModule(modsim, ports))
         return 1;
