@@ -1,8 +1,11 @@
 #pragma once
 
+#include "link/frames.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <cstdio>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -97,5 +100,54 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Register reads in controller B4, special function 00, from address 0 on, as a dump
+// sends them. False when the device would not open or a read got no answer.
+inline bool dump(const QString &path, int reads)
+{
+    Device device(path);
+    if (!device.isOpen())
+        return false;
+    bool answered = true;
+    for (int address = 0; address < reads; ++address) {
+        device.write(ReadCommand(0xB4, 0x00, quint16(address)));
+        answered = device.read(3, 0.06).size() == 3 && answered;
+    }
+    return answered;
+}
+
+// The boot loader's load of these words and their read-back, as an update's last image
+// and its verify send them. False when the device would not open, the module did not say
+// "go" or a word came back wrong.
+inline bool loadAndVerify(const QString &path, const QList<qint32> &words)
+{
+    constexpr double CharacterSeconds = 11 / 9600.0;
+    Device device(path);
+    if (!device.isOpen())
+        return false;
+    device.write(BootModeCommand());
+    device.sleep(0.05);
+    device.write(ResetCommand());
+    device.sleep(2);
+    QByteArray load = LoadBeginCommand();
+    for (qint32 word : words)
+        load += LoadWordCommand(word);
+    device.write(load);
+    device.sleep(double(load.size()) * CharacterSeconds + 0.05);
+    device.write(LoadEndCommand());
+    device.sleep(3); // the boot loader's programming time
+    device.write(BootReadCommand());
+    if (!device.read(2, 1).contains(BootLoaderReady))
+        return false;
+    int matched = 0;
+    for (qint32 word : words) {
+        device.write(BootReadCommand());
+        const QByteArray answer = device.read(3, 1);
+        if (answer.size() == 3 &&
+            ((quint8(answer[0]) << 16) | (quint8(answer[1]) << 8) | quint8(answer[2])) == word)
+            ++matched;
+    }
+    return matched == words.size();
+}
 
 } // namespace RawClient

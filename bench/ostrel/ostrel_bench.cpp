@@ -142,37 +142,8 @@ void benchRawVerify(PortMapFixture &ports, const QList<qint32> &words)
     ModsimProcess modsim;
     if (!startModule(modsim, ports))
         return;
-    RawClient::Device device(ports.devicePath("module"));
-    if (!device.isOpen()) {
-        std::printf("the raw client cannot open the module\n");
-        return;
-    }
-    device.write(BootModeCommand());
-    device.sleep(0.05);
-    device.write(ResetCommand());
-    device.sleep(2);
-    QByteArray load = LoadBeginCommand();
-    for (qint32 word : words)
-        load += LoadWordCommand(word);
-    device.write(load);
-    device.sleep(load.size() * CharacterSeconds + 0.05);
-    device.write(LoadEndCommand());
-    device.sleep(3);
-    device.write(BootReadCommand());
-    if (!device.read(2, 1).contains(BootLoaderReady)) {
-        std::printf("the raw client heard no \"go\"\n");
-        return;
-    }
-    int matched = 0;
-    for (qint32 word : words) {
-        device.write(BootReadCommand());
-        const QByteArray answer = device.read(3, 1);
-        if (answer.size() == 3 &&
-            ((quint8(answer[0]) << 16) | (quint8(answer[1]) << 8) | quint8(answer[2])) == word)
-            ++matched;
-    }
-    if (matched != words.size())
-        std::printf("the raw client read back %d of %d words right\n", matched, int(words.size()));
+    if (!RawClient::loadAndVerify(ports.devicePath("module"), words))
+        std::printf("the raw client's load and verify failed\n");
     BenchExchanges::report("raw client (no tool): verify, per word", verifyFigures(modsim), 9,
                            CharacterSeconds, 1.05);
 }

@@ -8,7 +8,11 @@
 //    word (floor 5.73 ms; goal <= 1.03).
 // Each figure comes from the simulator's log: the time from one frame's start to the
 // next, and the turnaround from the last answer byte in to the next frame's first byte
-// out, as a median and a 99th percentile.
+// out, as a median and a 99th percentile. Beside them, the same exchanges by a raw client
+// (plain reads and writes, no window, no event loop): the machine's own share at the time,
+// which no tool can go below.
+//
+//   windows_bench [tessel] [ostrel] [raw]   (all when none is named)
 #include "exchanges.h"
 #include "form1.h"
 #include "frames.h"
@@ -17,6 +21,7 @@
 #include "modsimprocess.h"
 #include "ostreltexts.h"
 #include "portmapfixture.h"
+#include "rawclient.h"
 #include "scripteddialogs.h"
 
 #include <QAction>
@@ -151,6 +156,44 @@ bool ostrelUpdate()
     return passed && verifyMet && loadRatio <= 1.03;
 }
 
+// The dump's reads and the verify's read-back by the raw client, against a module of
+// their own.
+bool rawExchanges()
+{
+    bool answered = true;
+    {
+        PortMapFixture ports;
+        const QString device = ports.devicePath(QStringLiteral("COM1"));
+        ModsimProcess modsim;
+        if (!modsim.start(device, {QStringLiteral("--paced")}))
+            return false;
+        answered = RawClient::dump(device, 310);
+        BenchExchanges::report(
+            "raw client (no tool): dump, per read",
+            BenchExchanges::exchangeFigures(modsim.readLog(), "*R", CharacterSeconds), 10,
+            CharacterSeconds, 1.03);
+    }
+    PortMapFixture ports;
+    const QString device = ports.devicePath(QStringLiteral("COM1"));
+    ModsimProcess modsim;
+    if (!modsim.start(device, {QStringLiteral("--paced")}))
+        return false;
+    answered = RawClient::loadAndVerify(device, randomWords(2000)) && answered;
+    const QList<ModsimProcess::LogEntry> log = modsim.readLog();
+    double lastLoadEnd = 0;
+    for (const ModsimProcess::LogEntry &entry : log) {
+        if (entry.dir == ModsimProcess::LogEntry::Frame && entry.frame == LoadEndCommand())
+            lastLoadEnd = entry.time;
+    }
+    BenchExchanges::report(
+        "raw client (no tool): verify, per word",
+        BenchExchanges::exchangeFigures(log, BootReadCommand(), CharacterSeconds, lastLoadEnd), 9,
+        CharacterSeconds, 1.05);
+    if (!answered)
+        std::printf("the raw client missed answers\n");
+    return answered;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -164,6 +207,9 @@ int main(int argc, char *argv[])
         g_allMet = tesselDump() && g_allMet;
     if (wanted.isEmpty() || wanted.contains(QStringLiteral("ostrel")))
         g_allMet = ostrelUpdate() && g_allMet;
+    // A reference, not a goal of the tools: its misses do not fail the run.
+    if (wanted.isEmpty() || wanted.contains(QStringLiteral("raw")))
+        rawExchanges();
     BenchExchanges::printLoad();
     return g_allMet ? 0 : 1;
 }
