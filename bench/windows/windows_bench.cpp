@@ -13,16 +13,16 @@
 // which no tool can go below.
 //
 //   windows_bench [tessel] [ostrel] [raw]   (all when none is named)
-#include "exchanges.h"
-#include "form1.h"
-#include "frames.h"
-#include "mainsub.h"
-#include "mainwindow.h"
-#include "modsimprocess.h"
-#include "ostreltexts.h"
-#include "portmapfixture.h"
-#include "rawclient.h"
-#include "scripteddialogs.h"
+#include "bench/common/exchanges.h"
+#include "ostrel/gui/form1.h"
+#include "link/frames.h"
+#include "ostrel/core/mainsub.h"
+#include "tessel/gui/mainwindow.h"
+#include "tests/support/modsimprocess.h"
+#include "ostrel/core/ostreltexts.h"
+#include "tests/support/portmapfixture.h"
+#include "bench/common/rawclient.h"
+#include "tests/support/scripteddialogs.h"
 
 #include <QAction>
 #include <QApplication>
