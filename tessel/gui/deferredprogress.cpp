@@ -41,5 +41,10 @@ void DeferredProgress::show()
     m_showQueued = false;
     m_showLater.stop();
     m_lastShow.start();
+    // QProgressBar paints itself at once when its value changes; as an ordinary update,
+    // the bar is painted with whatever else of the window changed in this round (a dump's
+    // command box), in one paint of the window.
+    m_bar->setUpdatesEnabled(false);
     m_bar->setValue(m_value);
+    m_bar->setUpdatesEnabled(true);
 }
