@@ -12,6 +12,7 @@
 #include "bench/common/exchanges.h"
 #include "link/frames.h"
 #include "ostrel/core/mainsub.h"
+#include "tests/support/cputime.h"
 #include "tests/support/modsimprocess.h"
 #include "ostrel/core/ostreltexts.h"
 #include "tests/support/portmapfixture.h"
@@ -128,8 +129,11 @@ void benchLoadAndVerify(MainSub &mainSub, ImageTransfer &transfer, const QString
     }
     mainSub.state().UpdateImagePath = update;
     clock.restart();
+    const double cpuBefore = processCpuSeconds();
     const bool verified = transfer.VerifyImage();
+    const double cpuEach = (processCpuSeconds() - cpuBefore) / UpdateWords;
     report("verify 2000 words", seconds(clock), UpdateWords * 9 * CharacterSeconds, 1.05);
+    std::printf("    the tool's processor time: %.3f ms a word\n", cpuEach * 1e3);
     if (!verified)
         std::printf("verification FAILED\n");
     BenchExchanges::report("verify, per word", verifyFigures(modsim), 9, CharacterSeconds, 1.05);

@@ -13,16 +13,20 @@
 // which no tool can go below.
 //
 //   windows_bench [tessel] [ostrel] [raw]   (all when none is named)
+//   windows_bench tessel tessel-every-line  (the dump beside one whose command box shows
+//                                            every line at once, as it did before)
 #include "bench/common/exchanges.h"
-#include "ostrel/gui/form1.h"
+#include "bench/common/rawclient.h"
 #include "link/frames.h"
 #include "ostrel/core/mainsub.h"
-#include "tessel/gui/mainwindow.h"
-#include "tests/support/modsimprocess.h"
 #include "ostrel/core/ostreltexts.h"
+#include "ostrel/gui/form1.h"
+#include "tessel/gui/mainwindow.h"
+#include "tests/support/cputime.h"
+#include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
-#include "bench/common/rawclient.h"
 #include "tests/support/scripteddialogs.h"
+#include "windowhelpers/crlftextbox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +44,9 @@ namespace {
 constexpr double CharacterSeconds = 11 / 9600.0;
 bool g_allMet = true;
 
-bool tesselDump()
+// everyLine: the command box shows each line at the next round of events, as it did
+// before it took a dump's lines a few at a time (for comparison; no goal of its own).
+bool tesselDump(bool everyLine = false)
 {
     PortMapFixture ports;
     const QString device = ports.devicePath(QStringLiteral("COM1"));
@@ -54,18 +60,24 @@ bool tesselDump()
     MainWindow window(dialogs);
     window.load();
     window.show();
+    if (everyLine)
+        window.findChild<CrLfTextBox *>(QStringLiteral("Text1"))->setShowInterval(0);
     QApplication::processEvents();
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = processCpuSeconds();
     window.findChild<QAction *>(QStringLiteral("mnuReadReg"))->trigger();
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const double cpuEach = (processCpuSeconds() - cpuBefore) / 310;
     const int lines = int(window.commandText().count(QStringLiteral("\r\n")));
-    std::printf("tessel window, Read Module Registers: %.3f s, %d lines in the command box\n",
-                seconds, lines);
+    std::printf("tessel window, Read Module Registers: %.3f s, %d lines in the command box; "
+                "processor time %.3f ms a read (the window's threads included)\n",
+                seconds, lines, cpuEach * 1e3);
     const BenchExchanges::Figures figures =
         BenchExchanges::exchangeFigures(modsim.readLog(), "*R", CharacterSeconds);
-    return BenchExchanges::report("tessel window: dump, per read", figures, 10, CharacterSeconds,
-                                  1.03) &&
+    return BenchExchanges::report(everyLine ? "tessel window: dump, every line shown"
+                                            : "tessel window: dump, per read",
+                                  figures, 10, CharacterSeconds, 1.03) &&
            lines >= 310;
 }
 
@@ -207,6 +219,8 @@ int main(int argc, char *argv[])
         g_allMet = tesselDump() && g_allMet;
     if (wanted.isEmpty() || wanted.contains(QStringLiteral("ostrel")))
         g_allMet = ostrelUpdate() && g_allMet;
+    if (wanted.contains(QStringLiteral("tessel-every-line")))
+        tesselDump(true);
     // A reference, not a goal of the tools: its misses do not fail the run.
     if (wanted.isEmpty() || wanted.contains(QStringLiteral("raw")))
         rawExchanges();
