@@ -6,11 +6,12 @@
 # The kinds, from what a target links (directly or through the project's libraries):
 #   core         Qt Core                       widgets       Qt Widgets
 #   core_tests   Qt Core and GoogleTest        widget_tests  Qt Widgets and GoogleTest
-# Targets that link no Qt (the module simulator's model) and targets with compile options
+# Targets that link no Qt (the module simulator) and targets with compile options
 # of their own (the fuzz targets' -fsanitize=fuzzer) keep the plain build: a precompiled
 # header is only valid with the flags it was made with. Each owner links exactly the Qt
 # modules of its kind, so that its definitions are a subset of every user's (clang refuses
-# a header made with a definition the user lacks; extra definitions are fine).
+# a header made with a definition the unit lacks, GCC passes it over with a warning and
+# reads the headers themselves; extra definitions are fine for both).
 #
 # Only headers every target of the kind can find go in (Qt Core's, Widgets', GoogleTest's):
 # Qt Test and Qt Sql stay out, since not every test links them and Qt Test's header changes
