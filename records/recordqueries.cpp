@@ -1,5 +1,7 @@
 #include "recordqueries.h"
 
+#include "unitsummaries.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -134,6 +136,11 @@ bool RecordQueries::postgres() const
     return m_db.driverName() == QLatin1String("QPSQL");
 }
 
+UnitSummaries::Dialect RecordQueries::dialect() const
+{
+    return postgres() ? UnitSummaries::Dialect::Postgres : UnitSummaries::Dialect::Sqlite;
+}
+
 QString RecordQueries::time() const
 {
     return postgres() ? QStringLiteral("CAST(? AS timestamptz)") : QStringLiteral("?");
@@ -166,28 +173,20 @@ bool RecordQueries::run(const QString &sql, const QVariantList &values, QSqlQuer
 
 QString RecordQueries::dayKey() const
 {
-    return postgres() ? QStringLiteral("to_char(started_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD')")
-                      : QStringLiteral("substr(started_utc, 1, 10)");
+    return UnitSummaries::dayKey(dialect());
 }
 
 QString RecordQueries::testMark() const
 {
-    // A test's mark is its start, its id and P (passed) or F, so that the smallest and the
-    // largest mark of a unit end in the verdicts of its first and last test.
-    // On PostgreSQL the start is its microseconds since 1970 as 17 digits, in the same order
-    // as the time and several times cheaper to make than a formatted time (the double of
-    // date_part holds the microseconds of these years to well under half of one), and the
-    // marks are compared byte by byte (COLLATE "C"): the locale's rules are many times
-    // slower and change nothing for these texts.
-    if (postgres())
-        return QStringLiteral(
-            "(lpad(CAST(CAST(date_part('epoch', started_utc) * 1000000 AS bigint) AS text), 17,"
-            " '0') || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END) COLLATE \"C\"");
-    return QStringLiteral(
-        "(started_utc || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END)");
+    return UnitSummaries::testMark(dialect());
 }
 
 namespace {
+QString passedOf(const QString &mark)
+{
+    return QStringLiteral("CASE WHEN substr(%1, length(%1)) = 'P' THEN 1 ELSE 0 END").arg(mark);
+}
+
 // The counts of a key's units from their first and last marks. The tests without a serial
 // form one group per key that counts as runs only.
 const QString UnitCounts =
@@ -204,30 +203,91 @@ const QString PeriodTests =
                    " AND started_utc < %1");
 } // namespace
 
-QString RecordQueries::yieldSql(YieldBy by) const
+QString RecordQueries::keyOf(YieldBy by, const QString &prefix) const
 {
-    QString key;
     switch (by) {
     case YieldBy::Sku:
-        key = QStringLiteral("sku");
-        break;
+        return prefix + QStringLiteral("sku");
     case YieldBy::Station:
-        key = QStringLiteral("station");
-        break;
+        return prefix + QStringLiteral("station");
     case YieldBy::Day:
-        key = dayKey();
-        break;
+        return UnitSummaries::dayKey(dialect(), prefix);
     case YieldBy::Whole:
-        key = QStringLiteral("CAST('' AS text)");
         break;
     }
+    return QStringLiteral("CAST('' AS text)");
+}
+
+QString RecordQueries::yieldSql(YieldBy by) const
+{
+    if (summaries())
+        return summaryYieldSql(by);
     // One pass over the period's tests, grouped by unit, then by key.
     return QStringLiteral("WITH units AS ("
                           " SELECT %1 AS key, serial, COUNT(*) AS runs,"
                           " MIN(%2) AS first_mark, MAX(%2) AS last_mark"
                           " FROM records WHERE %3 GROUP BY 1, serial)"
                           " SELECT key, %4 FROM units GROUP BY key ORDER BY key")
-        .arg(key, testMark(), QString(PeriodTests).arg(time()), UnitCounts);
+        .arg(keyOf(by, {}), testMark(), QString(PeriodTests).arg(time()), UnitCounts);
+}
+
+QString RecordQueries::summaryYieldSql(YieldBy by) const
+{
+    QString grouped = UnitSummaries::ByAll;
+    if (by == YieldBy::Sku)
+        grouped = UnitSummaries::BySku;
+    else if (by == YieldBy::Station)
+        grouped = UnitSummaries::ByStation;
+    else if (by == YieldBy::Day)
+        grouped = UnitSummaries::ByDay;
+    const QString key = keyOf(by, QStringLiteral("r."));
+    const QString mark = UnitSummaries::testMark(dialect(), QStringLiteral("r."));
+    // The units with a test in the period: those whose tests all lie within it count as
+    // their summary says; those with tests on both sides of an edge (few: a unit retested
+    // around midnight, or weeks later) are worked out from their records in the period as
+    // the records' own query does; the tests without a serial count as runs.
+    return QStringLiteral(
+               "WITH touching AS (SELECT key, serial, first_started, last_started,"
+               " first_passed, last_passed, runs FROM unit_summaries WHERE grouped_by = '%1'"
+               " AND last_started >= %2 AND first_started < %2),"
+               " straddling AS (SELECT key, serial FROM touching"
+               " WHERE first_started < %2 OR last_started >= %2),"
+               " exact AS (SELECT s.key, COUNT(*) AS runs, MIN(%3) AS first_mark,"
+               " MAX(%3) AS last_mark FROM straddling s JOIN records r ON r.serial = s.serial"
+               " WHERE r.kind = 'test' AND r.outcome <> 'in progress' AND r.started_utc >= %2"
+               " AND r.started_utc < %2 AND %4 = s.key GROUP BY s.key, s.serial),"
+               " units AS (SELECT key, 1 AS unit, first_passed, last_passed, runs FROM touching"
+               " WHERE first_started >= %2 AND last_started < %2"
+               " UNION ALL SELECT key, 1, %5, %6, runs FROM exact"
+               " UNION ALL SELECT %4, 0, 0, 0, COUNT(*) FROM records r"
+               " WHERE r.kind = 'test' AND r.serial = '' AND r.outcome <> 'in progress'"
+               " AND r.started_utc >= %2 AND r.started_utc < %2 GROUP BY 1)"
+               " SELECT key, SUM(unit), SUM(first_passed), SUM(last_passed), SUM(runs)"
+               " FROM units GROUP BY key ORDER BY key")
+        .arg(grouped, time(), mark, key, passedOf(QStringLiteral("first_mark")),
+             passedOf(QStringLiteral("last_mark")));
+}
+
+QVariantList RecordQueries::yieldValues(const Period &period) const
+{
+    return periodValues(period, summaries() ? 5 : 1);
+}
+
+bool RecordQueries::summaries() const
+{
+    if (m_summaries)
+        return *m_summaries;
+    // An older records file (read as it is, never migrated by a reader) or a server whose
+    // tables an older sync made has no summaries yet, or this role may not read them: the
+    // figures then come from the records alone, the same but slower.
+    QSqlQuery query(m_db);
+    const bool asked = query.exec(
+        postgres() ? QStringLiteral("SELECT COALESCE(has_table_privilege("
+                                    "to_regclass('unit_summaries'), 'SELECT'), false)")
+                   : QStringLiteral("SELECT COUNT(*) > 0 FROM sqlite_schema"
+                                    " WHERE type = 'table' AND name = 'unit_summaries'"));
+    m_summaries = asked && query.next() && query.value(0).toBool();
+    return *m_summaries;
 }
 
 QString RecordQueries::overviewSql() const
@@ -252,9 +312,10 @@ QString RecordQueries::overviewSql() const
 bool RecordQueries::yieldOverview(const Period &period, YieldOverview *overview)
 {
     *overview = YieldOverview();
-    if (!postgres()) {
-        // SQLite has no grouping sets; sharing one materialised pass between four groupings
-        // measured twice as slow there as four passes over the covering index.
+    if (!postgres() || summaries()) {
+        // With the units' summaries each grouping reads its period's units from an index.
+        // Without them, SQLite has no grouping sets; sharing one materialised pass between
+        // four groupings measured twice as slow there as four passes over the covering index.
         QList<YieldRow> whole;
         if (!yield(YieldBy::Whole, period, &whole) ||
             !yield(YieldBy::Sku, period, &overview->bySku) ||
@@ -297,7 +358,7 @@ bool RecordQueries::yield(YieldBy by, const Period &period, QList<YieldRow> *row
 {
     rows->clear();
     QSqlQuery query(m_db);
-    if (!run(yieldSql(by), periodValues(period, 1), query))
+    if (!run(yieldSql(by), yieldValues(period), query))
         return false;
     while (query.next()) {
         YieldRow row;
@@ -455,11 +516,13 @@ RecordQueries::Lookup RecordQueries::record(const QString &id, Record *record)
 QList<RecordQueries::Statement> RecordQueries::statements(const Period &period) const
 {
     QList<Statement> list{
-        {QStringLiteral("yield by SKU"), yieldSql(YieldBy::Sku), periodValues(period, 1)},
-        {QStringLiteral("yield by station"), yieldSql(YieldBy::Station), periodValues(period, 1)},
-        {QStringLiteral("yield by day"), yieldSql(YieldBy::Day), periodValues(period, 1)},
+        {QStringLiteral("yield by SKU"), yieldSql(YieldBy::Sku), yieldValues(period)},
+        {QStringLiteral("yield by station"), yieldSql(YieldBy::Station), yieldValues(period)},
+        {QStringLiteral("yield by day"), yieldSql(YieldBy::Day), yieldValues(period)},
+        {QStringLiteral("yield of the whole period"), yieldSql(YieldBy::Whole),
+         yieldValues(period)},
     };
-    if (postgres())
+    if (postgres() && !summaries())
         list.append(
             {QStringLiteral("the overview's yields"), overviewSql(), periodValues(period, 1)});
     list.append({QStringLiteral("pareto"), paretoSql(), periodValues(period, 2)});

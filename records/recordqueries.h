@@ -1,6 +1,7 @@
 #pragma once
 
 #include "record.h"
+#include "unitsummaries.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -122,10 +123,16 @@ public:
 
 private:
     bool postgres() const;
+    UnitSummaries::Dialect dialect() const;
+    // Whether the database keeps the units' summaries and this role may read them.
+    bool summaries() const;
     QString time() const;
     QString dayKey() const;
     QString testMark() const;
+    QString keyOf(YieldBy by, const QString &prefix) const;
     QString yieldSql(YieldBy by) const;
+    QString summaryYieldSql(YieldBy by) const;
+    QVariantList yieldValues(const Period &period) const;
     QString overviewSql() const;
     QString paretoSql() const;
     QVariantList periodValues(const Period &period, int times) const;
@@ -133,6 +140,7 @@ private:
 
     QSqlDatabase m_db;
     QString m_error;
+    mutable std::optional<bool> m_summaries;
 };
 
 } // namespace Records

@@ -1,6 +1,7 @@
 #include "recordschema.h"
 
 #include "record.h"
+#include "unitsummaries.h"
 
 namespace Records {
 
@@ -126,7 +127,10 @@ QList<Migration> makeMigrations()
         QStringLiteral("CREATE INDEX phases_failed ON phases (record_id, name)"
                        " WHERE outcome = 'fail'"),
     };
-    return {{1, first}, {2, second}, {3, setAside}, {4, identity}, {5, dashboardIndexes}};
+    // Version 6: each unit's first and last test per SKU, station and day, kept by triggers,
+    // so that a period's yield reads its units rather than all its tests.
+    return {{1, first},    {2, second},           {3, setAside},
+            {4, identity}, {5, dashboardIndexes}, {6, UnitSummaries::fileStep()}};
 }
 } // namespace
 

@@ -120,6 +120,14 @@ bool runAll(QSqlDatabase db, const QStringList &statements)
     return true;
 }
 
+// Hides the units' summaries from the dashboard (it then reads as from an older file or
+// server), or brings them back.
+bool setSummariesAside(QSqlDatabase db, bool aside)
+{
+    return runAll(db, {aside ? QStringLiteral("ALTER TABLE unit_summaries RENAME TO aside")
+                             : QStringLiteral("ALTER TABLE aside RENAME TO unit_summaries")});
+}
+
 qint64 rssKiB(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -292,6 +300,22 @@ void benchSqlite(const QString &folder, qint64 startEpoch)
                 printPlans(db, false, all);
             }
         }
+        {
+            // The same records as an older file has them, without the units' summaries:
+            // the figures from the records alone, as before the summaries were kept.
+            RecordStore store;
+            store.open(path);
+            if (!setSummariesAside(store.database(), true))
+                return;
+            Serve alone;
+            if (!startServe(alone, {"--records", path}, config))
+                return;
+            measure("SQLite (records alone)", count, 100, alone.url, alone.process.processId(),
+                    firstDay(startEpoch));
+            stopServe(alone);
+            if (!setSummariesAside(store.database(), false))
+                return;
+        }
         Serve serve;
         if (!startServe(serve, {"--records", path}, config))
             return;
@@ -355,10 +379,20 @@ void benchPostgres(const QString &folder, qint64 startEpoch)
                                             count == total ? total : count, startEpoch)))
                     break;
             made = count;
-            runAll(db,
-                   {"VACUUM ANALYZE records", "VACUUM ANALYZE checks", "VACUUM ANALYZE phases"});
+            runAll(db, {"VACUUM ANALYZE records", "VACUUM ANALYZE checks", "VACUUM ANALYZE phases",
+                        "VACUUM ANALYZE unit_summaries"});
             std::printf("PostgreSQL: %lld records made in %.1f s\n", count,
                         clock.nsecsElapsed() / 1e9);
+            if (!setSummariesAside(db, true))
+                break;
+            Serve alone;
+            if (!startServe(alone, {}, config))
+                break;
+            measure("PostgreSQL (records alone)", count, 500, alone.url, alone.process.processId(),
+                    firstDay(startEpoch));
+            stopServe(alone);
+            if (!setSummariesAside(db, false))
+                break;
             Serve serve;
             if (!startServe(serve, {}, config))
                 break;

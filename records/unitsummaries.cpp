@@ -1,0 +1,168 @@
+#include "unitsummaries.h"
+
+namespace Records::UnitSummaries {
+
+const QString BySku = QStringLiteral("sku");
+const QString ByStation = QStringLiteral("station");
+const QString ByDay = QStringLiteral("day");
+const QString ByAll = QStringLiteral("all");
+
+QString testMark(Dialect dialect, const QString &prefix)
+{
+    // On PostgreSQL the start is its microseconds since 1970 as 17 digits, in the same order
+    // as the time and several times cheaper to make than a formatted time (the double of
+    // date_part holds the microseconds of these years to well under half of one), and the
+    // marks are compared byte by byte (COLLATE "C"): the locale's rules are many times
+    // slower and change nothing for these texts.
+    if (dialect == Dialect::Postgres)
+        return QStringLiteral(
+                   "(lpad(CAST(CAST(date_part('epoch', %1started_utc) * 1000000 AS bigint) AS"
+                   " text), 17, '0') || %1id || CASE WHEN %1verdict = 'pass' THEN 'P' ELSE 'F'"
+                   " END) COLLATE \"C\"")
+            .arg(prefix);
+    return QStringLiteral(
+               "(%1started_utc || %1id || CASE WHEN %1verdict = 'pass' THEN 'P' ELSE 'F' END)")
+        .arg(prefix);
+}
+
+QString dayKey(Dialect dialect, const QString &prefix)
+{
+    return dialect == Dialect::Postgres
+               ? QStringLiteral("to_char(%1started_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD')")
+                     .arg(prefix)
+               : QStringLiteral("substr(%1started_utc, 1, 10)").arg(prefix);
+}
+
+namespace {
+const QString Columns =
+    QStringLiteral("grouped_by, key, serial, first_started, last_started, first_mark, last_mark,"
+                   " first_passed, last_passed, runs");
+
+// The four groupings, as rows to join each test with.
+const QString Groupings = QStringLiteral("(SELECT 'sku' AS grouped_by UNION ALL SELECT 'station'"
+                                         " UNION ALL SELECT 'day' UNION ALL SELECT 'all') g");
+
+QString keyOf(Dialect dialect, const QString &prefix)
+{
+    return QStringLiteral("CASE g.grouped_by WHEN 'sku' THEN %1sku WHEN 'station' THEN %1station"
+                          " WHEN 'day' THEN %2 ELSE '' END")
+        .arg(prefix, dayKey(dialect, prefix));
+}
+
+QString passed(const QString &mark)
+{
+    return QStringLiteral("CASE WHEN substr(%1, length(%1)) = 'P' THEN 1 ELSE 0 END").arg(mark);
+}
+
+// The rows of the table for the finished tests with a serial in source (a table of records).
+QString summaryRows(Dialect dialect, const QString &source)
+{
+    return QStringLiteral(
+               "SELECT grouped_by, key, serial, first_started, last_started, first_mark,"
+               " last_mark, %1, %2, runs FROM (SELECT g.grouped_by, %3 AS key, t.serial,"
+               " MIN(t.started_utc) AS first_started, MAX(t.started_utc) AS last_started,"
+               " MIN(%4) AS first_mark, MAX(%4) AS last_mark, COUNT(*) AS runs"
+               " FROM %5 t CROSS JOIN %6"
+               " WHERE t.kind = 'test' AND t.outcome <> 'in progress' AND t.serial <> ''"
+               " GROUP BY 1, 2, 3) s")
+        .arg(passed(QStringLiteral("first_mark")), passed(QStringLiteral("last_mark")),
+             keyOf(dialect, QStringLiteral("t.")), testMark(dialect, QStringLiteral("t.")), source,
+             Groupings);
+}
+
+// The SET of an upsert: an earlier first test or a later last test replaces the row's.
+QString merged(const QString &row)
+{
+    return QStringLiteral("first_started = CASE WHEN excluded.first_started < %1first_started"
+                          " THEN excluded.first_started ELSE %1first_started END,"
+                          " last_started = CASE WHEN excluded.last_started > %1last_started"
+                          " THEN excluded.last_started ELSE %1last_started END,"
+                          " first_passed = CASE WHEN excluded.first_mark < %1first_mark"
+                          " THEN excluded.first_passed ELSE %1first_passed END,"
+                          " last_passed = CASE WHEN excluded.last_mark > %1last_mark"
+                          " THEN excluded.last_passed ELSE %1last_passed END,"
+                          " first_mark = CASE WHEN excluded.first_mark < %1first_mark"
+                          " THEN excluded.first_mark ELSE %1first_mark END,"
+                          " last_mark = CASE WHEN excluded.last_mark > %1last_mark"
+                          " THEN excluded.last_mark ELSE %1last_mark END,"
+                          " runs = %1runs + excluded.runs")
+        .arg(row);
+}
+} // namespace
+
+QStringList fileStep()
+{
+    // A test is summed once, when it is finished (a record is written "in progress" and its
+    // serial and SKU may still change until then); a finished record never changes again.
+    const QString upsert =
+        QStringLiteral(" BEGIN INSERT INTO unit_summaries (%1) SELECT g.grouped_by, %2,"
+                       " NEW.serial, NEW.started_utc, NEW.started_utc, %3, %3, %4, %4, 1"
+                       " FROM %5 WHERE true ON CONFLICT (grouped_by, key, serial) DO UPDATE"
+                       " SET %6; END")
+            .arg(Columns, keyOf(Dialect::Sqlite, QStringLiteral("NEW.")),
+                 testMark(Dialect::Sqlite, QStringLiteral("NEW.")),
+                 QStringLiteral("CASE WHEN NEW.verdict = 'pass' THEN 1 ELSE 0 END"), Groupings,
+                 merged(QString()));
+    const QString finishedTest =
+        QStringLiteral("NEW.outcome <> 'in progress' AND NEW.kind = 'test' AND NEW.serial <> ''");
+    return {
+        QStringLiteral("CREATE TABLE unit_summaries ("
+                       " grouped_by TEXT NOT NULL, key TEXT NOT NULL, serial TEXT NOT NULL,"
+                       " first_started TEXT NOT NULL, last_started TEXT NOT NULL,"
+                       " first_mark TEXT NOT NULL, last_mark TEXT NOT NULL,"
+                       " first_passed INTEGER NOT NULL, last_passed INTEGER NOT NULL,"
+                       " runs INTEGER NOT NULL,"
+                       " PRIMARY KEY (grouped_by, key, serial))"),
+        // A period's units from this index alone.
+        QStringLiteral("CREATE INDEX unit_summaries_period ON unit_summaries (grouped_by,"
+                       " last_started, first_started, key, serial, first_passed, last_passed,"
+                       " runs)"),
+        // Tests without a serial count as runs only; they are counted from the records.
+        QStringLiteral("CREATE INDEX records_serialless_tests ON records"
+                       " (started_utc, outcome, sku, station) WHERE kind = 'test' AND serial = ''"),
+        QStringLiteral("CREATE TRIGGER records_unit_summaries_finish AFTER UPDATE OF outcome"
+                       " ON records WHEN OLD.outcome = 'in progress' AND ") +
+            finishedTest + upsert,
+        QStringLiteral("CREATE TRIGGER records_unit_summaries_insert AFTER INSERT ON records"
+                       " WHEN ") +
+            finishedTest + upsert,
+        QStringLiteral("INSERT INTO unit_summaries (%1) %2")
+            .arg(Columns, summaryRows(Dialect::Sqlite, QStringLiteral("records"))),
+    };
+}
+
+QStringList serverStep()
+{
+    return {
+        QStringLiteral("CREATE TABLE unit_summaries ("
+                       " grouped_by text NOT NULL, key text NOT NULL, serial text NOT NULL,"
+                       " first_started timestamptz NOT NULL, last_started timestamptz NOT NULL,"
+                       " first_mark text COLLATE \"C\" NOT NULL,"
+                       " last_mark text COLLATE \"C\" NOT NULL,"
+                       " first_passed integer NOT NULL, last_passed integer NOT NULL,"
+                       " runs bigint NOT NULL,"
+                       " PRIMARY KEY (grouped_by, key, serial))"),
+        QStringLiteral("CREATE INDEX unit_summaries_period ON unit_summaries (grouped_by,"
+                       " last_started) INCLUDE (first_started, key, serial, first_passed,"
+                       " last_passed, runs)"),
+        QStringLiteral("CREATE INDEX records_serialless_tests ON records (started_utc)"
+                       " INCLUDE (outcome, sku, station) WHERE kind = 'test' AND serial = ''"),
+        // The records a statement inserted, summed in one go (a sync inserts them by the
+        // hundred). It runs with its owner's rights: a station that may only insert records
+        // still keeps the summaries.
+        QStringLiteral("CREATE FUNCTION unit_summaries_add() RETURNS trigger LANGUAGE plpgsql"
+                       " SECURITY DEFINER SET search_path FROM CURRENT AS $body$ BEGIN"
+                       " INSERT INTO unit_summaries AS u (%1) %2"
+                       " ON CONFLICT (grouped_by, key, serial) DO UPDATE SET %3;"
+                       " RETURN NULL; END $body$")
+            .arg(Columns, summaryRows(Dialect::Postgres, QStringLiteral("added")),
+                 merged(QStringLiteral("u."))),
+        QStringLiteral("CREATE TRIGGER records_unit_summaries AFTER INSERT ON records"
+                       " REFERENCING NEW TABLE AS added FOR EACH STATEMENT"
+                       " EXECUTE PROCEDURE unit_summaries_add()"),
+        QStringLiteral("INSERT INTO unit_summaries (%1) %2")
+            .arg(Columns, summaryRows(Dialect::Postgres, QStringLiteral("records"))),
+    };
+}
+
+} // namespace Records::UnitSummaries
