@@ -218,11 +218,12 @@ QString RecordQueries::keyOf(YieldBy by, const QString &prefix) const
     return QStringLiteral("CAST('' AS text)");
 }
 
-QString RecordQueries::yieldSql(YieldBy by) const
+QString RecordQueries::yieldSql(YieldBy by, const Period &period, QVariantList *values) const
 {
     if (summaries())
-        return summaryYieldSql(by);
+        return withPeriod(summaryYieldSql(by), period, values);
     // One pass over the period's tests, grouped by unit, then by key.
+    *values = periodValues(period, 1);
     return QStringLiteral("WITH units AS ("
                           " SELECT %1 AS key, serial, COUNT(*) AS runs,"
                           " MIN(%2) AS first_mark, MAX(%2) AS last_mark"
@@ -242,35 +243,44 @@ QString RecordQueries::summaryYieldSql(YieldBy by) const
         grouped = UnitSummaries::ByDay;
     const QString key = keyOf(by, QStringLiteral("r."));
     const QString mark = UnitSummaries::testMark(dialect(), QStringLiteral("r."));
-    // The units with a test in the period: those whose tests all lie within it count as
-    // their summary says; those with tests on both sides of an edge (few: a unit retested
-    // around midnight, or weeks later) are worked out from their records in the period as
-    // the records' own query does; the tests without a serial count as runs.
+    // The units with a test in the period ({S} to {U}): those whose tests all lie within it
+    // count as their summaries say, summed straight from the index; those with tests on both
+    // sides of an edge (few: a unit retested around midnight, or weeks later) are worked out
+    // from their records in the period as the records' own query does, each looked up by
+    // its serial (CROSS JOIN keeps them the outer loop on SQLite); the tests without a
+    // serial count as runs.
     return QStringLiteral(
-               "WITH touching AS (SELECT key, serial, first_started, last_started,"
-               " first_passed, last_passed, runs FROM unit_summaries WHERE grouped_by = '%1'"
-               " AND last_started >= %2 AND first_started < %2),"
-               " straddling AS (SELECT key, serial FROM touching"
-               " WHERE first_started < %2 OR last_started >= %2),"
-               " exact AS (SELECT s.key, COUNT(*) AS runs, MIN(%3) AS first_mark,"
-               " MAX(%3) AS last_mark FROM straddling s JOIN records r ON r.serial = s.serial"
-               " WHERE r.kind = 'test' AND r.outcome <> 'in progress' AND r.started_utc >= %2"
-               " AND r.started_utc < %2 AND %4 = s.key GROUP BY s.key, s.serial),"
-               " units AS (SELECT key, 1 AS unit, first_passed, last_passed, runs FROM touching"
-               " WHERE first_started >= %2 AND last_started < %2"
-               " UNION ALL SELECT key, 1, %5, %6, runs FROM exact"
-               " UNION ALL SELECT %4, 0, 0, 0, COUNT(*) FROM records r"
-               " WHERE r.kind = 'test' AND r.serial = '' AND r.outcome <> 'in progress'"
-               " AND r.started_utc >= %2 AND r.started_utc < %2 GROUP BY 1)"
-               " SELECT key, SUM(unit), SUM(first_passed), SUM(last_passed), SUM(runs)"
-               " FROM units GROUP BY key ORDER BY key")
-        .arg(grouped, time(), mark, key, passedOf(QStringLiteral("first_mark")),
-             passedOf(QStringLiteral("last_mark")));
+               "SELECT key, SUM(units), SUM(first_passed), SUM(last_passed), SUM(runs) FROM ("
+               "SELECT key, COUNT(*) AS units, SUM(first_passed) AS first_passed,"
+               " SUM(last_passed) AS last_passed, SUM(runs) AS runs FROM unit_summaries"
+               " WHERE grouped_by = '%1' AND last_started >= {S} AND last_started < {U}"
+               " AND first_started >= {S} GROUP BY key"
+               " UNION ALL SELECT key, COUNT(*), SUM(%2), SUM(%3), SUM(runs) FROM ("
+               "SELECT s.key, COUNT(*) AS runs, MIN(%4) AS first_mark, MAX(%4) AS last_mark"
+               " FROM (SELECT key, serial FROM unit_summaries WHERE grouped_by = '%1'"
+               " AND last_started >= {S} AND first_started < {U}"
+               " AND (first_started < {S} OR last_started >= {U})) s CROSS JOIN records r"
+               " WHERE r.serial = s.serial AND r.kind = 'test' AND r.outcome <> 'in progress'"
+               " AND r.started_utc >= {S} AND r.started_utc < {U} AND %5 = s.key"
+               " GROUP BY s.key, s.serial) straddling GROUP BY key"
+               " UNION ALL SELECT %5, 0, 0, 0, COUNT(*) FROM records r"
+               " WHERE r.serial = '' AND r.kind = 'test' AND r.outcome <> 'in progress'"
+               " AND r.started_utc >= {S} AND r.started_utc < {U} GROUP BY 1) parts"
+               " GROUP BY key ORDER BY key")
+        .arg(grouped, passedOf(QStringLiteral("first_mark")), passedOf(QStringLiteral("last_mark")),
+             mark, key);
 }
 
-QVariantList RecordQueries::yieldValues(const Period &period) const
+QString RecordQueries::withPeriod(QString sql, const Period &period, QVariantList *values) const
 {
-    return periodValues(period, summaries() ? 5 : 1);
+    values->clear();
+    const QString since = utcText(period.since), until = utcText(period.until);
+    for (qsizetype at = sql.indexOf(u'{'); at >= 0; at = sql.indexOf(u'{', at)) {
+        const bool isSince = sql.mid(at, 3) == QLatin1String("{S}");
+        values->append(isSince ? since : until);
+        sql.replace(at, 3, time());
+    }
+    return sql;
 }
 
 bool RecordQueries::summaries() const
@@ -358,7 +368,9 @@ bool RecordQueries::yield(YieldBy by, const Period &period, QList<YieldRow> *row
 {
     rows->clear();
     QSqlQuery query(m_db);
-    if (!run(yieldSql(by), yieldValues(period), query))
+    QVariantList values;
+    const QString sql = yieldSql(by, period, &values);
+    if (!run(sql, values, query))
         return false;
     while (query.next()) {
         YieldRow row;
@@ -515,13 +527,15 @@ RecordQueries::Lookup RecordQueries::record(const QString &id, Record *record)
 
 QList<RecordQueries::Statement> RecordQueries::statements(const Period &period) const
 {
-    QList<Statement> list{
-        {QStringLiteral("yield by SKU"), yieldSql(YieldBy::Sku), yieldValues(period)},
-        {QStringLiteral("yield by station"), yieldSql(YieldBy::Station), yieldValues(period)},
-        {QStringLiteral("yield by day"), yieldSql(YieldBy::Day), yieldValues(period)},
-        {QStringLiteral("yield of the whole period"), yieldSql(YieldBy::Whole),
-         yieldValues(period)},
-    };
+    QList<Statement> list;
+    for (const auto &[name, by] :
+         {std::pair{"yield by SKU", YieldBy::Sku}, std::pair{"yield by station", YieldBy::Station},
+          std::pair{"yield by day", YieldBy::Day},
+          std::pair{"yield of the whole period", YieldBy::Whole}}) {
+        Statement statement{QLatin1String(name), {}, {}};
+        statement.sql = yieldSql(by, period, &statement.values);
+        list.append(statement);
+    }
     if (postgres() && !summaries())
         list.append(
             {QStringLiteral("the overview's yields"), overviewSql(), periodValues(period, 1)});

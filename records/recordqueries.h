@@ -130,9 +130,10 @@ private:
     QString dayKey() const;
     QString testMark() const;
     QString keyOf(YieldBy by, const QString &prefix) const;
-    QString yieldSql(YieldBy by) const;
+    QString yieldSql(YieldBy by, const Period &period, QVariantList *values) const;
     QString summaryYieldSql(YieldBy by) const;
-    QVariantList yieldValues(const Period &period) const;
+    // The text with the period's edges ({S}, {U}) as parameters, their values in order.
+    QString withPeriod(QString sql, const Period &period, QVariantList *values) const;
     QString overviewSql() const;
     QString paretoSql() const;
     QVariantList periodValues(const Period &period, int times) const;

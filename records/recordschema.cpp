@@ -128,9 +128,13 @@ QList<Migration> makeMigrations()
                        " WHERE outcome = 'fail'"),
     };
     // Version 6: each unit's first and last test per SKU, station and day, kept by triggers,
-    // so that a period's yield reads its units rather than all its tests.
+    // so that a period's yield reads its units rather than all its tests; and the Pareto's
+    // period as the ids of its records from an index alone.
+    const QStringList unitSummaries =
+        UnitSummaries::fileStep() +
+        QStringList{QStringLiteral("CREATE INDEX records_period ON records (started_utc, id)")};
     return {{1, first},    {2, second},           {3, setAside},
-            {4, identity}, {5, dashboardIndexes}, {6, UnitSummaries::fileStep()}};
+            {4, identity}, {5, dashboardIndexes}, {6, unitSummaries}};
 }
 } // namespace
 

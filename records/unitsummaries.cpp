@@ -97,7 +97,7 @@ QStringList fileStep()
     const QString upsert =
         QStringLiteral(" BEGIN INSERT INTO unit_summaries (%1) SELECT g.grouped_by, %2,"
                        " NEW.serial, NEW.started_utc, NEW.started_utc, %3, %3, %4, %4, 1"
-                       " FROM %5 WHERE true ON CONFLICT (grouped_by, key, serial) DO UPDATE"
+                       " FROM %5 WHERE true ON CONFLICT (serial, grouped_by, key) DO UPDATE"
                        " SET %6; END")
             .arg(Columns, keyOf(Dialect::Sqlite, QStringLiteral("NEW.")),
                  testMark(Dialect::Sqlite, QStringLiteral("NEW.")),
@@ -112,14 +112,12 @@ QStringList fileStep()
                        " first_mark TEXT NOT NULL, last_mark TEXT NOT NULL,"
                        " first_passed INTEGER NOT NULL, last_passed INTEGER NOT NULL,"
                        " runs INTEGER NOT NULL,"
-                       " PRIMARY KEY (grouped_by, key, serial))"),
-        // A period's units from this index alone.
+                       " PRIMARY KEY (serial, grouped_by, key))"),
+        // A period's units from this index alone. (The key begins with the serial so that no
+        // plan reads a whole grouping in key order instead.)
         QStringLiteral("CREATE INDEX unit_summaries_period ON unit_summaries (grouped_by,"
                        " last_started, first_started, key, serial, first_passed, last_passed,"
                        " runs)"),
-        // Tests without a serial count as runs only; they are counted from the records.
-        QStringLiteral("CREATE INDEX records_serialless_tests ON records"
-                       " (started_utc, outcome, sku, station) WHERE kind = 'test' AND serial = ''"),
         QStringLiteral("CREATE TRIGGER records_unit_summaries_finish AFTER UPDATE OF outcome"
                        " ON records WHEN OLD.outcome = 'in progress' AND ") +
             finishedTest + upsert,
@@ -141,19 +139,18 @@ QStringList serverStep()
                        " last_mark text COLLATE \"C\" NOT NULL,"
                        " first_passed integer NOT NULL, last_passed integer NOT NULL,"
                        " runs bigint NOT NULL,"
-                       " PRIMARY KEY (grouped_by, key, serial))"),
+                       " PRIMARY KEY (serial, grouped_by, key))"),
         QStringLiteral("CREATE INDEX unit_summaries_period ON unit_summaries (grouped_by,"
                        " last_started) INCLUDE (first_started, key, serial, first_passed,"
                        " last_passed, runs)"),
-        QStringLiteral("CREATE INDEX records_serialless_tests ON records (started_utc)"
-                       " INCLUDE (outcome, sku, station) WHERE kind = 'test' AND serial = ''"),
         // The records a statement inserted, summed in one go (a sync inserts them by the
-        // hundred). It runs with its owner's rights: a station that may only insert records
-        // still keeps the summaries.
+        // hundred); the rows are taken in the order of their key, so that two stations'
+        // syncs wait for each other rather than deadlock. It runs with its owner's rights: a
+        // station that may only insert records still keeps the summaries.
         QStringLiteral("CREATE FUNCTION unit_summaries_add() RETURNS trigger LANGUAGE plpgsql"
                        " SECURITY DEFINER SET search_path FROM CURRENT AS $body$ BEGIN"
-                       " INSERT INTO unit_summaries AS u (%1) %2"
-                       " ON CONFLICT (grouped_by, key, serial) DO UPDATE SET %3;"
+                       " INSERT INTO unit_summaries AS u (%1) %2 ORDER BY serial, grouped_by, key"
+                       " ON CONFLICT (serial, grouped_by, key) DO UPDATE SET %3;"
                        " RETURN NULL; END $body$")
             .arg(Columns, summaryRows(Dialect::Postgres, QStringLiteral("added")),
                  merged(QStringLiteral("u."))),

@@ -81,7 +81,7 @@ TEST(UnitSummaries, GiveTheRecordsOwnFiguresForPeriodsThatCutThroughUnits)
              })
             ASSERT_NO_FATAL_FAILURE(write(store, test));
         for (const char *sql :
-             {"DROP TABLE unit_summaries", "DROP INDEX records_serialless_tests",
+             {"DROP TABLE unit_summaries", "DROP INDEX records_period",
               "DROP TRIGGER records_unit_summaries_finish",
               "DROP TRIGGER records_unit_summaries_insert", "PRAGMA user_version = 5"})
             ASSERT_NO_FATAL_FAILURE(exec(store.database(), sql));
