@@ -1,6 +1,6 @@
-#include "recordqueries.h"
+#include "records/recordqueries.h"
 
-#include "unitsummaries.h"
+#include "records/unitsummaries.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "record.h"
-#include "unitsummaries.h"
+#include "records/record.h"
+#include "records/unitsummaries.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
-#include "recordschema.h"
+#include "records/recordschema.h"
 
-#include "record.h"
-#include "unitsummaries.h"
+#include "records/record.h"
+#include "records/unitsummaries.h"
 
 namespace Records {
 

@@ -1,7 +1,7 @@
-#include "recorduploader.h"
+#include "records/recorduploader.h"
 
-#include "recordqueries.h"
-#include "unitsummaries.h"
+#include "records/recordqueries.h"
+#include "records/unitsummaries.h"
 
 #include <QSet>
 #include <QSqlDatabase>

@@ -1,4 +1,4 @@
-#include "unitsummaries.h"
+#include "records/unitsummaries.h"
 
 namespace Records::UnitSummaries {
 

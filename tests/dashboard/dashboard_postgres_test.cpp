@@ -1,4 +1,4 @@
-#include "dashboardsupport.h"
+#include "tests/dashboard/dashboardsupport.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -199,8 +199,9 @@ TEST_F(DashboardTest, OlderServerGetsUnitSummariesFromItsOwnersSync)
     const QDate today = QDateTime::currentDateTimeUtc().date();
     for (const char *by : {"sku", "station", "day"}) {
         for (int days : {1, 2}) {
-            const QString resource = QStringLiteral("api/yield?by=%1&since=%2")
-                                         .arg(by, today.addDays(1 - days).toString(Qt::ISODate));
+            const QString resource =
+                QStringLiteral("api/yield?by=%1&since=%2")
+                    .arg(QLatin1String(by), today.addDays(1 - days).toString(Qt::ISODate));
             SCOPED_TRACE(resource.toStdString());
             const HttpAnswer withSummaries = httpRequest("GET", summarisedUrl + resource);
             ASSERT_EQ(withSummaries.status, 200) << withSummaries.body.toStdString();

@@ -1,7 +1,7 @@
-#include "recordqueries.h"
-#include "recordsfixture.h"
-#include "recordsource.h"
-#include "recordstore.h"
+#include "records/recordqueries.h"
+#include "records/recordsource.h"
+#include "records/recordstore.h"
+#include "tests/records/recordsfixture.h"
 
 #include <QFile>
 #include <QSqlError>

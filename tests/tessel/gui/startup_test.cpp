@@ -1,8 +1,8 @@
-#include "crlftextbox.h"
-#include "modsimprocess.h"
-#include "splashwindow.h"
-#include "startup.h"
-#include "windowfixture.h"
+#include "windowhelpers/crlftextbox.h"
+#include "tests/support/modsimprocess.h"
+#include "tessel/gui/splashwindow.h"
+#include "tessel/gui/splashstartup.h"
+#include "tests/tessel/gui/windowfixture.h"
 
 #include <QApplication>
 #include <QLabel>
