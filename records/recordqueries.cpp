@@ -221,7 +221,9 @@ QString RecordQueries::keyOf(YieldBy by, const QString &prefix) const
 QString RecordQueries::yieldSql(YieldBy by, const Period &period, QVariantList *values) const
 {
     if (summaries())
-        return withPeriod(summaryYieldSql(by), period, values);
+        return withPeriod(summaryYieldSql(by, period.since.toUTC().time() == QTime(0, 0) &&
+                                                  period.until.toUTC().time() == QTime(0, 0)),
+                          period, values);
     // One pass over the period's tests, grouped by unit, then by key.
     *values = periodValues(period, 1);
     return QStringLiteral("WITH units AS ("
@@ -232,7 +234,7 @@ QString RecordQueries::yieldSql(YieldBy by, const Period &period, QVariantList *
         .arg(keyOf(by, {}), testMark(), QString(PeriodTests).arg(time()), UnitCounts);
 }
 
-QString RecordQueries::summaryYieldSql(YieldBy by) const
+QString RecordQueries::summaryYieldSql(YieldBy by, bool wholeDays) const
 {
     QString grouped = UnitSummaries::ByAll;
     if (by == YieldBy::Sku)
@@ -258,7 +260,7 @@ QString RecordQueries::summaryYieldSql(YieldBy by) const
                " UNION ALL SELECT key, COUNT(*), SUM(%2), SUM(%3), SUM(runs) FROM ("
                "SELECT s.key, COUNT(*) AS runs, MIN(%4) AS first_mark, MAX(%4) AS last_mark"
                " FROM (SELECT key, serial FROM unit_summaries WHERE grouped_by = '%1'"
-               " AND last_started >= {S} AND first_started < {U}"
+               " AND last_started >= {S} AND first_started < {U}%6"
                " AND (first_started < {S} OR last_started >= {U})) s CROSS JOIN records r"
                " WHERE r.serial = s.serial AND r.kind = 'test' AND r.outcome <> 'in progress'"
                " AND r.started_utc >= {S} AND r.started_utc < {U} AND %5 = s.key"
@@ -268,7 +270,10 @@ QString RecordQueries::summaryYieldSql(YieldBy by) const
                " AND r.started_utc >= {S} AND r.started_utc < {U} GROUP BY 1) parts"
                " GROUP BY key ORDER BY key")
         .arg(grouped, passedOf(QStringLiteral("first_mark")), passedOf(QStringLiteral("last_mark")),
-             mark, key);
+             mark, key,
+             // A period of whole UTC days (as they all are) can cut only units tested on
+             // several days, which an index of their own holds.
+             wholeDays ? QStringLiteral(" AND multi_day = 1") : QString());
 }
 
 QString RecordQueries::withPeriod(QString sql, const Period &period, QVariantList *values) const
@@ -293,9 +298,11 @@ bool RecordQueries::summaries() const
     QSqlQuery query(m_db);
     const bool asked = query.exec(
         postgres() ? QStringLiteral("SELECT COALESCE(has_table_privilege("
-                                    "to_regclass('unit_summaries'), 'SELECT'), false)")
-                   : QStringLiteral("SELECT COUNT(*) > 0 FROM sqlite_schema"
-                                    " WHERE type = 'table' AND name = 'unit_summaries'"));
+                                    "to_regclass('unit_summaries'), 'SELECT') AND"
+                                    " has_table_privilege(to_regclass('failures'), 'SELECT'),"
+                                    " false)")
+                   : QStringLiteral("SELECT COUNT(*) = 2 FROM sqlite_schema WHERE type = 'table'"
+                                    " AND name IN ('unit_summaries', 'failures')"));
     m_summaries = asked && query.next() && query.value(0).toBool();
     return *m_summaries;
 }
@@ -386,6 +393,12 @@ bool RecordQueries::yield(YieldBy by, const Period &period, QList<YieldRow> *row
 
 QString RecordQueries::paretoSql() const
 {
+    if (summaries())
+        return QStringLiteral("SELECT kind, context, address, phase, COUNT(*) AS failures"
+                              " FROM failures WHERE started_utc >= %1 AND started_utc < %1"
+                              " GROUP BY kind, context, address, phase"
+                              " ORDER BY failures DESC, kind, context, address, phase")
+            .arg(time());
     return QStringLiteral(
                "SELECT 'check' AS kind, c.context, c.address, '' AS phase, COUNT(*) AS failures"
                " FROM records r JOIN checks c ON c.record_id = r.id"
@@ -404,7 +417,7 @@ bool RecordQueries::pareto(const Period &period, QList<ParetoRow> *rows)
 {
     rows->clear();
     QSqlQuery query(m_db);
-    if (!run(paretoSql(), periodValues(period, 2), query))
+    if (!run(paretoSql(), periodValues(period, summaries() ? 1 : 2), query))
         return false;
     while (query.next()) {
         ParetoRow row;
@@ -539,7 +552,7 @@ QList<RecordQueries::Statement> RecordQueries::statements(const Period &period) 
     if (postgres() && !summaries())
         list.append(
             {QStringLiteral("the overview's yields"), overviewSql(), periodValues(period, 1)});
-    list.append({QStringLiteral("pareto"), paretoSql(), periodValues(period, 2)});
+    list.append({QStringLiteral("pareto"), paretoSql(), periodValues(period, summaries() ? 1 : 2)});
     return list;
 }
 

@@ -124,14 +124,15 @@ public:
 private:
     bool postgres() const;
     UnitSummaries::Dialect dialect() const;
-    // Whether the database keeps the units' summaries and this role may read them.
+    // Whether the database keeps the units' summaries and the failures' list, and this role
+    // may read them.
     bool summaries() const;
     QString time() const;
     QString dayKey() const;
     QString testMark() const;
     QString keyOf(YieldBy by, const QString &prefix) const;
     QString yieldSql(YieldBy by, const Period &period, QVariantList *values) const;
-    QString summaryYieldSql(YieldBy by) const;
+    QString summaryYieldSql(YieldBy by, bool wholeDays) const;
     // The text with the period's edges ({S}, {U}) as parameters, their values in order.
     QString withPeriod(QString sql, const Period &period, QVariantList *values) const;
     QString overviewSql() const;

@@ -1,5 +1,6 @@
 #include "records/recordschema.h"
 
+#include "records/failurelist.h"
 #include "records/record.h"
 #include "records/unitsummaries.h"
 
@@ -128,11 +129,9 @@ QList<Migration> makeMigrations()
                        " WHERE outcome = 'fail'"),
     };
     // Version 6: each unit's first and last test per SKU, station and day, kept by triggers,
-    // so that a period's yield reads its units rather than all its tests; and the Pareto's
-    // period as the ids of its records from an index alone.
-    const QStringList unitSummaries =
-        UnitSummaries::fileStep() +
-        QStringList{QStringLiteral("CREATE INDEX records_period ON records (started_utc, id)")};
+    // so that a period's yield reads its units rather than all its tests; and the failed
+    // checks and phases listed with their record's start, for the Pareto of a period.
+    const QStringList unitSummaries = UnitSummaries::fileStep() + FailureList::fileStep();
     return {{1, first},    {2, second},           {3, setAside},
             {4, identity}, {5, dashboardIndexes}, {6, unitSummaries}};
 }

@@ -1,5 +1,6 @@
 #include "records/recorduploader.h"
 
+#include "records/failurelist.h"
 #include "records/recordqueries.h"
 #include "records/unitsummaries.h"
 
@@ -107,7 +108,7 @@ QStringList RecordUploader::serverSchema()
                               " ON records (station_identity, station, sequence)"),
            } +
            RecordQueries::serverIndexes() + // the figures of "holvar serve"
-           UnitSummaries::serverStep();
+           UnitSummaries::serverStep() + FailureList::serverStep();
 }
 
 bool RecordUploader::connectServer(QString *why)
@@ -241,7 +242,7 @@ void RecordUploader::ensureUnitSummaries(QStringList *warnings)
     QString why;
     if (!query.exec(QStringLiteral("SET LOCAL statement_timeout = '600s'")))
         why = serverError(query.lastError());
-    for (const QString &statement : UnitSummaries::serverStep()) {
+    for (const QString &statement : UnitSummaries::serverStep() + FailureList::serverStep()) {
         if (!why.isEmpty() || !query.exec(statement)) {
             if (why.isEmpty())
                 why = serverError(query.lastError());

@@ -36,7 +36,7 @@ QString dayKey(Dialect dialect, const QString &prefix)
 namespace {
 const QString Columns =
     QStringLiteral("grouped_by, key, serial, first_started, last_started, first_mark, last_mark,"
-                   " first_passed, last_passed, runs");
+                   " first_passed, last_passed, runs, multi_day");
 
 // The four groupings, as rows to join each test with.
 const QString Groupings = QStringLiteral("(SELECT 'sku' AS grouped_by UNION ALL SELECT 'station'"
@@ -49,6 +49,21 @@ QString keyOf(Dialect dialect, const QString &prefix)
         .arg(prefix, dayKey(dialect, prefix));
 }
 
+QString dayOf(Dialect dialect, const QString &time)
+{
+    return dialect == Dialect::Postgres
+               ? QStringLiteral("to_char((%1) AT TIME ZONE 'UTC', 'YYYY-MM-DD')").arg(time)
+               : QStringLiteral("substr(%1, 1, 10)").arg(time);
+}
+
+// Whether a unit's first and last test lie on different UTC days: only such a unit can
+// have tests on both sides of a period's edge (a period is whole days).
+QString multiDay(Dialect dialect, const QString &first, const QString &last)
+{
+    return QStringLiteral("CASE WHEN %1 <> %2 THEN 1 ELSE 0 END")
+        .arg(dayOf(dialect, first), dayOf(dialect, last));
+}
+
 QString passed(const QString &mark)
 {
     return QStringLiteral("CASE WHEN substr(%1, length(%1)) = 'P' THEN 1 ELSE 0 END").arg(mark);
@@ -59,7 +74,7 @@ QString summaryRows(Dialect dialect, const QString &source)
 {
     return QStringLiteral(
                "SELECT grouped_by, key, serial, first_started, last_started, first_mark,"
-               " last_mark, %1, %2, runs FROM (SELECT g.grouped_by, %3 AS key, t.serial,"
+               " last_mark, %1, %2, runs, %7 FROM (SELECT g.grouped_by, %3 AS key, t.serial,"
                " MIN(t.started_utc) AS first_started, MAX(t.started_utc) AS last_started,"
                " MIN(%4) AS first_mark, MAX(%4) AS last_mark, COUNT(*) AS runs"
                " FROM %5 t CROSS JOIN %6"
@@ -67,16 +82,20 @@ QString summaryRows(Dialect dialect, const QString &source)
                " GROUP BY 1, 2, 3) s")
         .arg(passed(QStringLiteral("first_mark")), passed(QStringLiteral("last_mark")),
              keyOf(dialect, QStringLiteral("t.")), testMark(dialect, QStringLiteral("t.")), source,
-             Groupings);
+             Groupings,
+             multiDay(dialect, QStringLiteral("first_started"), QStringLiteral("last_started")));
 }
 
 // The SET of an upsert: an earlier first test or a later last test replaces the row's.
-QString merged(const QString &row)
+QString merged(Dialect dialect, const QString &row)
 {
-    return QStringLiteral("first_started = CASE WHEN excluded.first_started < %1first_started"
-                          " THEN excluded.first_started ELSE %1first_started END,"
-                          " last_started = CASE WHEN excluded.last_started > %1last_started"
-                          " THEN excluded.last_started ELSE %1last_started END,"
+    const QString first = QStringLiteral("CASE WHEN excluded.first_started < %1first_started"
+                                         " THEN excluded.first_started ELSE %1first_started END")
+                              .arg(row);
+    const QString last = QStringLiteral("CASE WHEN excluded.last_started > %1last_started"
+                                        " THEN excluded.last_started ELSE %1last_started END")
+                             .arg(row);
+    return QStringLiteral("first_started = %2, last_started = %3,"
                           " first_passed = CASE WHEN excluded.first_mark < %1first_mark"
                           " THEN excluded.first_passed ELSE %1first_passed END,"
                           " last_passed = CASE WHEN excluded.last_mark > %1last_mark"
@@ -85,8 +104,8 @@ QString merged(const QString &row)
                           " THEN excluded.first_mark ELSE %1first_mark END,"
                           " last_mark = CASE WHEN excluded.last_mark > %1last_mark"
                           " THEN excluded.last_mark ELSE %1last_mark END,"
-                          " runs = %1runs + excluded.runs")
-        .arg(row);
+                          " runs = %1runs + excluded.runs, multi_day = %4")
+        .arg(row, first, last, multiDay(dialect, first, last));
 }
 } // namespace
 
@@ -96,13 +115,13 @@ QStringList fileStep()
     // serial and SKU may still change until then); a finished record never changes again.
     const QString upsert =
         QStringLiteral(" BEGIN INSERT INTO unit_summaries (%1) SELECT g.grouped_by, %2,"
-                       " NEW.serial, NEW.started_utc, NEW.started_utc, %3, %3, %4, %4, 1"
+                       " NEW.serial, NEW.started_utc, NEW.started_utc, %3, %3, %4, %4, 1, 0"
                        " FROM %5 WHERE true ON CONFLICT (serial, grouped_by, key) DO UPDATE"
                        " SET %6; END")
             .arg(Columns, keyOf(Dialect::Sqlite, QStringLiteral("NEW.")),
                  testMark(Dialect::Sqlite, QStringLiteral("NEW.")),
                  QStringLiteral("CASE WHEN NEW.verdict = 'pass' THEN 1 ELSE 0 END"), Groupings,
-                 merged(QString()));
+                 merged(Dialect::Sqlite, QString()));
     const QString finishedTest =
         QStringLiteral("NEW.outcome <> 'in progress' AND NEW.kind = 'test' AND NEW.serial <> ''");
     return {
@@ -111,13 +130,16 @@ QStringList fileStep()
                        " first_started TEXT NOT NULL, last_started TEXT NOT NULL,"
                        " first_mark TEXT NOT NULL, last_mark TEXT NOT NULL,"
                        " first_passed INTEGER NOT NULL, last_passed INTEGER NOT NULL,"
-                       " runs INTEGER NOT NULL,"
+                       " runs INTEGER NOT NULL, multi_day INTEGER NOT NULL,"
                        " PRIMARY KEY (serial, grouped_by, key))"),
         // A period's units from this index alone. (The key begins with the serial so that no
         // plan reads a whole grouping in key order instead.)
         QStringLiteral("CREATE INDEX unit_summaries_period ON unit_summaries (grouped_by,"
                        " last_started, first_started, key, serial, first_passed, last_passed,"
                        " runs)"),
+        // The units that may have tests on both sides of a period's edge.
+        QStringLiteral("CREATE INDEX unit_summaries_multi_day ON unit_summaries (grouped_by,"
+                       " last_started, first_started, key, serial) WHERE multi_day = 1"),
         QStringLiteral("CREATE TRIGGER records_unit_summaries_finish AFTER UPDATE OF outcome"
                        " ON records WHEN OLD.outcome = 'in progress' AND ") +
             finishedTest + upsert,
@@ -138,11 +160,16 @@ QStringList serverStep()
                        " first_mark text COLLATE \"C\" NOT NULL,"
                        " last_mark text COLLATE \"C\" NOT NULL,"
                        " first_passed integer NOT NULL, last_passed integer NOT NULL,"
-                       " runs bigint NOT NULL,"
+                       " runs bigint NOT NULL, multi_day integer NOT NULL,"
                        " PRIMARY KEY (serial, grouped_by, key))"),
         QStringLiteral("CREATE INDEX unit_summaries_period ON unit_summaries (grouped_by,"
                        " last_started) INCLUDE (first_started, key, serial, first_passed,"
                        " last_passed, runs)"),
+        QStringLiteral("CREATE INDEX unit_summaries_multi_day ON unit_summaries (grouped_by,"
+                       " last_started) INCLUDE (first_started, key, serial) WHERE multi_day = 1"),
+        // The tests without a serial, which count as runs only, from this index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS records_serialless ON records (started_utc)"
+                       " INCLUDE (kind, outcome, sku, station) WHERE serial = ''"),
         // The records a statement inserted, summed in one go (a sync inserts them by the
         // hundred); the rows are taken in the order of their key, so that two stations'
         // syncs wait for each other rather than deadlock. It runs with its owner's rights: a
@@ -153,7 +180,7 @@ QStringList serverStep()
                        " ON CONFLICT (serial, grouped_by, key) DO UPDATE SET %3;"
                        " RETURN NULL; END $body$")
             .arg(Columns, summaryRows(Dialect::Postgres, QStringLiteral("added")),
-                 merged(QStringLiteral("u."))),
+                 merged(Dialect::Postgres, QStringLiteral("u."))),
         QStringLiteral("CREATE TRIGGER records_unit_summaries AFTER INSERT ON records"
                        " REFERENCING NEW TABLE AS added FOR EACH STATEMENT"
                        " EXECUTE PROCEDURE unit_summaries_add()"),

@@ -167,7 +167,9 @@ TEST_F(DashboardTest, OlderServerGetsUnitSummariesFromItsOwnersSync)
     ASSERT_NO_FATAL_FAILURE(administer(
         host, database,
         {"DROP TRIGGER records_unit_summaries ON records", "DROP FUNCTION unit_summaries_add()",
-         "DROP TABLE unit_summaries",
+         "DROP TABLE unit_summaries", "DROP TRIGGER checks_failures ON checks",
+         "DROP TRIGGER phases_failures ON phases", "DROP FUNCTION failures_add_checks()",
+         "DROP FUNCTION failures_add_phases()", "DROP TABLE failures",
          "CREATE TEMP TABLE again AS SELECT * FROM records WHERE serial = 'SN-2'",
          "UPDATE again SET id = gen_random_uuid(), station = 'line2-other', sequence = sequence"
          " + 1000, started_utc = started_utc - interval '1 day', verdict = 'pass'",

@@ -42,6 +42,9 @@ void write(RecordStore &store, const UnitTest &test)
     record.station = test.station;
     record.sku = test.sku;
     record.verdict = test.verdict;
+    if (test.verdict == Verdict::Fail) // at one of two addresses
+        record.checks[1] = {"V",      "B4/00",  test.hour % 2 ? "01FF" : "0200",
+                            "000000", "000001", "fail"};
     Record begun = record;
     begun.outcome = Outcome::InProgress;
     ASSERT_TRUE(store.begin(&begun)) << store.error().toStdString();
@@ -58,6 +61,16 @@ QString figures(const QList<YieldRow> &rows)
                      .arg(row.firstPassed)
                      .arg(row.finalPassed)
                      .arg(row.runs);
+    return lines.join(u'\n');
+}
+
+QString paretoText(const QList<ParetoRow> &rows)
+{
+    QStringList lines;
+    for (const ParetoRow &row : rows)
+        lines << QStringLiteral("%1 %2 %3 %4 %5")
+                     .arg(paretoKindText(row.kind), row.context, row.address, row.phase)
+                     .arg(row.failures);
     return lines.join(u'\n');
 }
 
@@ -81,9 +94,10 @@ TEST(UnitSummaries, GiveTheRecordsOwnFiguresForPeriodsThatCutThroughUnits)
              })
             ASSERT_NO_FATAL_FAILURE(write(store, test));
         for (const char *sql :
-             {"DROP TABLE unit_summaries", "DROP INDEX records_period",
+             {"DROP TABLE unit_summaries", "DROP TABLE failures",
               "DROP TRIGGER records_unit_summaries_finish",
-              "DROP TRIGGER records_unit_summaries_insert", "PRAGMA user_version = 5"})
+              "DROP TRIGGER records_unit_summaries_insert", "DROP TRIGGER checks_failures",
+              "DROP TRIGGER phases_failures", "PRAGMA user_version = 5"})
             ASSERT_NO_FATAL_FAILURE(exec(store.database(), sql));
     }
     RecordStore store;
@@ -150,6 +164,11 @@ TEST(UnitSummaries, GiveTheRecordsOwnFiguresForPeriodsThatCutThroughUnits)
                 << fromRecords.error().toStdString();
             EXPECT_EQ(figures(summed), figures(counted));
         }
+        QList<ParetoRow> listed, matched;
+        ASSERT_TRUE(withSummaries.pareto(period, &listed)) << withSummaries.error().toStdString();
+        ASSERT_TRUE(fromRecords.pareto(period, &matched)) << fromRecords.error().toStdString();
+        EXPECT_EQ(paretoText(listed), paretoText(matched))
+            << "days " << p.firstDay << " to " << p.lastDay;
     }
     // And the figures themselves, for the first two days by station: on st1 SN-1 passed its
     // retest and SN-2 failed; on st2 SN-2 passed, SN-3's first of three tests passed and its
@@ -157,4 +176,9 @@ TEST(UnitSummaries, GiveTheRecordsOwnFiguresForPeriodsThatCutThroughUnits)
     QList<YieldRow> rows;
     ASSERT_TRUE(withSummaries.yield(YieldBy::Station, {Day1, Day1.addDays(2)}, &rows));
     EXPECT_EQ(figures(rows), "bench-7 1 0 0 1\nst1 2 0 1 4\nst2 3 2 1 6");
+    // The failed checks of those days (SN-1's, SN-2's, SN-3's last, the run's without a
+    // serial) and the update's failed verify, most first.
+    QList<ParetoRow> failures;
+    ASSERT_TRUE(withSummaries.pareto({Day1, Day1.addDays(2)}, &failures));
+    EXPECT_EQ(paretoText(failures), "check B4/00 01FF  3\ncheck B4/00 0200  2\nphase   verify 1");
 }
