@@ -295,8 +295,16 @@ void benchSqlite(const QString &folder, qint64 startEpoch)
             runAll(db, {"ANALYZE"});
             std::printf("SQLite: %lld records made in %.1f s\n", count, clock.nsecsElapsed() / 1e9);
             if (count == 100000) {
-                Period all{QDateTime::fromSecsSinceEpoch(startEpoch, Qt::UTC),
-                           QDateTime::currentDateTimeUtc().addDays(1)};
+                // The plans of the dashboard's own periods (whole UTC days): the default
+                // week, and all 60 days.
+                Period week, all;
+                QString why;
+                periodFromDays({}, {}, QDateTime::currentDateTimeUtc(), &week, &why);
+                periodFromDays(firstDay(startEpoch), {}, QDateTime::currentDateTimeUtc(), &all,
+                               &why);
+                std::printf("  the last 7 days:\n");
+                printPlans(db, false, week);
+                std::printf("  all 60 days:\n");
                 printPlans(db, false, all);
             }
         }
@@ -400,8 +408,9 @@ void benchPostgres(const QString &folder, qint64 startEpoch)
                     firstDay(startEpoch));
             stopServe(serve);
             if (count == total) {
-                Period week{QDateTime::currentDateTimeUtc().addDays(-7),
-                            QDateTime::currentDateTimeUtc().addDays(1)};
+                Period week; // the dashboard's default: the last 7 UTC days
+                QString why;
+                periodFromDays({}, {}, QDateTime::currentDateTimeUtc(), &week, &why);
                 printPlans(db, true, week);
             }
         }
