@@ -9,6 +9,7 @@
 #include "discovery.h"
 #include "exchanges.h"
 #include "frames.h"
+#include "imagefile.h"
 #include "mainsub.h"
 #include "modsimprocess.h"
 #include "ostreltexts.h"
@@ -112,9 +113,10 @@ void benchLoadAndVerify(MainSub &mainSub, ImageTransfer &transfer, const QString
     port.Output(ResetCommand());
     WaitSeconds(2, port.run());
 
+    const ImageFile image = ImageFile::read(update, ImageFile::Use::Verified);
     QElapsedTimer clock;
     clock.start();
-    transfer.LoadImageFile(update, OstrelText::UpdateLabel);
+    transfer.LoadImageFile(image, OstrelText::UpdateLabel);
     const double fixedWaits = 0.05 + 1.0; // after the last word, after the end frame
     const double loadFloor = (LoadBeginCommand().size() + UpdateWords * 5) * CharacterSeconds;
     report("load 2000 words, tool side", seconds(clock) - fixedWaits, loadFloor, 1.03);
@@ -125,7 +127,7 @@ void benchLoadAndVerify(MainSub &mainSub, ImageTransfer &transfer, const QString
     }
     mainSub.state().UpdateImagePath = update;
     clock.restart();
-    const bool verified = transfer.VerifyImage();
+    const bool verified = transfer.VerifyImage(image);
     report("verify 2000 words", seconds(clock), UpdateWords * 9 * CharacterSeconds, 1.05);
     if (!verified)
         std::printf("verification FAILED\n");
@@ -147,7 +149,7 @@ int main(int argc, char *argv[])
     QuietConsole console;
     const Cancellation run;
     MainSub mainSub(console, run);
-    ImageTransfer transfer(mainSub.port(), console, mainSub.state());
+    ImageTransfer transfer(mainSub.port(), console);
     mainSub.state().UsbPort = 1;
     mainSub.state().ZeroImagePath =
         writeImage(images, "usb_zero.enc", QList<qint32>(BlankingWords, 0));
@@ -168,7 +170,7 @@ int main(int argc, char *argv[])
     console.chosenImage = update;
     QElapsedTimer clock;
     clock.start();
-    mainSub.updateSequence().UpdateModule();
+    mainSub.updateSequence().UpdateModule(console);
     const double whole = seconds(clock);
     if (!console.messageText().contains(OstrelText::VerifyPassed)) {
         std::printf("the update did not pass:\n%s\n", qPrintable(console.messageText()));

@@ -188,7 +188,7 @@ void soakUpdates(PortMapFixture &ports, Tally &tally, QRandomGenerator &random)
             return;
         QElapsedTimer clock;
         clock.start();
-        tool.updateSequence().UpdateModule();
+        tool.updateSequence().UpdateModule(console);
         // Seven blanking checks, three resets and the loads: about 30 s at the most.
         tally.time(clock, 45.0, "an update");
         passed += console.messageText().contains("VERIFY PASSED");

@@ -1,14 +1,8 @@
 #include "findusbport.h"
 
 #include "discovery.h"
-#include "ostreltexts.h"
-#include "upgradeconsole.h"
 
-int FindUsbPort(SerialPort &port, UpgradeConsole &console)
+int FindUsbPort(SerialPort &port)
 {
-    const int found = discoverModule(port, HighestUsbPort, nullptr);
-    if (found != 0)
-        console.setSelectorText(OstrelText::UsbOnPort + OstrelText::PortItemPrefix +
-                                QString::number(found));
-    return found;
+    return discoverModule(port, HighestUsbPort, nullptr);
 }

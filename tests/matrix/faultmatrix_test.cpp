@@ -211,7 +211,7 @@ void FaultMatrixTest::runUpdateCell(const Cell &cell)
 
     QElapsedTimer clock;
     clock.start();
-    tool.updateSequence().UpdateModule();
+    tool.updateSequence().UpdateModule(console);
     expectReport(cell, console.messageText(), clock.elapsed() / 1000.0);
     EXPECT_FALSE(tool.port().PortOpen());
 
@@ -219,7 +219,7 @@ void FaultMatrixTest::runUpdateCell(const Cell &cell)
     modsim.stop();
     ModsimProcess healthy;
     ASSERT_TRUE(healthy.start(device));
-    tool.updateSequence().UpdateModule();
+    tool.updateSequence().UpdateModule(console);
     EXPECT_TRUE(console.messageText().contains("VERIFY PASSED"))
         << qPrintable(console.messageText());
     EXPECT_FALSE(tool.port().PortOpen());

@@ -36,7 +36,7 @@ protected:
         mainSub.state().UsbPort = qint16(m_com);
         mainSub.state().ZeroImagePath = QDir(m_folder).filePath("usb_zero.enc");
         mainSub.state().BurnImagePath = QDir(m_folder).filePath("usb_burn.enc");
-        mainSub.updateSequence().UpdateModule();
+        mainSub.updateSequence().UpdateModule(console);
         endedAtMs = clock->elapsed();
         log = console.messageText();
         portLeftOpen = mainSub.port().PortOpen();
