@@ -1,7 +1,7 @@
-#include "headlessworkbench.h"
+#include "holvar/headlessworkbench.h"
 
-#include "holvartexts.h"
-#include "texts.h"
+#include "holvar/holvartexts.h"
+#include "tessel/core/texts.h"
 
 HeadlessWorkbench::HeadlessWorkbench()
     : m_controller(Texts::ControllerStart), m_specialFunction(Texts::SpecialFunctionStart)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench.h"
+#include "tessel/core/workbench.h"
 
 #include <QString>
 #include <QStringList>

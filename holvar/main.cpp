@@ -1,8 +1,8 @@
-#include "commands.h"
-#include "holvartexts.h"
-#include "interruption.h"
-#include "recordscommand.h"
-#include "textoutput.h"
+#include "holvar/commands.h"
+#include "holvar/holvartexts.h"
+#include "holvar/interruption.h"
+#include "holvar/recordscommand.h"
+#include "holvar/textoutput.h"
 
 #include <QCoreApplication>
 #include <QMap>

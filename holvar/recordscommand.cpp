@@ -1,14 +1,14 @@
-#include "recordscommand.h"
+#include "holvar/recordscommand.h"
 
-#include "helptext.h"
-#include "holvartexts.h"
-#include "recordexport.h"
-#include "recordsettings.h"
-#include "recordsreport.h"
-#include "recordstexts.h"
-#include "recordstore.h"
-#include "recorduploader.h"
-#include "textoutput.h"
+#include "holvar/helptext.h"
+#include "holvar/holvartexts.h"
+#include "holvar/recordsreport.h"
+#include "holvar/textoutput.h"
+#include "records/recordexport.h"
+#include "records/recordsettings.h"
+#include "records/recordstexts.h"
+#include "records/recordstore.h"
+#include "records/recorduploader.h"
 
 #include <QCommandLineParser>
 #include <QFile>

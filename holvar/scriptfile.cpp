@@ -1,10 +1,10 @@
-#include "scriptfile.h"
+#include "holvar/scriptfile.h"
 
-#include "headlessworkbench.h"
-#include "holvartexts.h"
-#include "inputfile.h"
-#include "registerutility.h"
-#include "textoutput.h"
+#include "holvar/headlessworkbench.h"
+#include "holvar/holvartexts.h"
+#include "holvar/inputfile.h"
+#include "holvar/textoutput.h"
+#include "tessel/core/registerutility.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "cancellation.h"
-#include "exitstatus.h"
-#include "headlessworkbench.h"
-#include "interruption.h"
-#include "progressline.h"
-#include "registerutility.h"
+#include "holvar/exitstatus.h"
+#include "holvar/headlessworkbench.h"
+#include "holvar/interruption.h"
+#include "holvar/progressline.h"
+#include "link/cancellation.h"
+#include "tessel/core/registerutility.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "cancellation.h"
-#include "exitstatus.h"
-#include "interruption.h"
-#include "portchoice.h"
-#include "updateimages.h"
-#include "updateresult.h"
-#include "upgradeconsole.h"
+#include "holvar/exitstatus.h"
+#include "holvar/interruption.h"
+#include "holvar/portchoice.h"
+#include "link/cancellation.h"
+#include "ostrel/core/updateimages.h"
+#include "ostrel/core/updateresult.h"
+#include "ostrel/core/upgradeconsole.h"
 
 #include <QMutex>
 #include <QString>

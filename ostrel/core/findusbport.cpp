@@ -1,6 +1,6 @@
-#include "findusbport.h"
+#include "ostrel/core/findusbport.h"
 
-#include "discovery.h"
+#include "link/discovery.h"
 
 int FindUsbPort(SerialPort &port)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upgradeconsole.h"
+#include "ostrel/core/upgradeconsole.h"
 
 // Hands every event on to the front end and keeps the log's text as the logic wrote it,
 // so that the run's record carries the log without anyone reading it back from a front

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "imagetransfer.h"
-#include "keptlog.h"
-#include "serialport.h"
-#include "startup.h"
-#include "toolstate.h"
-#include "updaterecorder.h"
-#include "updatesequence.h"
+#include "link/serialport.h"
+#include "ostrel/core/imagetransfer.h"
+#include "ostrel/core/keptlog.h"
+#include "ostrel/core/toolstartup.h"
+#include "ostrel/core/toolstate.h"
+#include "ostrel/core/updaterecorder.h"
+#include "ostrel/core/updatesequence.h"
 
 class Cancellation;
 class UpgradeConsole;

@@ -1,7 +1,7 @@
-#include "updateimages.h"
+#include "ostrel/core/updateimages.h"
 
-#include "imagetransfer.h"
-#include "ostreltexts.h"
+#include "ostrel/core/imagetransfer.h"
+#include "ostrel/core/ostreltexts.h"
 
 namespace {
 

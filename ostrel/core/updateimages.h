@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imagefile.h"
+#include "ostrel/core/imagefile.h"
 
 #include <QString>
 

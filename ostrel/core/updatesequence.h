@@ -1,9 +1,9 @@
 #pragma once
 
-#include "updateimages.h"
-#include "updateobserver.h"
-#include "updateresult.h"
-#include "upgradeconsole.h"
+#include "ostrel/core/updateimages.h"
+#include "ostrel/core/updateobserver.h"
+#include "ostrel/core/updateresult.h"
+#include "ostrel/core/upgradeconsole.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "configreader.h"
+#include "tessel/core/configreader.h"
 
-#include "texts.h"
-#include "workbench.h"
+#include "tessel/core/texts.h"
+#include "tessel/core/workbench.h"
 
 #include <QFile>
 #include <QFileInfo>

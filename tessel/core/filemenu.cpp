@@ -1,10 +1,10 @@
-#include "filemenu.h"
+#include "tessel/core/filemenu.h"
 
-#include "configreader.h"
-#include "configwriter.h"
-#include "texts.h"
-#include "windowstate.h"
-#include "workbench.h"
+#include "tessel/core/configreader.h"
+#include "tessel/core/configwriter.h"
+#include "tessel/core/texts.h"
+#include "tessel/core/windowstate.h"
+#include "tessel/core/workbench.h"
 
 void FileMenu::fileNew()
 {

@@ -1,13 +1,13 @@
-#include "moduleconnection.h"
+#include "tessel/core/moduleconnection.h"
 
-#include "cancellation.h"
-#include "discovery.h"
-#include "findcomport.h"
-#include "serialport.h"
-#include "texts.h"
-#include "wait.h"
-#include "windowstate.h"
-#include "workbench.h"
+#include "link/cancellation.h"
+#include "link/discovery.h"
+#include "link/serialport.h"
+#include "link/wait.h"
+#include "tessel/core/findcomport.h"
+#include "tessel/core/texts.h"
+#include "tessel/core/windowstate.h"
+#include "tessel/core/workbench.h"
 
 void ModuleConnection::reportFound()
 {

@@ -1,11 +1,11 @@
-#include "registercontext.h"
+#include "tessel/core/registercontext.h"
 
-#include "frames.h"
-#include "hexfields.h"
-#include "resultlog.h"
-#include "runjournal.h"
-#include "texts.h"
-#include "workbench.h"
+#include "link/frames.h"
+#include "tessel/core/hexfields.h"
+#include "tessel/core/resultlog.h"
+#include "tessel/core/runjournal.h"
+#include "tessel/core/texts.h"
+#include "tessel/core/workbench.h"
 
 #include <array>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "configreader.h"
-#include "record.h"
-#include "runjournal.h"
-#include "runresult.h"
-#include "serialport.h"
-#include "windowstate.h"
-#include "workbenchguard.h"
+#include "link/serialport.h"
+#include "records/record.h"
+#include "tessel/core/configreader.h"
+#include "tessel/core/runjournal.h"
+#include "tessel/core/runresult.h"
+#include "tessel/core/windowstate.h"
+#include "tessel/core/workbenchguard.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "resultlog.h"
+#include "tessel/core/resultlog.h"
 
-#include "texts.h"
-#include "workbench.h"
+#include "tessel/core/texts.h"
+#include "tessel/core/workbench.h"
 
 void appendResultLine(Workbench &bench, const QString &line)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cancellation.h"
-#include "workbench.h"
+#include "link/cancellation.h"
+#include "tessel/core/workbench.h"
 
 #include <QList>
 #include <QMainWindow>

@@ -1,8 +1,8 @@
-#include "cancellation.h"
-#include "findusbport.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "serialport.h"
+#include "link/cancellation.h"
+#include "link/serialport.h"
+#include "ostrel/core/findusbport.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
 
 #include <gtest/gtest.h>
 

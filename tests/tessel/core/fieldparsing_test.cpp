@@ -1,6 +1,6 @@
-#include "hexfields.h"
-#include "recordingworkbench.h"
-#include "registercontext.h"
+#include "tessel/core/hexfields.h"
+#include "tessel/core/registercontext.h"
+#include "tests/tessel/core/recordingworkbench.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "recordingworkbench.h"
+#include "tests/tessel/core/recordingworkbench.h"
 
 void RecordingWorkbench::touched() const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "qstringprinter.h"
-#include "workbench.h"
+#include "tessel/core/workbench.h"
+#include "tests/tessel/core/qstringprinter.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mainwindow.h"
-#include "portmapfixture.h"
-#include "scripteddialogs.h"
+#include "tessel/gui/mainwindow.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/support/scripteddialogs.h"
 
 #include <QAction>
 #include <QString>
