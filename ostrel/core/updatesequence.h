@@ -14,7 +14,7 @@ struct ToolState;
 
 // What the Update Module button does: the operator picks an update image; the tool puts
 // the boot loader into download mode, blanks the EEPROM, loads the control image and the
-// update image, reads the update image back and shows the pass or fail picture. Every run
+// update image, reads the update image back and gives the pass or fail verdict. Every run
 // that opened the port ends with a module reset and the port closed.
 class UpdateSequence
 {
@@ -59,7 +59,7 @@ private:
     // The verdict the operator sees from now on.
     void showVerdict(Records::Verdict verdict);
     // True once the run is ending or the port's device has gone; the latter is logged
-    // once, with the fail picture.
+    // once, with the fail verdict.
     bool interrupted();
 
     SerialPort &m_port;
