@@ -40,8 +40,10 @@ QString ImageTransfer::unusableImageLine(const QString &label, const QString &pa
 
 void ImageTransfer::LoadImageFile(const ImageFile &image, const QString &label)
 {
-    const qint64 total = image.items().size();
-    m_console.progress({UpgradeConsole::Transfer::Loading, label, 0, total});
+    // Made once and counted on: no text is made for each word.
+    UpgradeConsole::Progress progress{UpgradeConsole::Transfer::Loading, label, 0,
+                                      image.items().size()};
+    m_console.progress(progress);
     m_console.log(OstrelText::Loading + label + OstrelText::FileToModule + OstrelText::CrLf);
 
     m_lastWords = 0;
@@ -58,7 +60,8 @@ void ImageTransfer::LoadImageFile(const ImageFile &image, const QString &label)
         if (!m_port.waitForLine(wordsInHandSeconds) || !m_port.Output(LoadWordCommand(item)))
             break; // the run ended or the device went away; the sequence reports it
         ++m_lastWords;
-        m_console.progress({UpgradeConsole::Transfer::Loading, label, m_lastWords, total});
+        progress.done = m_lastWords;
+        m_console.progress(progress);
     }
     // A driver can hold seconds of the image at 9600 baud: let it reach the module before
     // the short wait, or the end frame and the ready check would be early.
@@ -89,8 +92,9 @@ bool ImageTransfer::VerifyImage(const ImageFile &image)
     m_lastWords = 0;
     m_firstMismatch.clear();
     const QList<qint32> &items = image.items();
-    m_console.progress(
-        {UpgradeConsole::Transfer::Verifying, OstrelText::UpdateLabel, 0, items.size()});
+    UpgradeConsole::Progress progress{UpgradeConsole::Transfer::Verifying,
+                                      OstrelText::UpdateLabel, 0, items.size()};
+    m_console.progress(progress);
     for (qsizetype index = 0; index < items.size(); ++index) {
         const qint32 readBack = ReadImageWord();
         // The run is ending, or the device went away: the word did not come from the
@@ -99,8 +103,8 @@ bool ImageTransfer::VerifyImage(const ImageFile &image)
             return false;
         ++m_lastWords;
         if (readBack != NoWord && readBack == items[index]) {
-            m_console.progress({UpgradeConsole::Transfer::Verifying, OstrelText::UpdateLabel,
-                                index + 1, items.size()});
+            progress.done = index + 1;
+            m_console.progress(progress);
             continue;
         }
         m_firstMismatch = lastHexDigits(quint32(index), 4);
