@@ -11,12 +11,12 @@
 // the reader knows a record by its length alone, so a 14-character SKU line ("$" and 13
 // more) is read back as a record and may become one.
 #include "link/cancellation.h"
+#include "link/serialport.h"
 #include "tessel/core/configreader.h"
 #include "tessel/core/configwriter.h"
-#include "tests/tessel/core/recordingworkbench.h"
 #include "tessel/core/registercontext.h"
 #include "tessel/core/registeroperations.h"
-#include "link/serialport.h"
+#include "tests/tessel/core/recordingworkbench.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 // case; fixed-width fields always have their width; a valid operand has four address
 // digits and six data digits taken from the two sides of its first comma.
 #include "tessel/core/hexfields.h"
-#include "tests/tessel/core/recordingworkbench.h"
 #include "tessel/core/registercontext.h"
+#include "tests/tessel/core/recordingworkbench.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,10 +5,10 @@
 // of every kind of line many thousand times a second. What the module answers is fuzzed
 // on its own in the answer readers' target.
 #include "link/cancellation.h"
-#include "tests/tessel/core/recordingworkbench.h"
 #include "tessel/core/registerutility.h"
 #include "tessel/core/scriptlines.h"
 #include "tessel/core/texts.h"
+#include "tests/tessel/core/recordingworkbench.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

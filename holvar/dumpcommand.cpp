@@ -4,13 +4,13 @@
 #include "holvar/holvartexts.h"
 #include "holvar/interruption.h"
 #include "holvar/jsonoutput.h"
-#include "link/portmap.h"
 #include "holvar/portnames.h"
 #include "holvar/portreason.h"
 #include "holvar/scriptfile.h"
-#include "tessel/core/scriptgenerators.h"
 #include "holvar/tesselsession.h"
 #include "holvar/textoutput.h"
+#include "link/portmap.h"
+#include "tessel/core/scriptgenerators.h"
 
 #include <QRegularExpression>
 

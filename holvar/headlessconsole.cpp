@@ -2,20 +2,7 @@
 
 #include "holvar/textoutput.h"
 
-void HeadlessConsole::setMessageText(const QString &text)
-{
-    m_text = text;
-    m_partial.clear();
-    takeText(text);
-}
-
-void HeadlessConsole::appendMessageText(const QString &text)
-{
-    m_text += text;
-    takeText(text);
-}
-
-void HeadlessConsole::takeText(const QString &text)
+void HeadlessConsole::log(const QString &text)
 {
     m_partial += text;
     qsizetype start = 0;
@@ -34,20 +21,9 @@ void HeadlessConsole::flush()
     m_partial.clear();
 }
 
-void HeadlessConsole::setPictureVisible(Picture picture, bool visible)
+void HeadlessConsole::message(MessageKind kind, const QString &text)
 {
-    (picture == Picture::Pass ? m_pass : m_fail) = visible;
-}
-
-void HeadlessConsole::showTransferProgress(Transfer transfer, qint64 done, qint64 total)
-{
-    if (onTransfer)
-        onTransfer(transfer, done, total);
-}
-
-void HeadlessConsole::showMessage(const QString &text)
-{
-    m_recordNotStored = true;
+    Q_UNUSED(kind)
     TextOutput::errLine(m_messageLabel.isEmpty() ? text
                                                  : m_messageLabel + QLatin1String(": ") + text);
 }

@@ -1,7 +1,7 @@
 #include "holvar/portprobe.h"
 
-#include "link/frames.h"
 #include "holvar/holvartexts.h"
+#include "link/frames.h"
 #include "link/portmap.h"
 #include "link/serialport.h"
 #include "link/wait.h"

@@ -1,10 +1,10 @@
 #include "holvar/portreason.h"
 
-#include "link/cancellation.h"
 #include "holvar/holvartexts.h"
-#include "link/portmap.h"
 #include "holvar/portprobe.h"
 #include "holvar/textoutput.h"
+#include "link/cancellation.h"
+#include "link/portmap.h"
 
 namespace PortReason {
 

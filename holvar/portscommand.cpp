@@ -1,13 +1,13 @@
 #include "holvar/commands.h"
 
-#include "link/cancellation.h"
 #include "holvar/commandoptions.h"
 #include "holvar/holvartexts.h"
 #include "holvar/interruption.h"
 #include "holvar/jsonoutput.h"
-#include "link/portmap.h"
 #include "holvar/portprobe.h"
 #include "holvar/textoutput.h"
+#include "link/cancellation.h"
+#include "link/portmap.h"
 
 ExitStatus portsCommand(const QStringList &arguments)
 {

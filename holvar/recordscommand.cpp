@@ -2,13 +2,13 @@
 
 #include "holvar/helptext.h"
 #include "holvar/holvartexts.h"
+#include "holvar/recordsreport.h"
+#include "holvar/textoutput.h"
 #include "records/recordexport.h"
 #include "records/recordsettings.h"
-#include "holvar/recordsreport.h"
 #include "records/recordstexts.h"
 #include "records/recordstore.h"
 #include "records/recorduploader.h"
-#include "holvar/textoutput.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -2,11 +2,11 @@
 
 #include "holvar/helptext.h"
 #include "holvar/holvartexts.h"
-#include "records/recordqueries.h"
 #include "holvar/recordscommand.h"
+#include "holvar/textoutput.h"
+#include "records/recordqueries.h"
 #include "records/recordsettings.h"
 #include "records/recordsource.h"
-#include "holvar/textoutput.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>

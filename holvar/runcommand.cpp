@@ -7,9 +7,9 @@
 #include "holvar/jsonoutput.h"
 #include "holvar/portnames.h"
 #include "holvar/portreason.h"
-#include "records/runoperator.h"
 #include "holvar/scriptfile.h"
 #include "holvar/tesselsession.h"
+#include "records/runoperator.h"
 
 ExitStatus runCommand(const QStringList &arguments)
 {

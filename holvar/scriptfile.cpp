@@ -3,8 +3,8 @@
 #include "holvar/headlessworkbench.h"
 #include "holvar/holvartexts.h"
 #include "holvar/inputfile.h"
-#include "tessel/core/registerutility.h"
 #include "holvar/textoutput.h"
+#include "tessel/core/registerutility.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,14 +3,14 @@
 
 #include "holvar/commandoptions.h"
 #include "holvar/commands.h"
-#include "records/conffile.h"
 #include "holvar/dashboardserver.h"
 #include "holvar/dashboardsite.h"
 #include "holvar/dashboardtexts.h"
 #include "holvar/interruption.h"
+#include "holvar/textoutput.h"
+#include "records/conffile.h"
 #include "records/recordsettings.h"
 #include "records/recordsource.h"
-#include "holvar/textoutput.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

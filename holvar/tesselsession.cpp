@@ -2,9 +2,9 @@
 
 #include "holvar/holvartexts.h"
 #include "holvar/portchoice.h"
+#include "holvar/textoutput.h"
 #include "link/portmap.h"
 #include "records/recordstexts.h"
-#include "holvar/textoutput.h"
 #include "tessel/core/texts.h"
 
 #include <QJsonArray>

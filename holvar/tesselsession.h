@@ -1,10 +1,10 @@
 #pragma once
 
-#include "link/cancellation.h"
 #include "holvar/exitstatus.h"
 #include "holvar/headlessworkbench.h"
 #include "holvar/interruption.h"
 #include "holvar/progressline.h"
+#include "link/cancellation.h"
 #include "tessel/core/registerutility.h"
 
 #include <QJsonObject>

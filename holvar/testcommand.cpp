@@ -7,9 +7,9 @@
 #include "holvar/jsonoutput.h"
 #include "holvar/portnames.h"
 #include "holvar/portreason.h"
-#include "records/runoperator.h"
 #include "holvar/tesselsession.h"
 #include "holvar/textoutput.h"
+#include "records/runoperator.h"
 #include "tessel/core/texts.h"
 
 #include <QTemporaryDir>

@@ -1,26 +1,25 @@
 #include "holvar/commands.h"
 
-#include "link/cancellation.h"
 #include "holvar/commandoptions.h"
-#include "ostrel/core/findusbport.h"
-#include "holvar/headlessconsole.h"
 #include "holvar/holvartexts.h"
-#include "ostrel/core/imagefile.h"
-#include "ostrel/core/imagetransfer.h"
 #include "holvar/interruption.h"
 #include "holvar/jsonoutput.h"
-#include "ostrel/core/ostreltexts.h"
 #include "holvar/portchoice.h"
-#include "link/portmap.h"
 #include "holvar/portnames.h"
 #include "holvar/portprobe.h"
 #include "holvar/portreason.h"
 #include "holvar/progressline.h"
-#include "records/runoperator.h"
-#include "link/serialport.h"
 #include "holvar/textoutput.h"
 #include "holvar/updaterun.h"
+#include "link/cancellation.h"
+#include "link/portmap.h"
+#include "link/serialport.h"
 #include "link/wait.h"
+#include "ostrel/core/findusbport.h"
+#include "ostrel/core/imagetransfer.h"
+#include "ostrel/core/ostreltexts.h"
+#include "ostrel/core/updateimages.h"
+#include "records/runoperator.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -31,27 +30,24 @@
 namespace {
 constexpr int RedrawMs = 200;
 
-// The blanking and control images, read before any port is touched. The sequence reads
-// every image again for itself and refuses what it cannot use, but it streams an empty
-// blanking or control image as nothing and goes on: the module would end with no control
-// code and still pass the verify. Those are refused here, as the empty update image is.
-bool fixedImagesHoldItems(const QString &imagesFolder)
+// The three images, read once for every module before any port is touched. An empty
+// blanking or control image is refused here, as holvar's own word; any other image that
+// cannot be used ends each run before its port opens, with the log saying why.
+std::optional<UpdateImages> readImages(const QString &image, const QString &imagesFolder)
 {
     const QDir folder(imagesFolder);
-    const std::pair<QLatin1String, QString> images[] = {
-        {OstrelText::BlankingLabel, folder.filePath(OstrelText::ZeroImageName)},
-        {OstrelText::ControlLabel, folder.filePath(OstrelText::BurnImageName)}};
-    for (const auto &[label, path] : images) {
-        const ImageFile file = ImageFile::read(path);
-        if (file.isUsable() && file.items().isEmpty()) {
+    UpdateImages images = UpdateImages::read(folder.filePath(OstrelText::ZeroImageName),
+                                             folder.filePath(OstrelText::BurnImageName), image);
+    for (const UpdateImages::Image *fixed : {&images.blanking, &images.control}) {
+        if (fixed->holdsNoItem) {
             const QString said =
-                ImageTransfer::unusableImageLine(label, path, OstrelText::ImageHasNoItem);
+                ImageTransfer::unusableImageLine(fixed->label, fixed->path, fixed->file.problem());
             // Without the log's "!!!! ": this is holvar's own word, before any log.
             TextOutput::problem(said.mid(said.indexOf(QLatin1String("Cannot"))));
-            return false;
+            return std::nullopt;
         }
     }
-    return true;
+    return images;
 }
 
 // A port --all leaves out, and why, as `holvar ports --probe` would say it.
@@ -97,8 +93,7 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
         Cancellation search;
         const Interruption::Watch watch(search);
         SerialPort port(search);
-        HeadlessConsole console{QString()};
-        const int com = FindUsbPort(port, console);
+        const int com = FindUsbPort(port);
         if (com != 0)
             found.append(PortChoice::port(com));
     }
@@ -209,7 +204,8 @@ ExitStatus updateCommand(const QStringList &arguments)
     ExitStatus status = ExitStatus::Success;
     QList<int> comOfName;
     std::optional<QList<ChosenPort>> modules;
-    if (!fixedImagesHoldItems(images))
+    const std::optional<UpdateImages> read = readImages(image, images);
+    if (!read)
         status = ExitStatus::BadInput;
     else
         modules = modulesToUpdate(line, status, comOfName);
@@ -225,7 +221,7 @@ ExitStatus updateCommand(const QStringList &arguments)
 
     std::vector<std::unique_ptr<UpdateRun>> runs;
     for (const ChosenPort &port : *modules)
-        runs.push_back(std::make_unique<UpdateRun>(port, image, images, serials->value(port.com)));
+        runs.push_back(std::make_unique<UpdateRun>(port, *read, serials->value(port.com)));
 
     // One module: its log as it grows. Several: each log once its run has ended, so
     // their lines never interleave; the progress lines show them meanwhile.

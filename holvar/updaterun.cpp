@@ -1,17 +1,16 @@
 #include "holvar/updaterun.h"
 
-#include "link/discovery.h"
-#include "link/frames.h"
 #include "holvar/headlessconsole.h"
 #include "holvar/holvartexts.h"
 #include "holvar/interruption.h"
-#include "ostrel/core/mainsub.h"
-#include "ostrel/core/ostreltexts.h"
 #include "holvar/portprobe.h"
+#include "link/discovery.h"
+#include "link/frames.h"
 #include "link/serialport.h"
 #include "link/wait.h"
+#include "ostrel/core/mainsub.h"
+#include "ostrel/core/ostreltexts.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 
 namespace {
@@ -23,9 +22,8 @@ constexpr double SettleSeconds = 0.05;
 
 } // namespace
 
-UpdateRun::UpdateRun(const ChosenPort &port, const QString &image, const QString &imagesFolder,
-                     const QString &serial)
-    : m_port(port), m_image(image), m_imagesFolder(imagesFolder), m_serial(serial)
+UpdateRun::UpdateRun(const ChosenPort &port, const UpdateImages &images, const QString &serial)
+    : m_port(port), m_images(images), m_serial(serial)
 {}
 
 UpdateRun::Progress UpdateRun::progress() const
@@ -47,15 +45,22 @@ void UpdateRun::addLine(const QString &line)
     m_newLines.append(line);
 }
 
-void UpdateRun::transferStarted(UpgradeConsole::Transfer transfer, const QString &label)
+void UpdateRun::progressed(const UpgradeConsole::Progress &progress)
 {
     const QMutexLocker lock(&m_lock);
-    if (transfer == UpgradeConsole::Transfer::Loading) {
-        m_loadedBefore = m_wordsLoaded;
-        m_progress = {label.toLower(), 0, 0, LoadCharactersPerWord};
-    } else {
-        m_progress = {QStringLiteral("verify"), 0, 0, VerifyCharactersPerWord};
+    const bool loading = progress.transfer == UpgradeConsole::Transfer::Loading;
+    if (progress.done == 0) { // a transfer begins
+        if (loading)
+            m_loadedBefore = m_wordsLoaded;
+        m_progress = {loading ? progress.label.toLower() : QStringLiteral("verify"), 0, 0,
+                      loading ? LoadCharactersPerWord : VerifyCharactersPerWord};
     }
+    m_progress.done = progress.done;
+    m_progress.total = progress.total;
+    if (loading)
+        m_wordsLoaded = m_loadedBefore + progress.done;
+    else
+        m_wordsVerified = progress.done;
 }
 
 void UpdateRun::run()
@@ -63,20 +68,12 @@ void UpdateRun::run()
     QElapsedTimer clock;
     clock.start();
     {
-        HeadlessConsole console(m_image);
+        HeadlessConsole console;
         if (m_oneOfSeveral)
             console.setMessageLabel(m_port.label());
         console.onLine = [this](const QString &line) { addLine(line); };
-        console.onTransferStarted = [this](UpgradeConsole::Transfer transfer,
-                                           const QString &label) { transferStarted(transfer, label); };
-        console.onTransfer = [this](UpgradeConsole::Transfer transfer, qint64 done, qint64 total) {
-            const QMutexLocker lock(&m_lock);
-            m_progress.done = done;
-            m_progress.total = total;
-            if (transfer == UpgradeConsole::Transfer::Loading)
-                m_wordsLoaded = m_loadedBefore + done;
-            else
-                m_wordsVerified = done;
+        console.onProgress = [this](const UpgradeConsole::Progress &progress) {
+            progressed(progress);
         };
 
         // The code module, with the state its start-up would have set: the port found
@@ -86,10 +83,9 @@ void UpdateRun::run()
         mainSub.setFrontEnd(QStringLiteral("holvar"));
         ToolState &state = mainSub.state();
         state.UsbPort = qint16(m_port.com);
-        const QDir folder(m_imagesFolder);
-        state.ZeroImagePath = folder.filePath(OstrelText::ZeroImageName);
-        state.BurnImagePath = folder.filePath(OstrelText::BurnImageName);
-        m_result = mainSub.updateSequence().UpdateModule();
+        state.ZeroImagePath = m_images.blanking.path;
+        state.BurnImagePath = m_images.control.path;
+        m_result = mainSub.updateSequence().update(m_images);
         console.flush();
         m_recordNotStored = !m_result.recordError.isEmpty();
     }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "link/cancellation.h"
 #include "holvar/exitstatus.h"
 #include "holvar/interruption.h"
 #include "holvar/portchoice.h"
-#include "ostrel/core/upgradeconsole.h"
+#include "link/cancellation.h"
+#include "ostrel/core/updateimages.h"
 #include "ostrel/core/updateresult.h"
+#include "ostrel/core/upgradeconsole.h"
 
 #include <QMutex>
 #include <QString>
@@ -13,15 +14,15 @@
 #include <QThread>
 
 // One module's update in a thread of its own: its own event loop for the sequence's
-// waits, its own serial port (made in that thread), its own window stand-in. A wait in
+// waits, its own serial port (made in that thread), its own stand-in for the window's
+// events. The images are read once, before any run starts, and shared by all. A wait in
 // one run never holds up another, and one run failing or losing its device leaves the
 // others alone. The main thread reads the figures while it runs and the result after.
 class UpdateRun : public QThread
 {
 public:
     // serial: the unit serial its record carries (empty: none given).
-    UpdateRun(const ChosenPort &port, const QString &image, const QString &imagesFolder,
-              const QString &serial);
+    UpdateRun(const ChosenPort &port, const UpdateImages &images, const QString &serial);
 
     const ChosenPort &port() const { return m_port; }
     // One of several runs: its messages name its port. Before start().
@@ -62,15 +63,14 @@ protected:
 
 private:
     void addLine(const QString &line);
-    void transferStarted(UpgradeConsole::Transfer transfer, const QString &label);
+    void progressed(const UpgradeConsole::Progress &progress);
     static ExitStatus statusFor(const UpdateResult &result);
 
     ChosenPort m_port;
     // This module's end alone: Ctrl+C cancels every run, nothing else touches another's.
     Cancellation m_run;
     Interruption::Watch m_watch{m_run};
-    QString m_image;
-    QString m_imagesFolder;
+    const UpdateImages m_images;
     QString m_serial;
 
     mutable QMutex m_lock;

@@ -1,6 +1,6 @@
+#include "ostrel/core/mainsub.h"
 #include "ostrel/gui/form1.h"
 #include "ostrel/gui/imagefolder.h"
-#include "ostrel/core/mainsub.h"
 #include "windowhelpers/widgetdialogs.h"
 #include "windowhelpers/windowcommandline.h"
 #include "windowhelpers/windowsignals.h"

@@ -7,13 +7,13 @@
 //  - the ready check reading through 100 KB of chatter before "go", against its line time.
 #include "link/answers.h"
 #include "link/cancellation.h"
-#include "tests/support/cputime.h"
 #include "link/discovery.h"
 #include "link/frames.h"
-#include "tests/support/modsimprocess.h"
-#include "tests/support/portmapfixture.h"
 #include "link/serialport.h"
 #include "link/wait.h"
+#include "tests/support/cputime.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

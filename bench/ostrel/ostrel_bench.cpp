@@ -7,18 +7,19 @@
 //    the turnaround (last answer byte in to the next frame's first byte out) as the
 //    module saw it;
 //  - a whole passed update against the sum of its fixed waits and its line floor.
+#include "bench/common/exchanges.h"
 #include "link/cancellation.h"
 #include "link/discovery.h"
-#include "bench/common/exchanges.h"
 #include "link/frames.h"
-#include "ostrel/core/mainsub.h"
-#include "tests/support/cputime.h"
-#include "tests/support/modsimprocess.h"
-#include "ostrel/core/ostreltexts.h"
-#include "tests/support/portmapfixture.h"
-#include "tests/ostrel/quietconsole.h"
 #include "bench/common/rawclient.h"
+#include "tests/support/cputime.h"
 #include "link/wait.h"
+#include "ostrel/core/imagefile.h"
+#include "ostrel/core/mainsub.h"
+#include "ostrel/core/ostreltexts.h"
+#include "tests/ostrel/quietconsole.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -116,9 +117,10 @@ void benchLoadAndVerify(MainSub &mainSub, ImageTransfer &transfer, const QString
     port.Output(ResetCommand());
     WaitSeconds(2, port.run());
 
+    const ImageFile image = ImageFile::read(update, ImageFile::Use::Verified);
     QElapsedTimer clock;
     clock.start();
-    transfer.LoadImageFile(update, OstrelText::UpdateLabel);
+    transfer.LoadImageFile(image, OstrelText::UpdateLabel);
     const double fixedWaits = 0.05 + 1.0; // after the last word, after the end frame
     const double loadFloor = (LoadBeginCommand().size() + UpdateWords * 5) * CharacterSeconds;
     report("load 2000 words, tool side", seconds(clock) - fixedWaits, loadFloor, 1.03);
@@ -130,7 +132,7 @@ void benchLoadAndVerify(MainSub &mainSub, ImageTransfer &transfer, const QString
     mainSub.state().UpdateImagePath = update;
     clock.restart();
     const double cpuBefore = processCpuSeconds();
-    const bool verified = transfer.VerifyImage();
+    const bool verified = transfer.VerifyImage(image);
     const double cpuEach = (processCpuSeconds() - cpuBefore) / UpdateWords;
     report("verify 2000 words", seconds(clock), UpdateWords * 9 * CharacterSeconds, 1.05);
     std::printf("    the tool's processor time: %.3f ms a word\n", cpuEach * 1e3);
@@ -166,7 +168,7 @@ int main(int argc, char *argv[])
     QuietConsole console;
     const Cancellation run;
     MainSub mainSub(console, run);
-    ImageTransfer transfer(mainSub.port(), console, mainSub.state());
+    ImageTransfer transfer(mainSub.port(), console);
     mainSub.state().UsbPort = 1;
     mainSub.state().ZeroImagePath =
         writeImage(images, "usb_zero.enc", QList<qint32>(BlankingWords, 0));
@@ -198,7 +200,7 @@ int main(int argc, char *argv[])
     console.chosenImage = update;
     QElapsedTimer clock;
     clock.start();
-    mainSub.updateSequence().UpdateModule();
+    mainSub.updateSequence().UpdateModule(console);
     const double whole = seconds(clock);
     if (!console.messageText().contains(OstrelText::VerifyPassed)) {
         std::printf("the update did not pass:\n%s\n", qPrintable(console.messageText()));

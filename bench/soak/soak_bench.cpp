@@ -5,11 +5,11 @@
 // (nothing may hang). Not a test: it runs for several minutes.
 #include "link/cancellation.h"
 #include "ostrel/core/mainsub.h"
+#include "tessel/core/registerutility.h"
+#include "tests/ostrel/quietconsole.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
-#include "tests/ostrel/quietconsole.h"
 #include "tests/tessel/core/recordingworkbench.h"
-#include "tessel/core/registerutility.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -188,7 +188,7 @@ void soakUpdates(PortMapFixture &ports, Tally &tally, QRandomGenerator &random)
             return;
         QElapsedTimer clock;
         clock.start();
-        tool.updateSequence().UpdateModule();
+        tool.updateSequence().UpdateModule(console);
         // Seven blanking checks, three resets and the loads: about 30 s at the most.
         tally.time(clock, 45.0, "an update");
         passed += console.messageText().contains("VERIFY PASSED");

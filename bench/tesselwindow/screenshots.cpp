@@ -5,9 +5,9 @@
 //   tessel_screenshots docs/
 #include "bench/tesselwindow/fileanswer.h"
 #include "tessel/gui/mainwindow.h"
+#include "tessel/gui/splashstartup.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
-#include "tessel/gui/splashstartup.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,13 +1,10 @@
 #pragma once
 
 class SerialPort;
-class UpgradeConsole;
 
 // The upgrade tool knows COM1 to COM8: it scans them and lists them in the port selector.
 inline constexpr int HighestUsbPort = 8;
 
 // The upgrade tool's search for the module, FindUsbPort: COM1 to COM8 in turn, on top of
-// the link's discovery. On success the port selector's text becomes "USB on port COM"
-// and the number, the text a pick of that port from the list gives. Returns the number
-// for UsbPort, or 0 when none answered.
-int FindUsbPort(SerialPort &port, UpgradeConsole &console);
+// the link's discovery. Returns the number for UsbPort, or 0 when none answered.
+int FindUsbPort(SerialPort &port);

@@ -42,7 +42,7 @@ QString tooLarge()
 
 } // namespace
 
-ImageFile ImageFile::unusable(const QString &problem)
+ImageFile ImageFile::refused(const QString &problem)
 {
     ImageFile image;
     image.m_problem = problem;
@@ -54,23 +54,23 @@ ImageFile ImageFile::read(const QString &path, Use use)
     // Look before opening: opening a FIFO waits for a writer that may never come.
     const QFileInfo info(path);
     if (info.isDir())
-        return unusable(OstrelText::ImageIsFolder);
+        return refused(OstrelText::ImageIsFolder);
     if (info.exists() && !info.isFile())
-        return unusable(OstrelText::ImageNotRegular);
+        return refused(OstrelText::ImageNotRegular);
     if (info.size() > LargestFileBytes)
-        return unusable(tooLarge());
+        return refused(tooLarge());
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return unusable(QString(OstrelText::ImageUnreadable).arg(file.errorString()));
+        return refused(QString(OstrelText::ImageUnreadable).arg(file.errorString()));
     // The path may have been swapped for a device since it was looked at.
     if (file.isSequential())
-        return unusable(OstrelText::ImageNotRegular);
+        return refused(OstrelText::ImageNotRegular);
     const QByteArray text = file.read(LargestFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        return unusable(QString(OstrelText::ImageUnreadable).arg(file.errorString()));
+        return refused(QString(OstrelText::ImageUnreadable).arg(file.errorString()));
     if (text.size() > LargestFileBytes)
-        return unusable(tooLarge());
+        return refused(tooLarge());
     return parse(text, use);
 }
 
@@ -92,7 +92,7 @@ ImageFile ImageFile::parse(QByteArrayView text, Use use)
         }
         if (at >= text.size()) {
             if (use == Use::Verified && image.m_items.isEmpty())
-                return unusable(OstrelText::ImageHasNoItem);
+                return refused(OstrelText::ImageHasNoItem);
             return image;
         }
 

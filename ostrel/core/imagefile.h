@@ -31,14 +31,15 @@ public:
     static ImageFile read(const QString &path, Use use = Use::Streamed);
     static ImageFile parse(QByteArrayView text, Use use = Use::Streamed);
 
+    // An image refused for a reason of the caller's.
+    static ImageFile refused(const QString &problem);
+
     bool isUsable() const { return m_problem.isEmpty(); }
     const QList<qint32> &items() const { return m_items; }
     // Why the file cannot be used, for the log; empty when it can.
     const QString &problem() const { return m_problem; }
 
 private:
-    static ImageFile unusable(const QString &problem);
-
     QList<qint32> m_items;
     QString m_problem;
 };

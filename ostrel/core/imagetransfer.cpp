@@ -3,12 +3,11 @@
 #include "link/answers.h"
 #include "link/cancellation.h"
 #include "link/frames.h"
+#include "link/serialport.h"
+#include "link/wait.h"
 #include "ostrel/core/imagefile.h"
 #include "ostrel/core/ostreltexts.h"
-#include "link/serialport.h"
-#include "ostrel/core/toolstate.h"
 #include "ostrel/core/upgradeconsole.h"
-#include "link/wait.h"
 
 #include <QDir>
 
@@ -22,8 +21,8 @@ QString lastHexDigits(quint32 value, int width)
 }
 } // namespace
 
-ImageTransfer::ImageTransfer(SerialPort &port, UpgradeConsole &console, ToolState &state)
-    : m_port(port), m_console(console), m_state(state)
+ImageTransfer::ImageTransfer(SerialPort &port, UpgradeConsole &console)
+    : m_port(port), m_console(console)
 {}
 
 QString ImageTransfer::mismatchLine(qint64 index, qint32 readBack, qint32 expected)
@@ -39,20 +38,15 @@ QString ImageTransfer::unusableImageLine(const QString &label, const QString &pa
     return QString(OstrelText::CannotUseImage).arg(label, QDir::toNativeSeparators(path), problem);
 }
 
-bool ImageTransfer::LoadImageFile(const QString &path, const QString &label)
+void ImageTransfer::LoadImageFile(const ImageFile &image, const QString &label)
 {
-    m_console.appendMessageText(OstrelText::Loading + label + OstrelText::FileToModule +
-                                OstrelText::CrLf);
-    m_console.repaintMessage();
+    // Made once and counted on: no text is made for each word.
+    UpgradeConsole::Progress progress{UpgradeConsole::Transfer::Loading, label, 0,
+                                      image.items().size()};
+    m_console.progress(progress);
+    m_console.log(OstrelText::Loading + label + OstrelText::FileToModule + OstrelText::CrLf);
 
     m_lastWords = 0;
-    const ImageFile image = ImageFile::read(path);
-    if (!image.isUsable()) {
-        m_console.appendMessageText(unusableImageLine(label, path, image.problem()) +
-                                    OstrelText::CrLf);
-        return false;
-    }
-
     m_port.Output(LoadBeginCommand());
     m_port.Input(); // whatever the module said before the load is of no interest
     // The words go back to back, handed to the port at the line's pace with a couple of
@@ -62,13 +56,12 @@ bool ImageTransfer::LoadImageFile(const QString &path, const QString &label)
     // meanwhile.
     const double wordsInHandSeconds =
         LoadWordsInHand * LoadWordCommand(0).size() * m_port.characterSeconds();
-    const qint64 total = image.items().size();
-    qint64 sent = 0;
     for (const qint32 item : image.items()) {
         if (!m_port.waitForLine(wordsInHandSeconds) || !m_port.Output(LoadWordCommand(item)))
             break; // the run ended or the device went away; the sequence reports it
         ++m_lastWords;
-        m_console.showTransferProgress(UpgradeConsole::Transfer::Loading, ++sent, total);
+        progress.done = m_lastWords;
+        m_console.progress(progress);
     }
     // A driver can hold seconds of the image at 9600 baud: let it reach the module before
     // the short wait, or the end frame and the ready check would be early.
@@ -76,7 +69,6 @@ bool ImageTransfer::LoadImageFile(const QString &path, const QString &label)
     WaitSeconds(0.05, m_port.run());
     m_port.Output(LoadEndCommand());
     WaitSeconds(1, m_port.run());
-    return true;
 }
 
 bool ImageTransfer::WaitForGo()
@@ -95,18 +87,14 @@ qint32 ImageTransfer::ReadImageWord()
     return readWordAnswer(m_port);
 }
 
-bool ImageTransfer::VerifyImage()
+bool ImageTransfer::VerifyImage(const ImageFile &image)
 {
     m_lastWords = 0;
     m_firstMismatch.clear();
-    const ImageFile image = ImageFile::read(m_state.UpdateImagePath, ImageFile::Use::Verified);
-    if (!image.isUsable()) {
-        m_console.appendMessageText(
-            unusableImageLine(OstrelText::UpdateLabel, m_state.UpdateImagePath, image.problem()) +
-            OstrelText::CrLf);
-        return false;
-    }
     const QList<qint32> &items = image.items();
+    UpgradeConsole::Progress progress{UpgradeConsole::Transfer::Verifying,
+                                      OstrelText::UpdateLabel, 0, items.size()};
+    m_console.progress(progress);
     for (qsizetype index = 0; index < items.size(); ++index) {
         const qint32 readBack = ReadImageWord();
         // The run is ending, or the device went away: the word did not come from the
@@ -115,14 +103,12 @@ bool ImageTransfer::VerifyImage()
             return false;
         ++m_lastWords;
         if (readBack != NoWord && readBack == items[index]) {
-            m_console.showTransferProgress(UpgradeConsole::Transfer::Verifying, index + 1,
-                                           items.size());
+            progress.done = index + 1;
+            m_console.progress(progress);
             continue;
         }
         m_firstMismatch = lastHexDigits(quint32(index), 4);
-        m_console.appendMessageText(mismatchLine(index, readBack, items[index]) + OstrelText::CrLf);
-        m_console.setMessageTextColour(255, 0, 0);
-        m_console.repaintMessage();
+        m_console.log(mismatchLine(index, readBack, items[index]) + OstrelText::CrLf);
         return false;
     }
     return true;

@@ -2,9 +2,9 @@
 
 #include <QString>
 
+class ImageFile;
 class SerialPort;
 class UpgradeConsole;
-struct ToolState;
 
 // Moving an image through the module's boot loader: streaming it in, asking whether the
 // boot loader has finished with it, and reading the update image back word by word.
@@ -19,11 +19,11 @@ public:
     // Words of a load still to go out on the line when the next one is handed over.
     static constexpr int LoadWordsInHand = 2;
 
-    ImageTransfer(SerialPort &port, UpgradeConsole &console, ToolState &state);
+    ImageTransfer(SerialPort &port, UpgradeConsole &console);
 
-    // Logs the loading line, streams every word of the file and ends the load. False,
-    // with the reason logged, when the file cannot be used; nothing is sent then.
-    bool LoadImageFile(const QString &path, const QString &label);
+    // Logs the loading line, streams every word of the image (read and found usable
+    // before the port opened) and ends the load.
+    void LoadImageFile(const ImageFile &image, const QString &label);
 
     // The ready check: true when the boot loader answers "go" within a second.
     bool WaitForGo();
@@ -32,9 +32,9 @@ public:
     qint32 ReadImageWord();
 
     // Reads the module's words back and compares them with the update image; logs the
-    // first mismatch and turns the message box red. False without a mismatch line when
-    // the port's device went away during the read-back.
-    bool VerifyImage();
+    // first mismatch. False without a mismatch line when the run ended or the port's
+    // device went away during the read-back.
+    bool VerifyImage(const ImageFile &image);
 
     // The words the last load sent, or the last verify compared (the failing one included).
     qint64 lastWords() const { return m_lastWords; }
@@ -53,7 +53,6 @@ public:
 private:
     SerialPort &m_port;
     UpgradeConsole &m_console;
-    ToolState &m_state;
     qint64 m_lastWords = 0;
     QString m_firstMismatch;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "ostrel/core/imagetransfer.h"
 #include "link/serialport.h"
+#include "ostrel/core/imagetransfer.h"
+#include "ostrel/core/keptlog.h"
 #include "ostrel/core/toolstartup.h"
 #include "ostrel/core/toolstate.h"
 #include "ostrel/core/updaterecorder.h"
@@ -11,11 +12,12 @@ class Cancellation;
 class UpgradeConsole;
 
 // The upgrade tool's code module: the tool state, the one serial port, and the start-up
-// and update procedures that share them, for one run. The window forwards its events
-// here. The front end owns the run and ends it (Exit, the window closed, Ctrl+C) by
-// cancelling it, from any thread: every wait returns at once, the running procedure sends
-// nothing more and unwinds, closing the port. Two code modules with their own runs, ports
-// and threads go on independently.
+// and update procedures that share them, for one run. The window forwards the operator's
+// actions here and draws the events the procedures send its UpgradeConsole. The front end
+// owns the run and ends it (Exit, the window closed, Ctrl+C) by cancelling it, from any
+// thread: every wait returns at once, the running procedure sends nothing more and
+// unwinds, closing the port. Two code modules with their own runs, ports and threads go
+// on independently.
 class MainSub
 {
 public:
@@ -40,6 +42,8 @@ public:
 private:
     ToolState m_state;
     SerialPort m_port;
+    // The events on their way to the front end, with the log's text kept for the record.
+    KeptLog m_console;
     // Keeps a station record of each Update Module run.
     UpdateRecorder m_recorder;
     ImageTransfer m_transfer;

@@ -81,6 +81,9 @@ inline constexpr QLatin1String
 inline constexpr QLatin1String ImageUnreadable("it cannot be read (%1)");
 inline constexpr QLatin1String
     ImageHasNoItem("it holds no item, so the module would be left blank");
+inline constexpr QLatin1String
+    ControlImageHasNoItem("it holds no item, so the module would be left without its control "
+                          "code");
 inline constexpr QLatin1String ImageEmptyItem("line %1 has an empty item between two commas");
 inline constexpr QLatin1String
     ImageNotWholeNumber("line %1 holds \"%2\", which is not a whole number");

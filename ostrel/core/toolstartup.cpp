@@ -1,35 +1,18 @@
 #include "ostrel/core/toolstartup.h"
 
 #include "link/cancellation.h"
+#include "link/serialport.h"
+#include "link/wait.h"
 #include "ostrel/core/findusbport.h"
 #include "ostrel/core/ostreltexts.h"
-#include "link/serialport.h"
 #include "ostrel/core/toolstate.h"
 #include "ostrel/core/upgradeconsole.h"
-#include "link/wait.h"
 
 #include <QDir>
 
 StartUp::StartUp(SerialPort &port, UpgradeConsole &console, ToolState &state)
     : m_port(port), m_console(console), m_state(state)
 {}
-
-void StartUp::formLoad()
-{
-    using namespace OstrelText;
-    m_console.setCaption(Caption);
-    m_console.setPictureVisible(UpgradeConsole::Picture::Pass, false);
-    for (int n = 1; n <= HighestUsbPort; ++n)
-        m_console.addSelectorItem(PortItemPrefix + QString::number(n));
-    m_console.setSelectorText(QString());
-    m_state.UsbPort = 0;
-    m_console.setMessageAlignment(UpgradeConsole::Alignment::Centre);
-    m_console.setMessageFontSize(MessageFontPoints);
-    m_console.setMessageText(Welcome + CrLf);
-    m_console.appendMessageText(ToThe + CrLf);
-    m_console.appendMessageText(ToolName + CrLf + CrLf + CrLf);
-    m_console.repaintMessage();
-}
 
 bool StartUp::Main()
 {
@@ -39,30 +22,25 @@ bool StartUp::Main()
     m_state.BurnImagePath = startDirectory.filePath(BurnImageName);
     m_state.ZeroImagePath = startDirectory.filePath(ZeroImageName);
 
-    formLoad();
-    m_console.showWindow();
-    m_console.setUpdateButtonEnabled(false);
+    m_console.busy(UpgradeConsole::Activity::StartingUp);
+    m_console.log(Welcome + CrLf + ToThe + CrLf + ToolName + CrLf + CrLf + CrLf);
 
-    m_state.UsbPort = qint16(FindUsbPort(m_port, m_console));
+    m_state.UsbPort = qint16(FindUsbPort(m_port));
     if (m_port.run().isCancelled())
         return false;
 
     if (m_state.UsbPort != 0) {
-        m_console.appendMessageText(PortFound + QString::number(m_state.UsbPort) + CrLf);
+        m_console.portFound(m_state.UsbPort);
+        m_console.log(PortFound + QString::number(m_state.UsbPort) + CrLf);
     } else {
-        m_console.appendMessageText(ConnectCable + CrLf);
-        m_console.appendMessageText(SelectPort + CrLf);
-        m_console.appendMessageText(InSelectorAbove + CrLf);
-        m_console.repaintMessage();
-        m_console.setSelectorText(SetUsbPort);
-        m_console.repaintSelector();
+        m_console.log(ConnectCable + CrLf + SelectPort + CrLf + InSelectorAbove + CrLf);
+        m_console.portFound(0);
         waitForPortChoice();
         if (m_port.run().isCancelled())
             return false;
     }
 
-    m_console.setUpdateButtonEnabled(true);
-    m_console.focusUpdateButton();
+    m_console.busy(UpgradeConsole::Activity::Idle);
     return true;
 }
 
@@ -73,23 +51,15 @@ void StartUp::waitForPortChoice()
     // wait returns when the run ends. No time limit: the operator may take as long as
     // they like.
     while (m_state.UsbPort == 0 && !m_port.run().isCancelled()) {
-        waitUntil(60, m_port.run(), [this] {
-            selectorEdited();
-            return m_state.UsbPort != 0;
-        });
+        waitUntil(60, m_port.run(), [this] { return m_state.UsbPort != 0; });
     }
     m_choosingPort = false;
 }
 
-void StartUp::selectorEdited()
+void StartUp::selectorEdited(QStringView text)
 {
     if (m_choosingPort && m_state.UsbPort == 0)
-        m_state.UsbPort = qint16(portFromSelectorText(m_console.selectorText()));
-}
-
-void StartUp::selectorClicked()
-{
-    m_console.setSelectorText(OstrelText::UsbOnPort + m_console.selectorText());
+        m_state.UsbPort = qint16(portFromSelectorText(text));
 }
 
 int StartUp::portFromSelectorText(QStringView text)

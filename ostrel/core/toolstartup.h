@@ -7,26 +7,23 @@ class SerialPort;
 class UpgradeConsole;
 struct ToolState;
 
-// The tool's start-up: the window's load, finding the module's port or waiting for the
-// operator to choose it, and the port selector's rules.
+// The tool's start-up: the welcome text, finding the module's port or waiting for the
+// operator to choose it, and the port selector's rule.
 class StartUp
 {
 public:
     StartUp(SerialPort &port, UpgradeConsole &console, ToolState &state);
 
-    // Takes the current directory for the two fixed images, shows the window, finds the
-    // port or waits for the operator's choice, then enables Update Module. Returns false
+    // Takes the current directory for the two fixed images, has the window load (its
+    // caption, pictures, the selector's list) and logs the welcome text, finds the port
+    // or waits for the operator to choose it, then makes Update Module ready. Returns false
     // when the program ended (Exit or the close box) before a port was known.
     bool Main();
 
-    // The window's load: caption, pictures, the selector's list, the welcome text.
-    void formLoad();
-
-    // The operator picked an item from the selector's list; its text already holds it.
-    void selectorClicked();
-    // The selector's text changed. While the tool waits for a port choice, the first text
-    // that ends in a digit 1 to 9 chooses that port, even in the middle of typing.
-    void selectorEdited();
+    // The port selector's text changed to text. While the tool waits for a port choice,
+    // the first text that ends in a digit 1 to 9 chooses that port, even in the middle of
+    // typing.
+    void selectorEdited(QStringView text);
 
     // The port a selector text chooses: its last character as a digit 1 to 9, else 0.
     static int portFromSelectorText(QStringView text);

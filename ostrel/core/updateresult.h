@@ -6,12 +6,22 @@
 #include <QList>
 #include <QString>
 
+// The phases of an update, by their names in the result and the record.
+namespace UpdatePhase {
+inline constexpr QLatin1String Blanking("blanking");
+inline constexpr QLatin1String Control("control");
+inline constexpr QLatin1String Update("update");
+inline constexpr QLatin1String Verify("verify");
+} // namespace UpdatePhase
+
 // What one Update Module run did, as values: the window, holvar's text, JSON and exit status
 // and the station record take its outcome and verdict from here, never from the log.
 struct UpdateResult
 {
-    // Each phase as it ended: blanking, load (control and update image), ready check,
-    // verify; a phase not reached is not listed.
+    // Each phase as it ended, with its outcome, words, checks and first failing address:
+    // blanking (its words and how often the boot loader was asked), control (its words),
+    // update (its words and the ready check after it), verify (the words compared, the
+    // first failing address). A phase not reached is not listed.
     QList<Records::Phase> phases;
     bool bootModeSent = false;   // the run reached the module: its boot loader may be active
     bool finalResetSent = false; // the reset the run ends with went out
@@ -23,6 +33,7 @@ struct UpdateResult
     // did not get there (a blanking never confirmed included).
     Records::Verdict verdict = Records::Verdict::None;
     QString error;    // why a run that did not complete stopped
+    QString log;      // the run's log as the operator was shown it, line ends included
     QString recordId;    // the run's station record; empty when none was begun
     QString recordError; // why that record could not be stored; empty when it was
 };

@@ -3,55 +3,67 @@
 #include "link/cancellation.h"
 #include "link/discovery.h"
 #include "link/frames.h"
-#include "ostrel/core/imagefile.h"
-#include "ostrel/core/imagetransfer.h"
-#include "ostrel/core/ostreltexts.h"
 #include "link/portmap.h"
-#include "records/recordstexts.h"
 #include "link/serialport.h"
+#include "link/wait.h"
+#include "ostrel/core/imagetransfer.h"
+#include "ostrel/core/keptlog.h"
+#include "ostrel/core/ostreltexts.h"
 #include "ostrel/core/toolstate.h"
 #include "ostrel/core/upgradeconsole.h"
-#include "link/wait.h"
+#include "records/recordstexts.h"
 
 using namespace OstrelText;
-using Picture = UpgradeConsole::Picture;
+using Records::Verdict;
 
 namespace {
 // A blanking check that fails for the seventh time ends the run.
 constexpr int MostBlankingRetries = 6;
 } // namespace
 
-UpdateSequence::UpdateSequence(SerialPort &port, UpgradeConsole &console, ToolState &state,
+UpdateSequence::UpdateSequence(SerialPort &port, KeptLog &console, ToolState &state,
                                ImageTransfer &transfer)
     : m_port(port), m_console(console), m_state(state), m_transfer(transfer)
 {}
 
-UpdateResult UpdateSequence::UpdateModule()
+namespace {
+UpdateResult cancelled()
 {
-    if (m_running || m_port.run().isCancelled()) {
-        UpdateResult none;
-        none.outcome = RunOutcome::Cancelled;
-        return none;
-    }
+    UpdateResult none;
+    none.outcome = RunOutcome::Cancelled;
+    return none;
+}
+} // namespace
+
+UpdateResult UpdateSequence::UpdateModule(UpgradeQuestions &questions)
+{
+    if (m_running || m_port.run().isCancelled())
+        return cancelled();
+    m_running = true;
+    m_console.verdict(Verdict::None);
+    const QString chosen = questions.updateImage();
+    m_running = false;
+    if (chosen.isEmpty() || m_port.run().isCancelled())
+        return m_result = cancelled();
+    return update(UpdateImages::read(m_state.ZeroImagePath, m_state.BurnImagePath, chosen));
+}
+
+UpdateResult UpdateSequence::update(const UpdateImages &images)
+{
+    if (m_running || m_port.run().isCancelled())
+        return cancelled();
     m_running = true;
     m_result = {};
-    m_console.setPictureVisible(Picture::Pass, false);
-    m_console.setPictureVisible(Picture::Fail, false);
-    const QString chosen = m_console.askOpenFileName(ImageFilter, ImageFilterIndex);
-    if (!chosen.isEmpty() && !m_port.run().isCancelled()) {
-        m_console.setUpdateButtonEnabled(false);
-        m_observer->updateStarted(QStringLiteral("COM%1").arg(m_state.UsbPort),
-                                  PortMap::deviceFor(m_state.UsbPort),
-                                  {{QStringLiteral("blanking"), m_state.ZeroImagePath},
-                                   {QStringLiteral("control"), m_state.BurnImagePath},
-                                   {QStringLiteral("image"), chosen}});
-        run(chosen);
-        reportEnd();
-        if (!m_port.run().isCancelled())
-            m_console.setUpdateButtonEnabled(true);
-    } else {
-        m_result.outcome = RunOutcome::Cancelled;
-    }
+    m_console.busy(UpgradeConsole::Activity::Updating);
+    m_observer->updateStarted(QStringLiteral("COM%1").arg(m_state.UsbPort),
+                              PortMap::deviceFor(m_state.UsbPort),
+                              {{QStringLiteral("blanking"), images.blanking.path},
+                               {QStringLiteral("control"), images.control.path},
+                               {QStringLiteral("image"), images.update.path}});
+    run(images);
+    reportEnd();
+    if (!m_port.run().isCancelled())
+        m_console.busy(UpgradeConsole::Activity::Idle);
     m_running = false;
     return m_result;
 }
@@ -66,74 +78,49 @@ void UpdateSequence::endedAs(RunOutcome outcome, const QString &error)
     m_result.error = error;
 }
 
-void UpdateSequence::run(const QString &chosenPath)
+void UpdateSequence::run(const UpdateImages &images)
 {
-    m_console.setMessageText(QString());
-    m_console.setMessageAlignment(UpgradeConsole::Alignment::Right);
+    m_console.clear();
     m_lossReported = false;
     m_blankingChecks = 0;
     m_passShown = false;
     m_failShown = false;
     m_verified = false;
 
-    if (!imagesUsable(chosenPath)) {
-        endedAs(RunOutcome::BadInput, m_imageProblem);
-        m_console.appendMessageText(NothingSent + CrLf);
-        showPicture(Picture::Fail);
+    if (const QString problem = images.problem(); !problem.isEmpty()) {
+        endedAs(RunOutcome::BadInput, problem);
+        m_console.log(problem + CrLf + NothingSent + CrLf);
+        showVerdict(Verdict::Fail);
         return;
     }
     if (OpenUsbPort()) {
-        if (blankLoadAndVerify(chosenPath) == Ending::Reset) {
+        if (blankLoadAndVerify(images) == Ending::Reset) {
             ResetModule();
             m_result.finalResetSent = !m_port.connectionWasLost() && !m_port.run().isCancelled();
             interrupted(); // a reset that could not go out is reported like any loss
         }
         // The pass was true when it was shown; what came after it must be said as well.
         if (m_verified && m_lossReported)
-            m_console.appendMessageText(VerifiedButLost + CrLf);
+            m_console.log(VerifiedButLost + CrLf);
     }
     m_port.setPortOpen(false);
 }
 
-bool UpdateSequence::imagesUsable(const QString &chosenPath)
-{
-    // The update image is read back too, so it is held to the stricter reading.
-    const struct
-    {
-        QLatin1String label;
-        QString path;
-        ImageFile::Use use;
-    } images[] = {{BlankingLabel, m_state.ZeroImagePath, ImageFile::Use::Streamed},
-                  {ControlLabel, m_state.BurnImagePath, ImageFile::Use::Streamed},
-                  {UpdateLabel, chosenPath, ImageFile::Use::Verified}};
-    for (const auto &image : images) {
-        const ImageFile file = ImageFile::read(image.path, image.use);
-        if (!file.isUsable()) {
-            m_imageProblem =
-                ImageTransfer::unusableImageLine(image.label, image.path, file.problem());
-            m_console.appendMessageText(m_imageProblem + CrLf);
-            return false;
-        }
-    }
-    return true;
-}
-
 bool UpdateSequence::OpenUsbPort()
 {
-    m_console.appendMessageText(OpeningPort + CrLf);
-    m_console.repaintMessage();
+    m_console.log(OpeningPort + CrLf);
     if (OpenComPort(m_port, m_state.UsbPort))
         return !interrupted();
     QString reason = m_port.errorString();
     if (m_port.deviceName().isEmpty())
         reason += QStringLiteral(" (no device is set for it)");
     endedAs(RunOutcome::NoModule, CannotOpenPort + reason);
-    m_console.appendMessageText(CannotOpenPort + reason + CrLf + NothingSent + CrLf);
-    showPicture(Picture::Fail);
+    m_console.log(CannotOpenPort + reason + CrLf + NothingSent + CrLf);
+    showVerdict(Verdict::Fail);
     return false;
 }
 
-UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenPath)
+UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const UpdateImages &images)
 {
     EnterBootMode();
     if (interrupted())
@@ -142,18 +129,12 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
     if (interrupted())
         return Ending::Abandon;
 
-    m_console.transferStarted(UpgradeConsole::Transfer::Loading, BlankingLabel);
-    const bool blankingLoaded = m_transfer.LoadImageFile(m_state.ZeroImagePath, BlankingLabel);
+    m_transfer.LoadImageFile(images.blanking.file, BlankingLabel);
     if (interrupted())
         return Ending::Abandon;
     const qint64 blankingWords = m_transfer.lastWords();
-    if (!blankingLoaded) {
-        reportPhase(QLatin1String("blanking"), false, 0, blankingWords);
-        ShowVerifyFailed();
-        return Ending::Reset;
-    }
     const bool blanked = blankingConfirmed();
-    reportPhase(QLatin1String("blanking"), blanked, m_blankingChecks, blankingWords);
+    reportPhase(UpdatePhase::Blanking, blanked, m_blankingChecks, blankingWords);
     if (!blanked) {
         if (interrupted())
             return Ending::Abandon;
@@ -163,44 +144,38 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
     }
     m_result.blankingConfirmed = true;
 
-    m_console.appendMessageText(CrLf + EepromZeroed + CrLf);
+    m_console.log(CrLf + EepromZeroed + CrLf);
     ResetModule();
     if (interrupted())
         return Ending::Abandon;
 
-    qint64 loadedWords = 0;
-    m_console.transferStarted(UpgradeConsole::Transfer::Loading, ControlLabel);
-    bool loaded = m_transfer.LoadImageFile(m_state.BurnImagePath, ControlLabel);
-    loadedWords += m_transfer.lastWords();
-    if (loaded && !interrupted()) {
-        m_console.transferStarted(UpgradeConsole::Transfer::Loading, UpdateLabel);
-        loaded = m_transfer.LoadImageFile(chosenPath, UpdateLabel);
-        loadedWords += m_transfer.lastWords();
-    }
-    reportPhase(QLatin1String("load"), loaded && !interrupted(), 0, loadedWords);
+    m_transfer.LoadImageFile(images.control.file, ControlLabel);
+    reportPhase(UpdatePhase::Control, !interrupted(), 0, m_transfer.lastWords());
     if (interrupted())
         return Ending::Abandon;
-    if (!loaded) {
-        ShowVerifyFailed();
-        return Ending::Reset;
+    m_transfer.LoadImageFile(images.update.file, UpdateLabel);
+    const qint64 updateWords = m_transfer.lastWords();
+    if (interrupted()) {
+        reportPhase(UpdatePhase::Update, false, 0, updateWords);
+        return Ending::Abandon;
     }
-    m_state.UpdateImagePath = chosenPath;
+    m_state.UpdateImagePath = images.update.path;
 
+    // The update's phase ends with the ready check: the boot loader has taken the image
+    // only when it says "go".
     const bool ready = m_transfer.WaitForGo();
-    reportPhase(QLatin1String("ready check"), ready, 1, 0);
+    reportPhase(UpdatePhase::Update, ready && !interrupted(), 1, updateWords);
     if (interrupted())
         return Ending::Abandon;
     if (!ready) {
-        m_console.appendMessageText(ProgramFailed + CrLf);
+        m_console.log(ProgramFailed + CrLf);
         ShowVerifyFailed();
         return Ending::Reset;
     }
 
-    m_console.appendMessageText(VerifyingEeprom + CrLf);
-    m_console.repaintMessage();
-    m_console.transferStarted(UpgradeConsole::Transfer::Verifying, UpdateLabel);
-    const bool verified = m_transfer.VerifyImage();
-    reportPhase(QLatin1String("verify"), verified, 0, m_transfer.lastWords(),
+    m_console.log(VerifyingEeprom + CrLf);
+    const bool verified = m_transfer.VerifyImage(images.update.file);
+    reportPhase(UpdatePhase::Verify, verified, 0, m_transfer.lastWords(),
                 m_transfer.firstMismatch());
     if (interrupted())
         return Ending::Abandon;
@@ -211,7 +186,7 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
         if (interrupted())
             return Ending::Abandon;
     } else {
-        m_console.appendMessageText(VerifyFailedStars + CrLf);
+        m_console.log(VerifyFailedStars + CrLf);
         ShowVerifyFailed();
     }
     return Ending::Reset;
@@ -228,10 +203,10 @@ bool UpdateSequence::blankingConfirmed()
             return false;
         if (retries >= MostBlankingRetries) {
             // No line end: the final reset's line runs on behind it.
-            m_console.appendMessageText(CrLf + FailedToBlank);
+            m_console.log(CrLf + FailedToBlank);
             return false;
         }
-        m_console.appendMessageText(BlankingRetry);
+        m_console.log(BlankingRetry);
     }
 }
 
@@ -249,16 +224,14 @@ void UpdateSequence::LeaveBootMode()
 void UpdateSequence::sendBootModeFrame(QLatin1String logLine, const QByteArray &frame)
 {
     WaitSeconds(0.05, m_port.run());
-    m_console.appendMessageText(logLine + CrLf);
-    m_console.repaintMessage();
+    m_console.log(logLine + CrLf);
     m_port.Output(frame);
     WaitSeconds(0.05, m_port.run());
 }
 
 void UpdateSequence::ResetModule()
 {
-    m_console.appendMessageText(ResetingModule + CrLf);
-    m_console.repaintMessage();
+    m_console.log(ResetingModule + CrLf);
     WaitSeconds(0.05, m_port.run());
     m_port.Output(ResetCommand());
     // Two one-second pauses rather than one of two seconds: the reset step has always
@@ -269,21 +242,20 @@ void UpdateSequence::ResetModule()
 
 void UpdateSequence::ShowVerifyPassed()
 {
-    m_console.appendMessageText(CrLf + VerifyPassed + CrLf);
-    showPicture(Picture::Pass);
+    m_console.log(CrLf + VerifyPassed + CrLf);
+    showVerdict(Verdict::Pass);
 }
 
 void UpdateSequence::ShowVerifyFailed()
 {
-    m_console.appendMessageText(CrLf + VerifyFailed + CrLf);
-    showPicture(Picture::Fail);
+    m_console.log(CrLf + VerifyFailed + CrLf);
+    showVerdict(Verdict::Fail);
 }
 
-void UpdateSequence::showPicture(UpgradeConsole::Picture picture)
+void UpdateSequence::showVerdict(Records::Verdict verdict)
 {
-    (picture == Picture::Pass ? m_passShown : m_failShown) = true;
-    m_console.setPictureVisible(picture, true);
-    m_console.setPictureBackground(picture, 255, 255, 255);
+    (verdict == Verdict::Pass ? m_passShown : m_failShown) = true;
+    m_console.verdict(verdict);
 }
 
 bool UpdateSequence::interrupted()
@@ -298,9 +270,8 @@ bool UpdateSequence::interrupted()
             m_result.outcome = RunOutcome::DeviceLost;
             m_result.error = PortLost + m_port.errorString();
         }
-        m_console.appendMessageText(CrLf + PortLost + m_port.errorString() + CrLf);
-        m_console.setPictureVisible(Picture::Pass, false); // a run that lost its port never passes
-        showPicture(Picture::Fail);
+        m_console.log(CrLf + PortLost + m_port.errorString() + CrLf);
+        showVerdict(Verdict::Fail); // a run that lost its port never passes
     }
     return true;
 }
@@ -311,13 +282,14 @@ void UpdateSequence::reportPhase(QLatin1String name, bool passed, int checks, qi
     const Records::Phase phase{name, passed ? QStringLiteral("pass") : QStringLiteral("fail"),
                                checks, words, firstFailingAddress};
     m_result.phases.append(phase);
+    m_console.phaseEnded(phase);
     m_observer->phaseEnded(phase);
 }
 
 void UpdateSequence::reportEnd()
 {
-    using Records::Verdict;
-    const QString log = m_console.messageText();
+    const QString &log = m_console.text();
+    m_result.log = log;
     if (m_port.run().isCancelled()) {
         m_result.outcome = RunOutcome::Cancelled;
         m_result.verdict = Verdict::None;
@@ -325,7 +297,7 @@ void UpdateSequence::reportEnd()
         m_result.recordId = m_observer->recordId();
         return;
     }
-    // The pictures are the verdict: a later fail picture (a device lost after the pass)
+    // The verdict shown is the verdict: a later fail (a device lost after the pass)
     // outweighs the pass. A run that reached the module and showed neither (its blanking
     // never confirmed) has not updated the unit: that is a failure too.
     m_result.verdict = m_failShown             ? Verdict::Fail
@@ -340,5 +312,6 @@ void UpdateSequence::reportEnd()
     m_result.recordId = m_observer->recordId();
     m_result.recordError = why;
     if (!why.isEmpty())
-        m_console.showMessage(RecordsTexts::NotStored.arg(why));
+        m_console.message(UpgradeConsole::MessageKind::RecordNotStored,
+                          RecordsTexts::NotStored.arg(why));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ostrel/core/updateimages.h"
 #include "ostrel/core/updateobserver.h"
 #include "ostrel/core/updateresult.h"
 #include "ostrel/core/upgradeconsole.h"
@@ -7,22 +8,26 @@
 #include <QString>
 
 class ImageTransfer;
+class KeptLog;
 class SerialPort;
 struct ToolState;
 
 // What the Update Module button does: the operator picks an update image; the tool puts
 // the boot loader into download mode, blanks the EEPROM, loads the control image and the
-// update image, reads the update image back and shows the pass or fail picture. Every run
+// update image, reads the update image back and gives the pass or fail verdict. Every run
 // that opened the port ends with a module reset and the port closed.
 class UpdateSequence
 {
 public:
-    UpdateSequence(SerialPort &port, UpgradeConsole &console, ToolState &state,
-                   ImageTransfer &transfer);
+    UpdateSequence(SerialPort &port, KeptLog &console, ToolState &state, ImageTransfer &transfer);
 
-    // A press while a run is in progress does nothing (its result says cancelled); so does
-    // a press whose file dialog was cancelled.
-    UpdateResult UpdateModule();
+    // The Update Module button: asks for the update image, reads the three images and
+    // updates the module with them. A press while a run is in progress does nothing (its
+    // result says cancelled); so does a press whose question was cancelled.
+    UpdateResult UpdateModule(UpgradeQuestions &questions);
+    // An update with its images already read (holvar reads them once for all its modules).
+    // Images that cannot be used end the run before the port opens.
+    UpdateResult update(const UpdateImages &images);
     // The last run's result.
     const UpdateResult &lastResult() const { return m_result; }
 
@@ -36,14 +41,13 @@ private:
         Abandon, // the run is ending or the device went away: send nothing more
     };
 
-    void run(const QString &chosenPath);
+    void run(const UpdateImages &images);
     // Tells the observer how the run ended; says so when its account could not be kept.
     void reportEnd();
     void reportPhase(QLatin1String name, bool passed, int checks, qint64 words,
                      const QString &firstFailingAddress = {});
-    bool imagesUsable(const QString &chosenPath);
     bool OpenUsbPort();
-    Ending blankLoadAndVerify(const QString &chosenPath);
+    Ending blankLoadAndVerify(const UpdateImages &images);
     bool blankingConfirmed();
     void EnterBootMode();
     void ResetModule();
@@ -52,14 +56,14 @@ private:
     void sendBootModeFrame(QLatin1String logLine, const QByteArray &frame);
     void ShowVerifyPassed();
     void ShowVerifyFailed();
-    // Shows the picture on a white background.
-    void showPicture(UpgradeConsole::Picture picture);
+    // The verdict the operator sees from now on.
+    void showVerdict(Records::Verdict verdict);
     // True once the run is ending or the port's device has gone; the latter is logged
-    // once, with the fail picture.
+    // once, with the fail verdict.
     bool interrupted();
 
     SerialPort &m_port;
-    UpgradeConsole &m_console;
+    KeptLog &m_console;
     ToolState &m_state;
     ImageTransfer &m_transfer;
     bool m_running = false;
@@ -72,7 +76,6 @@ private:
     // The update image was read back and matched in this run.
     bool m_verified = false;
     UpdateResult m_result;
-    QString m_imageProblem; // the log line of the image that could not be used
     // The run's outcome as it ended early, with the reason.
     void endedAs(RunOutcome outcome, const QString &error);
 };

@@ -1,70 +1,76 @@
 #pragma once
 
+#include "records/record.h"
+
 #include <QString>
 
-// What the upgrade tool's logic needs from its window, Form1. The window implements it
-// with widgets; tests may implement it without, so the file dialog becomes a scripted
-// answer and never blocks.
-//
-// The message box holds text whose lines end with a carriage return and a line feed as
-// the logic sees them, whatever the widget keeps inside.
+// What the upgrade tool's logic tells whoever shows it: typed events, drawn by the window
+// (Form1), printed by holvar, kept by tests. Nothing here is read back: the logic keeps its
+// own state and its own log, and says what happened; each front end decides how to show it.
+// Every event but the log may be left alone by a front end that has nothing to show for it.
 class UpgradeConsole
 {
 public:
     virtual ~UpgradeConsole() = default;
 
-    virtual void showWindow() = 0;
-    virtual void setCaption(const QString &caption) = 0;
+    // What the tool is busy with, which decides what the operator may start.
+    enum class Activity {
+        StartingUp, // the window loads and the port is being found or chosen
+        Idle,       // a port is known and no update runs: Update Module may be pressed
+        Updating,   // an update runs; its log starts anew, right-aligned
+    };
+    virtual void busy(Activity activity) { Q_UNUSED(activity) }
 
-    // Message box (Text1). The alignment and the text colour apply to the whole box.
-    enum class Alignment { Centre, Right };
-    virtual QString messageText() const = 0;
-    virtual void setMessageText(const QString &text) = 0;
-    virtual void appendMessageText(const QString &text) = 0; // no line end added
-    virtual void setMessageAlignment(Alignment alignment) = 0;
-    virtual void setMessageFontSize(int points) = 0;
-    virtual void setMessageTextColour(int red, int green, int blue) = 0;
-    // Paints the box now: the image transfer that follows processes no window events.
-    virtual void repaintMessage() = 0;
-
-    // Port selector (Combo1): an editable drop-down list.
-    virtual void addSelectorItem(const QString &item) = 0;
-    virtual QString selectorText() const = 0;
-    virtual void setSelectorText(const QString &text) = 0;
-    virtual void repaintSelector() = 0;
-
-    // Update Module button (Command1).
-    virtual void setUpdateButtonEnabled(bool enabled) = 0;
-    virtual void focusUpdateButton() = 0;
-
-    // Pass picture (Picture1) and fail picture (Picture2).
-    enum class Picture { Pass, Fail };
-    virtual void setPictureVisible(Picture picture, bool visible) = 0;
-    virtual void setPictureBackground(Picture picture, int red, int green, int blue) = 0;
+    // Text the log grows by, line ends included: "\r\n" ends a line, and a text without one
+    // leaves its line open for the next (the blanking checks' dashes, the blanking failure
+    // that the final reset's line runs on behind).
+    virtual void log(const QString &text) = 0;
 
     // How far an image transfer has come: words handed to the port while loading, or read
-    // back and compared while verifying, of the image's total. The window has no gauge
-    // for it; a command-line front end draws a progress line from it.
+    // back and compared while verifying, of the image's total. done is 0 when it begins,
+    // before its log line; the image is named by its label ("Blanking", "Control", "Update").
     enum class Transfer { Loading, Verifying };
-    // A transfer begins: the image by its label ("Blanking", "Control", "Update"), before
-    // its log line and its first progress.
-    virtual void transferStarted(Transfer transfer, const QString &label)
+    struct Progress
     {
-        Q_UNUSED(transfer);
-        Q_UNUSED(label);
-    }
-    virtual void showTransferProgress(Transfer transfer, qint64 done, qint64 total)
+        Transfer transfer = Transfer::Loading;
+        QString label;
+        qint64 done = 0;
+        qint64 total = 0;
+    };
+    virtual void progress(const Progress &progress) { Q_UNUSED(progress) }
+
+    // A phase of the update ended (blanking, control, update, verify). A verify that ends
+    // with a first failing address found a mismatch.
+    virtual void phaseEnded(const Records::Phase &phase) { Q_UNUSED(phase) }
+
+    // The verdict as the operator is to see it from now on: Pass, Fail, or None while no
+    // run has reached one (a press of Update Module takes the last run's away). A device
+    // lost after a pass turns a Pass into a Fail.
+    virtual void verdict(Records::Verdict verdict) { Q_UNUSED(verdict) }
+
+    // The module's port as start-up found it (1 to 8), or 0 when no module answered and the
+    // operator is to choose it.
+    virtual void portFound(int com) { Q_UNUSED(com) }
+
+    // A message for the operator apart from the log, after a run.
+    enum class MessageKind {
+        RecordNotStored, // the run's station record could not be stored: the text says why
+    };
+    virtual void message(MessageKind kind, const QString &text)
     {
-        Q_UNUSED(transfer);
-        Q_UNUSED(done);
-        Q_UNUSED(total);
+        Q_UNUSED(kind)
+        Q_UNUSED(text)
     }
+};
 
-    // Image file dialog (CommonDialog1) for opening a file. The filter is a list of
-    // "description|pattern" pairs joined by "|"; the entry selected at first counts from 1.
-    // Returns the chosen path, or an empty text when the operator cancelled.
-    virtual QString askOpenFileName(const QString &filter, int filterIndex) = 0;
+// The one question the upgrade tool asks: which update image to load. The window shows
+// its file dialog; tests answer from a script. holvar asks nothing: it hands the update
+// its images read from the names on its command line.
+class UpgradeQuestions
+{
+public:
+    virtual ~UpgradeQuestions() = default;
 
-    // A message box with an OK button, shown after a run (its record could not be stored).
-    virtual void showMessage(const QString &text) = 0;
+    // The chosen path, or an empty text when the operator cancelled.
+    virtual QString updateImage() = 0;
 };

@@ -1,13 +1,15 @@
 #include "ostrel/gui/form1.h"
 
+#include "ostrel/core/findusbport.h"
+#include "ostrel/core/mainsub.h"
+#include "ostrel/core/ostreltexts.h"
+#include "ostrel/core/updateresult.h"
+#include "ostrel/gui/iconpainter.h"
+#include "ostrel/gui/pickcombobox.h"
 #include "records/backgrounduploader.h"
 #include "windowhelpers/crlftext.h"
 #include "windowhelpers/dialogs.h"
-#include "ostrel/gui/iconpainter.h"
-#include "ostrel/core/mainsub.h"
-#include "ostrel/core/ostreltexts.h"
 #include "windowhelpers/palettes.h"
-#include "ostrel/gui/pickcombobox.h"
 #include "windowhelpers/placed.h"
 #include "windowhelpers/twips.h"
 #include "windowhelpers/windowframe.h"
@@ -20,12 +22,21 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QtMath>
+#include <utility>
 
 namespace {
 
 // The window is 7425 by 5400 twips outside; a fixed single border takes 3 pixels on each
 // side and the caption 23 more at the top, which leaves this client area.
 constexpr QSize ClientSize(twipsToPixels(7425) - 6, twipsToPixels(5400) - 29);
+
+// The alignment applies to the whole box.
+void setMessageAlignment(QTextEdit *box, Qt::Alignment alignment)
+{
+    QTextOption option = box->document()->defaultTextOption();
+    option.setAlignment(alignment);
+    box->document()->setDefaultTextOption(option);
+}
 
 } // namespace
 
@@ -90,11 +101,13 @@ void Form1::attach(MainSub &mainSub)
     m_uploader = std::make_unique<Records::BackgroundUploader>();
     m_mainSub->setRecordStoredHandler([this] { m_uploader->wake(); });
     connect(m_command1, &QPushButton::clicked, this,
-            [this] { m_mainSub->updateSequence().UpdateModule(); });
+            [this] { m_mainSub->updateSequence().UpdateModule(*this); });
+    // A pick from the list shows as "USB on port COM5"; only the wait for a port choice
+    // reads the selector.
     connect(m_combo1, &PickComboBox::picked, this,
-            [this] { m_mainSub->startUp().selectorClicked(); });
+            [this] { m_combo1->setEditText(OstrelText::UsbOnPort + m_combo1->currentText()); });
     connect(m_combo1, &QComboBox::editTextChanged, this,
-            [this] { m_mainSub->startUp().selectorEdited(); });
+            [this](const QString &text) { m_mainSub->startUp().selectorEdited(text); });
 }
 
 void Form1::closeEvent(QCloseEvent *event)
@@ -104,14 +117,43 @@ void Form1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void Form1::showWindow()
+void Form1::load()
 {
-    show();
+    using namespace OstrelText;
+    setWindowTitle(Caption);
+    m_picture1->hide();
+    for (int n = 1; n <= HighestUsbPort; ++n)
+        m_combo1->addItem(PortItemPrefix + QString::number(n));
+    m_combo1->setEditText(QString());
+    // The welcome text shows centred in 10 points; an update's log is right-aligned.
+    m_text1->setPlainText(QString());
+    setMessageAlignment(m_text1, Qt::AlignHCenter);
+    QFont font = m_text1->font();
+    font.setPointSize(MessageFontPoints);
+    m_text1->setFont(font);
 }
 
-void Form1::setCaption(const QString &caption)
+void Form1::busy(Activity activity)
 {
-    setWindowTitle(caption);
+    switch (activity) {
+    case Activity::StartingUp:
+        load();
+        show();
+        m_command1->setEnabled(false);
+        m_startingUp = true;
+        break;
+    case Activity::Updating:
+        m_command1->setEnabled(false);
+        m_text1->setPlainText(QString());
+        setMessageAlignment(m_text1, Qt::AlignRight);
+        break;
+    case Activity::Idle:
+        m_command1->setEnabled(true);
+        // The button gets the focus once, when start-up has found or been given a port.
+        if (std::exchange(m_startingUp, false))
+            m_command1->setFocus();
+        break;
+    }
 }
 
 QString Form1::messageText() const
@@ -119,12 +161,7 @@ QString Form1::messageText() const
     return CrLfText::fromDocument(*m_text1->document());
 }
 
-void Form1::setMessageText(const QString &text)
-{
-    m_text1->setPlainText(CrLfText::toWidget(text));
-}
-
-void Form1::appendMessageText(const QString &text)
+void Form1::log(const QString &text)
 {
     QTextCursor end(m_text1->document());
     end.movePosition(QTextCursor::End);
@@ -143,83 +180,61 @@ void Form1::appendMessageText(const QString &text)
         lineTop = top;
     }
     bar->setValue(lineTop);
-}
-
-void Form1::setMessageAlignment(Alignment alignment)
-{
-    QTextOption option = m_text1->document()->defaultTextOption();
-    option.setAlignment(alignment == Alignment::Centre ? Qt::AlignHCenter : Qt::AlignRight);
-    m_text1->document()->setDefaultTextOption(option);
-}
-
-void Form1::setMessageFontSize(int points)
-{
-    QFont font = m_text1->font();
-    font.setPointSize(points);
-    m_text1->setFont(font);
-}
-
-void Form1::setMessageTextColour(int red, int green, int blue)
-{
-    setEditTextColour(m_text1, QColor(red, green, blue));
-}
-
-void Form1::repaintMessage()
-{
+    // Painted now: an image's words go out without the window processing its events.
     m_text1->viewport()->repaint();
 }
 
-void Form1::addSelectorItem(const QString &item)
+void Form1::phaseEnded(const Records::Phase &phase)
 {
-    m_combo1->addItem(item);
+    // A mismatch turns the whole log red, and it stays red in later runs.
+    if (phase.name == UpdatePhase::Verify && !phase.firstFailingAddress.isEmpty()) {
+        setEditTextColour(m_text1, QColor(255, 0, 0));
+        m_text1->viewport()->repaint();
+    }
 }
 
-QString Form1::selectorText() const
+void Form1::showPicture(QLabel *picture)
 {
-    return m_combo1->currentText();
+    picture->show();
+    setBackground(picture, QColor(255, 255, 255));
 }
 
-void Form1::setSelectorText(const QString &text)
+void Form1::verdict(Records::Verdict verdict)
 {
-    m_combo1->setEditText(text);
+    switch (verdict) {
+    case Records::Verdict::None:
+        m_picture1->hide();
+        m_picture2->hide();
+        break;
+    case Records::Verdict::Pass:
+        showPicture(m_picture1);
+        break;
+    case Records::Verdict::Fail:
+        m_picture1->hide(); // a run that lost its port after the pass did not pass
+        showPicture(m_picture2);
+        break;
+    }
 }
 
-void Form1::repaintSelector()
+void Form1::portFound(int com)
 {
-    m_combo1->repaint();
+    if (com != 0) {
+        m_combo1->setEditText(OstrelText::UsbOnPort + OstrelText::PortItemPrefix +
+                              QString::number(com));
+    } else {
+        m_combo1->setEditText(OstrelText::SetUsbPort);
+        m_combo1->repaint();
+    }
 }
 
-void Form1::setUpdateButtonEnabled(bool enabled)
+void Form1::message(MessageKind kind, const QString &text)
 {
-    m_command1->setEnabled(enabled);
-}
-
-void Form1::focusUpdateButton()
-{
-    m_command1->setFocus();
-}
-
-QLabel *Form1::pictureLabel(Picture picture) const
-{
-    return picture == Picture::Pass ? m_picture1 : m_picture2;
-}
-
-void Form1::setPictureVisible(Picture picture, bool visible)
-{
-    pictureLabel(picture)->setVisible(visible);
-}
-
-void Form1::setPictureBackground(Picture picture, int red, int green, int blue)
-{
-    setBackground(pictureLabel(picture), QColor(red, green, blue));
-}
-
-QString Form1::askOpenFileName(const QString &filter, int filterIndex)
-{
-    return m_dialogs.openFileName(this, QString(), filter, filterIndex);
-}
-
-void Form1::showMessage(const QString &text)
-{
+    Q_UNUSED(kind) // the one kind, a record not stored, is said in an OK box
     m_dialogs.message(this, windowTitle(), text);
+}
+
+QString Form1::updateImage()
+{
+    return m_dialogs.openFileName(this, QString(), OstrelText::ImageFilter,
+                                  OstrelText::ImageFilterIndex);
 }

@@ -17,12 +17,12 @@ class QPushButton;
 class QTextEdit;
 
 // The upgrade tool's one window. It owns the widgets, forwards the operator's actions to
-// the tool's code module and shows what the logic tells it through UpgradeConsole.
-// Widgets keep the tool's control names as their object names (Combo1, Text1, Command1,
-// Command2, Picture1, Picture2). The window owns the program's run: Exit and the close box
-// end it, at once, even inside a wait or an update. The image file dialog goes through
-// Dialogs, so tests can answer it.
-class Form1 : public QWidget, public UpgradeConsole
+// the tool's code module and draws the events the logic sends it (UpgradeConsole); the
+// image file dialog answers the logic's one question (UpgradeQuestions) through Dialogs, so
+// tests can answer it. Widgets keep the tool's control names as their object names
+// (Combo1, Text1, Command1, Command2, Picture1, Picture2). The window owns the program's
+// run: Exit and the close box end it, at once, even inside a wait or an update.
+class Form1 : public QWidget, public UpgradeConsole, public UpgradeQuestions
 {
     Q_OBJECT
 
@@ -36,42 +36,33 @@ public:
     // Forwards the window's events to the code module from now on.
     void attach(MainSub &mainSub);
 
-    void showWindow() override;
-    void setCaption(const QString &caption) override;
+    // The message box's text, with the line ends the logic wrote.
+    QString messageText() const;
 
-    QString messageText() const override;
-    void setMessageText(const QString &text) override;
-    void appendMessageText(const QString &text) override;
-    void setMessageAlignment(Alignment alignment) override;
-    void setMessageFontSize(int points) override;
-    void setMessageTextColour(int red, int green, int blue) override;
-    void repaintMessage() override;
+    void busy(Activity activity) override;
+    void log(const QString &text) override;
+    void phaseEnded(const Records::Phase &phase) override;
+    void verdict(Records::Verdict verdict) override;
+    void portFound(int com) override;
+    void message(MessageKind kind, const QString &text) override;
 
-    void addSelectorItem(const QString &item) override;
-    QString selectorText() const override;
-    void setSelectorText(const QString &text) override;
-    void repaintSelector() override;
-
-    void setUpdateButtonEnabled(bool enabled) override;
-    void focusUpdateButton() override;
-
-    void setPictureVisible(Picture picture, bool visible) override;
-    void setPictureBackground(Picture picture, int red, int green, int blue) override;
-
-    QString askOpenFileName(const QString &filter, int filterIndex) override;
-    void showMessage(const QString &text) override;
+    QString updateImage() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QLabel *pictureLabel(Picture picture) const;
+    // The window's load: caption, pass picture, the selector's list, the welcome layout.
+    void load();
+    // Shows the picture on a white background.
+    void showPicture(QLabel *picture);
 
     Dialogs &m_dialogs;
     Cancellation m_run;
     MainSub *m_mainSub = nullptr;
     // Sends the updates' records to the line's server, when the settings name one.
     std::unique_ptr<Records::BackgroundUploader> m_uploader;
+    bool m_startingUp = false;
     PickComboBox *m_combo1;
     QTextEdit *m_text1;
     QPushButton *m_command1;

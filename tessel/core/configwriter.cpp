@@ -1,11 +1,11 @@
 #include "tessel/core/configwriter.h"
 
 #include "link/cancellation.h"
+#include "link/wait.h"
 #include "tessel/core/registercontext.h"
 #include "tessel/core/registeroperations.h"
 #include "tessel/core/scriptlines.h"
 #include "tessel/core/texts.h"
-#include "link/wait.h"
 #include "tessel/core/workbench.h"
 
 #include <QFileInfo>

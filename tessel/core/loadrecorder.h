@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tessel/core/loadobserver.h"
 #include "records/recorder.h"
 #include "records/recordwriter.h"
+#include "tessel/core/loadobserver.h"
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "tessel/core/manufacturingtest.h"
 
 #include "link/cancellation.h"
+#include "records/recordstexts.h"
 #include "tessel/core/configreader.h"
 #include "tessel/core/loadobserver.h"
 #include "tessel/core/moduleconnection.h"
-#include "records/recordstexts.h"
 #include "tessel/core/registeroperations.h"
 #include "tessel/core/resultlog.h"
 #include "tessel/core/runjournal.h"

@@ -2,10 +2,10 @@
 
 #include "link/cancellation.h"
 #include "link/discovery.h"
-#include "tessel/core/findcomport.h"
 #include "link/serialport.h"
-#include "tessel/core/texts.h"
 #include "link/wait.h"
+#include "tessel/core/findcomport.h"
+#include "tessel/core/texts.h"
 #include "tessel/core/windowstate.h"
 #include "tessel/core/workbench.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "tessel/core/configreader.h"
+#include "link/serialport.h"
 #include "records/record.h"
+#include "tessel/core/configreader.h"
 #include "tessel/core/runjournal.h"
 #include "tessel/core/runresult.h"
-#include "link/serialport.h"
 #include "tessel/core/windowstate.h"
 #include "tessel/core/workbenchguard.h"
 

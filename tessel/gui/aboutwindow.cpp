@@ -1,11 +1,11 @@
 #include "tessel/gui/aboutwindow.h"
 
-#include "windowhelpers/dialogs.h"
 #include "tessel/gui/formresources.h"
 #include "tessel/gui/guitexts.h"
+#include "tessel/gui/systeminfo.h"
+#include "windowhelpers/dialogs.h"
 #include "windowhelpers/palettes.h"
 #include "windowhelpers/placed.h"
-#include "tessel/gui/systeminfo.h"
 #include "windowhelpers/twips.h"
 #include "windowhelpers/windowframe.h"
 

@@ -1,8 +1,8 @@
 #include "tessel/gui/splashstartup.h"
 
+#include "link/wait.h"
 #include "tessel/gui/mainwindow.h"
 #include "tessel/gui/splashwindow.h"
-#include "link/wait.h"
 
 bool Main(MainWindow &window)
 {

@@ -84,6 +84,16 @@ TEST_F(HolvarUpdate, MismatchFailsWithTheAddressInTheRecord)
         << QJsonDocument(log).toJson().toStdString();
     EXPECT_TRUE(log.contains(QJsonValue("VERIFY FAILED")));
     EXPECT_GT(module["seconds"].toDouble(), 5.0);
+    // The session's phases as its typed result gives them, the verify's failing word named.
+    QStringList phaseNames;
+    for (const QJsonValue &phase : module["phases"].toArray())
+        phaseNames << phase["name"].toString();
+    EXPECT_EQ(phaseNames, QStringList({"blanking", "control", "update", "verify"}));
+    const QJsonObject verify = module["phases"].toArray().last().toObject();
+    EXPECT_EQ(verify["outcome"].toString(), "fail");
+    EXPECT_EQ(verify["words"].toInt(), 4);
+    EXPECT_EQ(verify["firstFailingAddress"].toString(), "0003");
+    EXPECT_TRUE(module["finalResetSent"].toBool());
 }
 
 TEST_F(HolvarUpdate, ThreeModulesAtOnceOneFailing)

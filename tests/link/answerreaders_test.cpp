@@ -3,9 +3,9 @@
 
 #include "link/answers.h"
 #include "link/cancellation.h"
-#include "tests/support/portmapfixture.h"
 #include "link/serialport.h"
 #include "link/wait.h"
+#include "tests/support/portmapfixture.h"
 
 #include <QTimer>
 

@@ -1,9 +1,9 @@
 #include "link/cancellation.h"
 #include "link/discovery.h"
-#include "tests/support/modsimprocess.h"
-#include "tests/support/portmapfixture.h"
 #include "link/serialport.h"
 #include "link/wait.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

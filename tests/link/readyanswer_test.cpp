@@ -6,10 +6,10 @@
 #include "link/cancellation.h"
 #include "link/discovery.h"
 #include "link/frames.h"
-#include "tests/support/modsimprocess.h"
-#include "tests/support/portmapfixture.h"
 #include "link/serialport.h"
 #include "link/wait.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

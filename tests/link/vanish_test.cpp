@@ -1,7 +1,7 @@
 #include "link/cancellation.h"
-#include "tests/support/portmapfixture.h"
 #include "link/serialport.h"
 #include "link/wait.h"
+#include "tests/support/portmapfixture.h"
 
 #include "tests/support/cputime.h"
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "link/cancellation.h"
+#include "link/wait.h"
+#include "tessel/core/registerutility.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
 #include "tests/tessel/core/recordingworkbench.h"
-#include "tessel/core/registerutility.h"
-#include "link/wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 #include "link/cancellation.h"
-#include "tests/matrix/faultmatrix.h"
+#include "link/wait.h"
 #include "ostrel/core/mainsub.h"
+#include "tessel/core/registerutility.h"
+#include "tests/matrix/faultmatrix.h"
+#include "tests/ostrel/quietconsole.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
-#include "tests/ostrel/quietconsole.h"
 #include "tests/tessel/core/recordingworkbench.h"
-#include "tessel/core/registerutility.h"
-#include "link/wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -211,7 +211,7 @@ void FaultMatrixTest::runUpdateCell(const Cell &cell)
 
     QElapsedTimer clock;
     clock.start();
-    tool.updateSequence().UpdateModule();
+    tool.updateSequence().UpdateModule(console);
     expectReport(cell, console.messageText(), clock.elapsed() / 1000.0);
     EXPECT_FALSE(tool.port().PortOpen());
 
@@ -219,7 +219,7 @@ void FaultMatrixTest::runUpdateCell(const Cell &cell)
     modsim.stop();
     ModsimProcess healthy;
     ASSERT_TRUE(healthy.start(device));
-    tool.updateSequence().UpdateModule();
+    tool.updateSequence().UpdateModule(console);
     EXPECT_TRUE(console.messageText().contains("VERIFY PASSED"))
         << qPrintable(console.messageText());
     EXPECT_FALSE(tool.port().PortOpen());

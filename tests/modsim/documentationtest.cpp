@@ -2,8 +2,8 @@
 // log format the program itself prints, and every log line it writes is one the test
 // support reads.
 
-#include "modsim/simulatorcommandline.h"
 #include "modsim/linelog.h"
+#include "modsim/simulatorcommandline.h"
 #include "tests/support/modsimprocess.h"
 
 #include <QDir>

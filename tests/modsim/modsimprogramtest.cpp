@@ -1,8 +1,8 @@
 // The modsim program over real pseudo-terminals, opened the way a serial port is.
 
 #include "modsim/linkoptions.h"
-#include "tests/support/modsimprocess.h"
 #include "tests/modsim/testdevice.h"
+#include "tests/support/modsimprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,8 +3,8 @@
 // port is opened, without waiting on a file that never ends.
 
 #include "ostrel/core/imagefile.h"
-#include "tests/support/modsimprocess.h"
 #include "tests/ostrel/ostrelwindowtest.h"
+#include "tests/support/modsimprocess.h"
 
 #include <QDir>
 #include <QFile>

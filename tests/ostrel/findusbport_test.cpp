@@ -1,16 +1,14 @@
 #include "link/cancellation.h"
+#include "link/serialport.h"
 #include "ostrel/core/findusbport.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
-#include "tests/ostrel/quietconsole.h"
-#include "link/serialport.h"
 
 #include <gtest/gtest.h>
 
-// The upgrade tool's scan on top of the link's discovery: COM1 to COM8, and the port
-// selector names the port found.
+// The upgrade tool's scan on top of the link's discovery: COM1 to COM8.
 
-TEST(FindUsbPort, ModuleOnCom3NamesItInTheSelector)
+TEST(FindUsbPort, FindsTheModuleOnCom3)
 {
     PortMapFixture ports;
     ModsimProcess modsim;
@@ -21,13 +19,11 @@ TEST(FindUsbPort, ModuleOnCom3NamesItInTheSelector)
 
     const Cancellation run;
     SerialPort port(run);
-    QuietConsole console;
-    EXPECT_EQ(FindUsbPort(port, console), 3);
-    EXPECT_EQ(console.selectorText(), "USB on port COM3");
+    EXPECT_EQ(FindUsbPort(port), 3);
     EXPECT_FALSE(port.PortOpen());
 }
 
-TEST(FindUsbPort, NoModuleLeavesTheSelectorAlone)
+TEST(FindUsbPort, AModuleBeyondCom8IsNotFound)
 {
     PortMapFixture ports;
     ModsimProcess modsim;
@@ -37,9 +33,6 @@ TEST(FindUsbPort, NoModuleLeavesTheSelectorAlone)
 
     const Cancellation run;
     SerialPort port(run);
-    QuietConsole console;
-    console.setSelectorText("untouched");
-    EXPECT_EQ(FindUsbPort(port, console), 0);
-    EXPECT_EQ(console.selectorText(), "untouched");
+    EXPECT_EQ(FindUsbPort(port), 0);
     EXPECT_TRUE(modsim.receivedFrames().isEmpty());
 }

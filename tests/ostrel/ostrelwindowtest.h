@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ostrel/gui/form1.h"
 #include "ostrel/core/mainsub.h"
+#include "ostrel/gui/form1.h"
 #include "tests/support/portmapfixture.h"
 #include "tests/support/scripteddialogs.h"
 

@@ -2,36 +2,33 @@
 
 #include "ostrel/core/upgradeconsole.h"
 
-// The upgrade tool without a window: the log is kept as text and the file dialog always
-// answers with the same image. It lives in the thread that uses it.
-class QuietConsole : public UpgradeConsole
+#include <QList>
+#include <QStringList>
+
+// The upgrade tool without a window: its events kept as they came, the log as the text an
+// update's run starts anew, and the question for the update image answered with the same
+// image every time. It lives in the thread that uses it.
+class QuietConsole : public UpgradeConsole, public UpgradeQuestions
 {
 public:
     QString chosenImage;
 
-    void showWindow() override {}
-    void setCaption(const QString &) override {}
-    QString messageText() const override { return m_text; }
-    void setMessageText(const QString &text) override { m_text = text; }
-    void appendMessageText(const QString &text) override { m_text += text; }
-    void setMessageAlignment(Alignment) override {}
-    void setMessageFontSize(int) override {}
-    void setMessageTextColour(int, int, int) override {}
-    void repaintMessage() override {}
-    void addSelectorItem(const QString &) override {}
-    QString selectorText() const override { return m_selector; }
-    void setSelectorText(const QString &text) override { m_selector = text; }
-    void repaintSelector() override {}
-    void setUpdateButtonEnabled(bool) override {}
-    void focusUpdateButton() override {}
-    void setPictureVisible(Picture, bool) override {}
-    void setPictureBackground(Picture, int, int, int) override {}
-    QString askOpenFileName(const QString &, int) override { return chosenImage; }
-    void showMessage(const QString &text) override { messages.append(text); }
-
+    QString messageText() const { return m_text; }
     QStringList messages;
+    QList<Records::Verdict> verdicts;
+    QList<int> portsFound;
+
+    void busy(Activity activity) override
+    {
+        if (activity == Activity::Updating)
+            m_text.clear();
+    }
+    void log(const QString &text) override { m_text += text; }
+    void verdict(Records::Verdict verdict) override { verdicts.append(verdict); }
+    void portFound(int com) override { portsFound.append(com); }
+    void message(MessageKind, const QString &text) override { messages.append(text); }
+    QString updateImage() override { return chosenImage; }
 
 private:
     QString m_text;
-    QString m_selector;
 };

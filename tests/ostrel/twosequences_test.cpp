@@ -1,8 +1,8 @@
 #include "link/cancellation.h"
 #include "ostrel/core/mainsub.h"
+#include "tests/ostrel/quietconsole.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
-#include "tests/ostrel/quietconsole.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,7 +36,7 @@ protected:
         mainSub.state().UsbPort = qint16(m_com);
         mainSub.state().ZeroImagePath = QDir(m_folder).filePath("usb_zero.enc");
         mainSub.state().BurnImagePath = QDir(m_folder).filePath("usb_burn.enc");
-        mainSub.updateSequence().UpdateModule();
+        mainSub.updateSequence().UpdateModule(console);
         endedAtMs = clock->elapsed();
         log = console.messageText();
         portLeftOpen = mainSub.port().PortOpen();

@@ -112,6 +112,15 @@ TEST_F(OstrelUpdateTest, FindsTheModuleAtStartUpAndPassesAnUpdate)
     EXPECT_TRUE(failPicture()->isHidden());
     EXPECT_EQ(mainSub.state().UpdateImagePath, chosenImage);
     EXPECT_TRUE(updateButton()->isEnabled());
+    // The session's own account of the run: each phase, and the log the window shows.
+    const UpdateResult &result = mainSub.updateSequence().lastResult();
+    EXPECT_EQ(result.phases, (QList<Records::Phase>{{"blanking", "pass", 1, 4, {}},
+                                                    {"control", "pass", 0, 3, {}},
+                                                    {"update", "pass", 1, 7, {}},
+                                                    {"verify", "pass", 0, 7, {}}}));
+    EXPECT_EQ(result.verdict, Records::Verdict::Pass);
+    EXPECT_TRUE(result.finalResetSent);
+    EXPECT_EQ(result.log, messageText());
 
     const QList<qint32> update = imageItems("k220.enc");
     QList<QByteArray> expected{BootModeCommand(), ResetCommand()};
@@ -157,6 +166,11 @@ TEST_F(OstrelUpdateTest, AMismatchTurnsTheLogRedForGood)
     EXPECT_EQ(messageColour(), QColor(255, 0, 0));
     EXPECT_TRUE(failPicture()->isVisible());
     EXPECT_TRUE(passPicture()->isHidden());
+    const UpdateResult &result = mainSub.updateSequence().lastResult();
+    ASSERT_EQ(result.phases.size(), 4);
+    EXPECT_EQ(result.phases[3], (Records::Phase{"verify", "fail", 0, 6, "0005"}));
+    EXPECT_EQ(result.verdict, Records::Verdict::Fail);
+    EXPECT_TRUE(result.finalResetSent);
     QList<QByteArray> frames = updateFrames();
     EXPECT_FALSE(frames.contains(NormalModeCommand()));
     EXPECT_EQ(frames.count(BootReadCommand()), 1 + 1 + 6); // blanking, ready, words 0 to 5
@@ -190,6 +204,11 @@ TEST_F(OstrelUpdateTest, BlankingConfirmedAtTheThirdCheckThenTheLoadIsNotConfirm
     EXPECT_TRUE(failPicture()->isVisible());
     EXPECT_TRUE(passPicture()->isHidden());
     EXPECT_EQ(messageColour(), form.palette().color(QPalette::Text));
+    // The update's phase failed at its ready check; no verify was reached.
+    EXPECT_EQ(mainSub.updateSequence().lastResult().phases,
+              (QList<Records::Phase>{{"blanking", "pass", 3, 4, {}},
+                                     {"control", "pass", 0, 3, {}},
+                                     {"update", "fail", 1, 7, {}}}));
 
     QList<QByteArray> expected{BootModeCommand(), ResetCommand()};
     expected << load(imageItems("usb_zero.enc")) << BootReadCommand() << BootReadCommand()
@@ -210,6 +229,10 @@ TEST_F(OstrelUpdateTest, BlankingNeverConfirmedEndsAfterTheSeventhCheck)
                                  "!!!! FAILED to Blank EEPROM Reseting the Module..\r\n");
     EXPECT_TRUE(failPicture()->isHidden());
     EXPECT_TRUE(passPicture()->isHidden());
+    const UpdateResult &result = mainSub.updateSequence().lastResult();
+    EXPECT_EQ(result.phases, (QList<Records::Phase>{{"blanking", "fail", 7, 4, {}}}));
+    EXPECT_EQ(result.verdict, Records::Verdict::Fail); // no picture, but not updated
+    EXPECT_TRUE(result.finalResetSent);
 
     QList<QByteArray> expected{BootModeCommand(), ResetCommand()};
     expected << load(imageItems("usb_zero.enc"));

@@ -1,9 +1,9 @@
 #include "link/cancellation.h"
 #include "ostrel/core/mainsub.h"
+#include "records/recordstore.h"
+#include "tests/ostrel/quietconsole.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
-#include "tests/ostrel/quietconsole.h"
-#include "records/recordstore.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -56,7 +56,7 @@ protected:
         mainSub.state().UsbPort = 1;
         mainSub.state().ZeroImagePath = writeFile("usb_zero.enc", "0\r\n0\r\n0\r\n0\r\n");
         mainSub.state().BurnImagePath = writeFile("usb_burn.enc", "10,20,30\r\n");
-        return mainSub.updateSequence().UpdateModule();
+        return mainSub.updateSequence().UpdateModule(console);
     }
 
     QList<Record> records()
@@ -109,8 +109,8 @@ TEST_F(UpdateRecord, APassedUpdateKeepsItsImagesAndPhases)
     EXPECT_EQ(record.phases[0].outcome, "pass");
     EXPECT_GE(record.phases[0].checks, 1);
     EXPECT_EQ(record.phases[0].words, 4);
-    EXPECT_EQ(record.phases[1], (Phase{"load", "pass", 0, 3 + 7, {}}));
-    EXPECT_EQ(record.phases[2], (Phase{"ready check", "pass", 1, 0, {}}));
+    EXPECT_EQ(record.phases[1], (Phase{"control", "pass", 0, 3, {}}));
+    EXPECT_EQ(record.phases[2], (Phase{"update", "pass", 1, 7, {}})); // its ready check
     EXPECT_EQ(record.phases[3], (Phase{"verify", "pass", 0, 7, {}}));
     EXPECT_EQ(record.log, console.messageText());
 

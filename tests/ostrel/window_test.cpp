@@ -2,9 +2,9 @@
 #include "ostrel/gui/imagefolder.h"
 #include "tests/ostrel/ostrelwindowtest.h"
 
+#include "link/wait.h"
 #include "ostrel/core/ostreltexts.h"
 #include "tests/support/scripteddialogs.h"
-#include "link/wait.h"
 #include "windowhelpers/widgetdialogs.h"
 
 #include <QAbstractItemView>
@@ -187,8 +187,7 @@ TEST_F(OstrelWindowTest, TheImageDialogsAllFilesListsNamesWithoutADot)
         }
         dialog->reject();
     });
-    EXPECT_TRUE(
-        window.askOpenFileName(OstrelText::ImageFilter, OstrelText::ImageFilterIndex).isEmpty());
+    EXPECT_TRUE(window.updateImage().isEmpty());
     EXPECT_EQ(listedFirst, QStringList({"km220.enc"})); // Holvar Update Files, selected first
     EXPECT_EQ(listedForAllFiles, QStringList({"km220", "km220.enc"}));
     // The operator reads the entries as the tool names them.
@@ -250,6 +249,13 @@ TEST_F(OstrelWindowTest, ImagesThatCannotBeLoadedEndTheRunBeforeThePortOpens)
          "!!!! Cannot use the Update image " + QDir::toNativeSeparators(update) +
              ": line 2 holds 99999999999, which does not fit "
              "a 32-bit integer"},
+        // Empty fixed images would be streamed as nothing and the update still verify.
+        {"", "5", "1",
+         "!!!! Cannot use the Blanking image " + zero +
+             ": it holds no item, so the module would be left blank"},
+        {"0", "\r\n \r\n", "1",
+         "!!!! Cannot use the Control image " + burn +
+             ": it holds no item, so the module would be left without its control code"},
     };
     chosenImage = update;
     for (const auto &c : cases) {

@@ -1,10 +1,10 @@
 #include "records/backgrounduploader.h"
-#include "tessel/gui/mainwindow.h"
-#include "tests/support/modsimprocess.h"
-#include "tests/support/portmapfixture.h"
-#include "tests/records/recordsfixture.h"
 #include "records/recordstore.h"
 #include "tessel/core/registerutility.h"
+#include "tessel/gui/mainwindow.h"
+#include "tests/records/recordsfixture.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QApplication>

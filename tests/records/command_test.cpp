@@ -1,7 +1,7 @@
-#include "records/recordexport.h"
 #include "holvar/recordscommand.h"
-#include "tests/records/recordsfixture.h"
+#include "records/recordexport.h"
 #include "records/recordstore.h"
+#include "tests/records/recordsfixture.h"
 
 #include <QDir>
 #include <QFile>

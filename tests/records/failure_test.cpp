@@ -1,5 +1,5 @@
-#include "tests/records/recordsfixture.h"
 #include "records/recordstore.h"
+#include "tests/records/recordsfixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "records/recorder.h"
 #include "records/recordschema.h"
 #include "records/recordsettings.h"
-#include "tests/records/recordsfixture.h"
 #include "records/recordstore.h"
+#include "tests/records/recordsfixture.h"
 
 #include <QDir>
 #include <QFile>

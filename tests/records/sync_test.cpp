@@ -1,6 +1,6 @@
 #include "holvar/recordscommand.h"
-#include "tests/records/recordsfixture.h"
 #include "records/recordstore.h"
+#include "tests/records/recordsfixture.h"
 
 #include <QFile>
 #include <QSqlDatabase>

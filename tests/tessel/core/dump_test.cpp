@@ -1,5 +1,5 @@
-#include "tests/tessel/core/modulefixture.h"
 #include "tessel/core/scriptgenerators.h"
+#include "tests/tessel/core/modulefixture.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
 #include "tessel/core/hexfields.h"
-#include "tests/tessel/core/recordingworkbench.h"
 #include "tessel/core/registercontext.h"
+#include "tests/tessel/core/recordingworkbench.h"
 
 #include <gtest/gtest.h>
 

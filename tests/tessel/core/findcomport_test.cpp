@@ -1,10 +1,10 @@
 #include "link/cancellation.h"
 #include "link/discovery.h"
+#include "link/serialport.h"
 #include "tessel/core/findcomport.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
 #include "tests/tessel/core/recordingworkbench.h"
-#include "link/serialport.h"
 
 #include <gtest/gtest.h>
 

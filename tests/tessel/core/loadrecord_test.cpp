@@ -1,5 +1,5 @@
-#include "tests/tessel/core/modulefixture.h"
 #include "records/recordstore.h"
+#include "tests/tessel/core/modulefixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "tessel/core/registercontext.h"
 #include "tessel/core/registeroperations.h"
 #include "tessel/core/scriptinterpreter.h"
-#include "tests/tessel/core/utilityfixture.h"
 #include "tessel/core/windowstate.h"
+#include "tests/tessel/core/utilityfixture.h"
 
 // Manufacturing test mode without a module: the mode switch and the banner states.
 

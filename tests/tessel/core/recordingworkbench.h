@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tests/tessel/core/qstringprinter.h"
 #include "tessel/core/workbench.h"
+#include "tests/tessel/core/qstringprinter.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
+#include "link/wait.h"
+#include "tessel/core/registerutility.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
 #include "tests/tessel/core/recordingworkbench.h"
-#include "tessel/core/registerutility.h"
-#include "link/wait.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

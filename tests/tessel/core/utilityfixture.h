@@ -1,9 +1,9 @@
 #pragma once
 
 #include "link/cancellation.h"
+#include "tessel/core/registerutility.h"
 #include "tests/support/portmapfixture.h"
 #include "tests/tessel/core/recordingworkbench.h"
-#include "tessel/core/registerutility.h"
 
 #include <gtest/gtest.h>
 

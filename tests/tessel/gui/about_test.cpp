@@ -1,6 +1,6 @@
 #include "tessel/gui/aboutwindow.h"
-#include "windowhelpers/twips.h"
 #include "tests/tessel/gui/windowfixture.h"
+#include "windowhelpers/twips.h"
 
 #include <QLabel>
 #include <QPushButton>

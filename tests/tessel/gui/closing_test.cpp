@@ -1,5 +1,5 @@
-#include "tests/support/modsimprocess.h"
 #include "tessel/core/registerutility.h"
+#include "tests/support/modsimprocess.h"
 #include "tests/tessel/gui/windowfixture.h"
 
 #include <QApplication>

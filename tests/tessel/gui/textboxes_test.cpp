@@ -1,5 +1,5 @@
-#include "windowhelpers/crlftextbox.h"
 #include "tests/tessel/gui/windowfixture.h"
+#include "windowhelpers/crlftextbox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
