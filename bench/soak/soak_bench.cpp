@@ -8,8 +8,8 @@
 #include "modsimprocess.h"
 #include "portmapfixture.h"
 #include "quietconsole.h"
-#include "recordingworkbench.h"
 #include "registerutility.h"
+#include "sessionrecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -122,9 +122,10 @@ QString randomOperation(QRandomGenerator &random)
 
 void soakRegisters(PortMapFixture &ports, Tally &tally, QRandomGenerator &random)
 {
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     Cancellation run;
     RegisterUtility utility(bench, run);
+    bench.watch(utility.display());
     const QString device = ports.devicePath("COM3");
     ports.map(3, device);
     const QList<Fault> faults = registerFaults();
@@ -149,7 +150,7 @@ void soakRegisters(PortMapFixture &ports, Tally &tally, QRandomGenerator &random
         for (int i = 0; i < size; ++i) {
             bench.command = randomOperation(random);
             clock.restart();
-            utility.execute();
+            utility.execute(bench.command);
             tally.time(clock, 1.0, "a register line");
             ++tally.operations;
             // The log is the window's: an operator clears it now and then.

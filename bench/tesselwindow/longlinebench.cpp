@@ -7,6 +7,7 @@
 // Limits: every file shown within 2 s of processor time; the window stays responsive afterwards, a
 // key typed at the end of the command box handled within 0.1 s. The floor is the time to copy the
 // file's characters once; the figures are printed against it.
+#include "crlftextbox.h"
 #include "fileanswer.h"
 #include "mainwindow.h"
 
@@ -106,7 +107,7 @@ Figures measure(MainWindow &window, FileAnswer &answers, const QString &path,
     QApplication::processEvents();
     figures.keySeconds = clock.nsecsElapsed() / 1e9;
 
-    const QString text = window.commandText();
+    const QString text = window.findChild<CrLfTextBox *>(QStringLiteral("Text1"))->text();
     figures.characters = text.size();
     figures.floorSeconds = copyFloor(text);
     return figures;

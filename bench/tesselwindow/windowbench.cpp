@@ -7,8 +7,9 @@
 // result box must not copy its whole text for every line); peak memory under 100 MB.
 // The physical floor for a run is the time to copy the script's and the log's characters
 // once; the figures are printed against it.
-#include "mainwindow.h"
+#include "crlftextbox.h"
 #include "fileanswer.h"
+#include "mainwindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -118,8 +119,8 @@ Run measure(MainWindow &window, FileAnswer &answers, const QString &folder, int 
         run.cpuSeconds = qMin(run.cpuSeconds, double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
     }
 
-    const QString script = window.commandText();
-    const QString log = window.resultText();
+    const QString script = window.findChild<CrLfTextBox *>(QStringLiteral("Text1"))->text();
+    const QString log = window.findChild<CrLfTextBox *>(QStringLiteral("Text2"))->text();
     run.scriptChars = script.size();
     run.logChars = log.size();
     run.floorSeconds = copyFloor(script, log);

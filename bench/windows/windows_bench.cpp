@@ -9,6 +9,7 @@
 // Each figure comes from the simulator's log: the time from one frame's start to the
 // next, and the turnaround from the last answer byte in to the next frame's first byte
 // out, as a median and a 99th percentile.
+#include "crlftextbox.h"
 #include "exchanges.h"
 #include "form1.h"
 #include "frames.h"
@@ -54,7 +55,9 @@ bool tesselDump()
     clock.start();
     window.findChild<QAction *>(QStringLiteral("mnuReadReg"))->trigger();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    const int lines = int(window.commandText().count(QStringLiteral("\r\n")));
+    const int lines = int(window.findChild<CrLfTextBox *>(QStringLiteral("Text1"))
+                              ->text()
+                              .count(QStringLiteral("\r\n")));
     std::printf("tessel window, Read Module Registers: %.3f s, %d lines in the command box\n",
                 seconds, lines);
     const BenchExchanges::Figures figures =

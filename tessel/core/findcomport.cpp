@@ -1,22 +1,22 @@
 #include "findcomport.h"
 
 #include "discovery.h"
+#include "registerdisplay.h"
 #include "serialport.h"
 #include "texts.h"
-#include "workbench.h"
 
 namespace {
 // Every port the tools speak of.
 constexpr int HighestScannedPort = 16;
 } // namespace
 
-int FindComPort(SerialPort &port, Workbench &bench, QString *identification)
+int FindComPort(SerialPort &port, RegisterDisplay &display, QString *identification)
 {
     port.setInputMode(SerialPort::comInputModeText);
     if (port.PortOpen() || port.connectionWasLost())
         port.setPortOpen(false);
-    bench.setCommandText(QString());
+    display.replaceScript(QString());
     return discoverModule(
-        port, HighestScannedPort, [&bench](int) { bench.appendCommandText(Texts::PortTried); },
+        port, HighestScannedPort, [&display](int) { display.appendScript(Texts::PortTried); },
         identification);
 }

@@ -1,8 +1,8 @@
 #include "cancellation.h"
 #include "modsimprocess.h"
 #include "portmapfixture.h"
-#include "recordingworkbench.h"
 #include "registerutility.h"
+#include "sessionrecorder.h"
 #include "wait.h"
 
 #include <QDir>
@@ -18,14 +18,16 @@ namespace {
 class BadInput : public ::testing::Test
 {
 protected:
+    BadInput() { bench.watch(utility.display()); }
+
     void run(const QString &script)
     {
         bench.command = script;
-        utility.execute();
+        utility.execute(bench.command);
     }
 
     PortMapFixture ports;
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     Cancellation cancellation;
     RegisterUtility utility{bench, cancellation};
 };

@@ -2,25 +2,27 @@
 
 #include "cancellation.h"
 #include "portmapfixture.h"
-#include "recordingworkbench.h"
 #include "registerutility.h"
+#include "sessionrecorder.h"
 
 #include <gtest/gtest.h>
 
-// The logic behind a recording window, in a run of the test's own, with a port map in
-// which no COM port exists unless the test maps one.
+// The session behind a recording front end, in a run of the test's own, with a port map
+// in which no COM port exists unless the test maps one.
 class UtilityTest : public ::testing::Test
 {
 protected:
-    // Runs the script as EXECUTE does.
+    UtilityTest() { bench.watch(utility.display()); }
+
+    // Types the script into the command box and runs it as EXECUTE does.
     void run(const QString &script)
     {
         bench.command = script;
-        utility.execute();
+        utility.execute(script);
     }
 
     PortMapFixture ports;
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     Cancellation cancellation;
     RegisterUtility utility{bench, cancellation};
 };

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "crlftextbox.h"
 #include "mainwindow.h"
 #include "portmapfixture.h"
+#include "registerdisplay.h"
+#include "registerutility.h"
 #include "scripteddialogs.h"
 
 #include <QAction>
@@ -20,6 +23,17 @@ protected:
         return found;
     }
     QAction *action(const QString &name) { return element<QAction>(name); }
+
+    // What the session tells the window, as it tells it.
+    RegisterDisplay &display() { return window.logic().display(); }
+    // The boxes as the operator sees them, line ends as CR LF.
+    QString commandText() { return element<CrLfTextBox>("Text1")->text(); }
+    QString resultText() { return element<CrLfTextBox>("Text2")->text(); }
+    bool shownInForm(const QString &name)
+    {
+        QWidget *widget = element(name);
+        return widget->isVisibleTo(widget->parentWidget());
+    }
 
     PortMapFixture ports;
     ScriptedDialogs dialogs;
