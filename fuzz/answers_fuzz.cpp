@@ -6,10 +6,10 @@
 //   the ready check says yes only when "go" was sent, leaves exactly what follows the first
 //   "go", and says no to a "go" only once its window has run out.
 // Fewer than three bytes give no register value and no word, and stay pending.
-#include "answers.h"
-#include "cancellation.h"
-#include "serialport.h"
-#include "wait.h"
+#include "link/answers.h"
+#include "link/cancellation.h"
+#include "link/serialport.h"
+#include "link/wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -10,13 +10,13 @@
 // so a record survives being read back and written again. The second file may hold more:
 // the reader knows a record by its length alone, so a 14-character SKU line ("$" and 13
 // more) is read back as a record and may become one.
-#include "cancellation.h"
-#include "configreader.h"
-#include "configwriter.h"
-#include "registercontext.h"
-#include "registeroperations.h"
-#include "serialport.h"
-#include "sessionrecorder.h"
+#include "link/cancellation.h"
+#include "link/serialport.h"
+#include "tessel/core/configreader.h"
+#include "tessel/core/configwriter.h"
+#include "tessel/core/registercontext.h"
+#include "tessel/core/registeroperations.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>

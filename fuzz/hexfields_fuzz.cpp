@@ -2,9 +2,9 @@
 // either empty (some character voids it) or exactly the hex digits typed, raised to upper
 // case; fixed-width fields always have their width; a valid operand has four address
 // digits and six data digits taken from the two sides of its first comma.
-#include "hexfields.h"
-#include "registercontext.h"
-#include "sessionrecorder.h"
+#include "tessel/core/hexfields.h"
+#include "tessel/core/registercontext.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <cstdint>
 #include <cstdlib>

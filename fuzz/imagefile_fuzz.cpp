@@ -1,6 +1,6 @@
 // The image reader fed arbitrary file contents: it either gives items or a reason with a line,
 // never crashes, and a usable image holds only what its text says.
-#include "imagefile.h"
+#include "ostrel/core/imagefile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The port map fed an arbitrary ports.conf and arbitrary device names: reading and resolving
 // never crash, and a number resolves to a configured entry or one of the present devices.
-#include "portmap.h"
+#include "link/portmap.h"
 
 #include <QCoreApplication>
 #include <QDir>

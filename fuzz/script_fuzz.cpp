@@ -4,11 +4,11 @@
 // and settle times (0.6 s per read, seconds per reset), and the fuzzer reaches the parsing
 // of every kind of line many thousand times a second. What the module answers is fuzzed
 // on its own in the answer readers' target.
-#include "cancellation.h"
-#include "registerutility.h"
-#include "scriptlines.h"
-#include "sessionrecorder.h"
-#include "texts.h"
+#include "link/cancellation.h"
+#include "tessel/core/registerutility.h"
+#include "tessel/core/scriptlines.h"
+#include "tessel/core/texts.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

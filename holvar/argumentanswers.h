@@ -1,6 +1,6 @@
 #pragma once
 
-#include "questions.h"
+#include "tessel/core/questions.h"
 
 // The register utility's modal questions, answered the way the command line asked for
 // the operation: it names its files itself, so no file dialog gets a name, and

@@ -1,11 +1,11 @@
-#include "commands.h"
+#include "holvar/commands.h"
 
-#include "commandline.h"
-#include "holvartexts.h"
-#include "inputfile.h"
-#include "scriptfile.h"
-#include "tesselsession.h"
-#include "textoutput.h"
+#include "holvar/commandoptions.h"
+#include "holvar/holvartexts.h"
+#include "holvar/inputfile.h"
+#include "holvar/scriptfile.h"
+#include "holvar/tesselsession.h"
+#include "holvar/textoutput.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "dashboardcharts.h"
+#include "holvar/dashboardcharts.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recordqueries.h"
+#include "records/recordqueries.h"
 
 #include <QDate>
 #include <QList>

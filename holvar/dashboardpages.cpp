@@ -1,7 +1,7 @@
-#include "dashboardpages.h"
+#include "holvar/dashboardpages.h"
 
-#include "dashboardcharts.h"
-#include "dashboardtexts.h"
+#include "holvar/dashboardcharts.h"
+#include "holvar/dashboardtexts.h"
 
 #include <QUrl>
 

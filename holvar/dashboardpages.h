@@ -1,7 +1,7 @@
 #pragma once
 
-#include "record.h"
-#include "recordqueries.h"
+#include "records/record.h"
+#include "records/recordqueries.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "dashboardserver.h"
+#include "holvar/dashboardserver.h"
 
-#include "dashboardpages.h"
+#include "holvar/dashboardpages.h"
 
 #include <QDateTime>
 #include <QHttpServerRequest>

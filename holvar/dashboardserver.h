@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dashboardsite.h"
+#include "holvar/dashboardsite.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>

@@ -1,7 +1,7 @@
-#include "dashboardsite.h"
+#include "holvar/dashboardsite.h"
 
-#include "dashboardpages.h"
-#include "recordqueries.h"
+#include "holvar/dashboardpages.h"
+#include "records/recordqueries.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recordsource.h"
+#include "records/recordsource.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,12 +1,12 @@
-#include "commands.h"
+#include "holvar/commands.h"
 
-#include "commandline.h"
-#include "holvartexts.h"
-#include "inputfile.h"
-#include "jsonoutput.h"
-#include "scriptfile.h"
-#include "tesselsession.h"
-#include "textoutput.h"
+#include "holvar/commandoptions.h"
+#include "holvar/holvartexts.h"
+#include "holvar/inputfile.h"
+#include "holvar/jsonoutput.h"
+#include "holvar/scriptfile.h"
+#include "holvar/tesselsession.h"
+#include "holvar/textoutput.h"
 
 #include <QFile>
 #include <QMap>

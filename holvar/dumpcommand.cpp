@@ -1,16 +1,16 @@
-#include "commands.h"
+#include "holvar/commands.h"
 
-#include "commandline.h"
-#include "holvartexts.h"
-#include "interruption.h"
-#include "jsonoutput.h"
-#include "portmap.h"
-#include "portnames.h"
-#include "portreason.h"
-#include "scriptfile.h"
-#include "scriptgenerators.h"
-#include "tesselsession.h"
-#include "textoutput.h"
+#include "holvar/commandoptions.h"
+#include "holvar/holvartexts.h"
+#include "holvar/interruption.h"
+#include "holvar/jsonoutput.h"
+#include "holvar/portnames.h"
+#include "holvar/portreason.h"
+#include "holvar/scriptfile.h"
+#include "holvar/tesselsession.h"
+#include "holvar/textoutput.h"
+#include "link/portmap.h"
+#include "tessel/core/scriptgenerators.h"
 
 #include <QRegularExpression>
 

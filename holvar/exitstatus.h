@@ -1,6 +1,6 @@
 #pragma once
 
-#include "holvartexts.h"
+#include "holvar/holvartexts.h"
 
 #include <QString>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "headlessconsole.h"
+#include "holvar/headlessconsole.h"
 
-#include "textoutput.h"
+#include "holvar/textoutput.h"
 
 void HeadlessConsole::setMessageText(const QString &text)
 {

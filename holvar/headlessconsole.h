@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upgradeconsole.h"
+#include "ostrel/core/upgradeconsole.h"
 
 #include <QString>
 #include <functional>

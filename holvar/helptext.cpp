@@ -1,6 +1,6 @@
-#include "helptext.h"
+#include "holvar/helptext.h"
 
-#include "holvartexts.h"
+#include "holvar/holvartexts.h"
 
 namespace HelpText {
 

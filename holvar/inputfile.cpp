@@ -1,7 +1,7 @@
-#include "inputfile.h"
+#include "holvar/inputfile.h"
 
-#include "holvartexts.h"
-#include "textoutput.h"
+#include "holvar/holvartexts.h"
+#include "holvar/textoutput.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "interruption.h"
+#include "holvar/interruption.h"
 
-#include "cancellation.h"
+#include "link/cancellation.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "jsonoutput.h"
+#include "holvar/jsonoutput.h"
 
-#include "textoutput.h"
+#include "holvar/textoutput.h"
 
 #include <QJsonDocument>
 

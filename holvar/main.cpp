@@ -1,8 +1,8 @@
-#include "commands.h"
-#include "holvartexts.h"
-#include "interruption.h"
-#include "recordscommand.h"
-#include "textoutput.h"
+#include "holvar/commands.h"
+#include "holvar/holvartexts.h"
+#include "holvar/interruption.h"
+#include "holvar/recordscommand.h"
+#include "holvar/textoutput.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -51,7 +51,11 @@ int main(int argc, char *argv[])
             TextOutput::errLine(HolvarText::TryHelp);
             return int(ExitStatus::Usage);
         }
-        commandArguments = {arguments[0], name, QStringLiteral("--help")};
+        // "holvar help records export" is "holvar records export --help".
+        commandArguments = {arguments[0], name};
+        if (name == u"records" && arguments.size() > 3)
+            commandArguments << arguments[3];
+        commandArguments << QStringLiteral("--help");
     }
 
     if (name == u"records") {

@@ -1,6 +1,6 @@
-#include "portchoice.h"
+#include "holvar/portchoice.h"
 
-#include "portmap.h"
+#include "link/portmap.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

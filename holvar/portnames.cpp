@@ -1,8 +1,8 @@
-#include "portnames.h"
+#include "holvar/portnames.h"
 
-#include "holvartexts.h"
-#include "portchoice.h"
-#include "portmap.h"
+#include "holvar/holvartexts.h"
+#include "holvar/portchoice.h"
+#include "link/portmap.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commandline.h"
+#include "holvar/commandoptions.h"
 
 #include <QStringList>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "portprobe.h"
+#include "holvar/portprobe.h"
 
-#include "frames.h"
-#include "holvartexts.h"
-#include "portmap.h"
-#include "serialport.h"
-#include "wait.h"
+#include "link/frames.h"
+#include "holvar/holvartexts.h"
+#include "link/portmap.h"
+#include "link/serialport.h"
+#include "link/wait.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "portreason.h"
+#include "holvar/portreason.h"
 
-#include "cancellation.h"
-#include "holvartexts.h"
-#include "portmap.h"
-#include "portprobe.h"
-#include "textoutput.h"
+#include "link/cancellation.h"
+#include "holvar/holvartexts.h"
+#include "link/portmap.h"
+#include "holvar/portprobe.h"
+#include "holvar/textoutput.h"
 
 namespace PortReason {
 

@@ -1,13 +1,13 @@
-#include "commands.h"
+#include "holvar/commands.h"
 
-#include "cancellation.h"
-#include "commandline.h"
-#include "holvartexts.h"
-#include "interruption.h"
-#include "jsonoutput.h"
-#include "portmap.h"
-#include "portprobe.h"
-#include "textoutput.h"
+#include "link/cancellation.h"
+#include "holvar/commandoptions.h"
+#include "holvar/holvartexts.h"
+#include "holvar/interruption.h"
+#include "holvar/jsonoutput.h"
+#include "link/portmap.h"
+#include "holvar/portprobe.h"
+#include "holvar/textoutput.h"
 
 ExitStatus portsCommand(const QStringList &arguments)
 {

@@ -1,6 +1,6 @@
-#include "progressline.h"
+#include "holvar/progressline.h"
 
-#include "textoutput.h"
+#include "holvar/textoutput.h"
 
 namespace {
 constexpr double BitsPerSecond = 9600;

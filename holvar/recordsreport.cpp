@@ -1,12 +1,12 @@
-#include "recordsreport.h"
+#include "holvar/recordsreport.h"
 
-#include "helptext.h"
-#include "holvartexts.h"
-#include "recordqueries.h"
-#include "recordscommand.h"
-#include "recordsettings.h"
-#include "recordsource.h"
-#include "textoutput.h"
+#include "holvar/helptext.h"
+#include "holvar/holvartexts.h"
+#include "records/recordqueries.h"
+#include "holvar/recordscommand.h"
+#include "records/recordsettings.h"
+#include "records/recordsource.h"
+#include "holvar/textoutput.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>

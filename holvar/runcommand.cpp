@@ -1,15 +1,15 @@
-#include "commands.h"
+#include "holvar/commands.h"
 
-#include "commandline.h"
-#include "holvartexts.h"
-#include "inputfile.h"
-#include "interruption.h"
-#include "jsonoutput.h"
-#include "portnames.h"
-#include "portreason.h"
-#include "runoperator.h"
-#include "scriptfile.h"
-#include "tesselsession.h"
+#include "holvar/commandoptions.h"
+#include "holvar/holvartexts.h"
+#include "holvar/inputfile.h"
+#include "holvar/interruption.h"
+#include "holvar/jsonoutput.h"
+#include "holvar/portnames.h"
+#include "holvar/portreason.h"
+#include "holvar/scriptfile.h"
+#include "holvar/tesselsession.h"
+#include "records/runoperator.h"
 
 ExitStatus runCommand(const QStringList &arguments)
 {

@@ -1,9 +1,9 @@
-#include "scriptfile.h"
+#include "holvar/scriptfile.h"
 
-#include "holvartexts.h"
-#include "inputfile.h"
-#include "registerutility.h"
-#include "textoutput.h"
+#include "holvar/holvartexts.h"
+#include "holvar/inputfile.h"
+#include "holvar/textoutput.h"
+#include "tessel/core/registerutility.h"
 
 #include <QFile>
 #include <QFileInfo>

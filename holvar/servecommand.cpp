@@ -1,16 +1,16 @@
 // "holvar serve": the line's yield and traceability dashboard, read-only, until SIGINT or
 // SIGTERM.
 
-#include "commandline.h"
-#include "commands.h"
-#include "conffile.h"
-#include "dashboardserver.h"
-#include "dashboardsite.h"
-#include "dashboardtexts.h"
-#include "interruption.h"
-#include "recordsettings.h"
-#include "recordsource.h"
-#include "textoutput.h"
+#include "holvar/commandoptions.h"
+#include "holvar/commands.h"
+#include "records/conffile.h"
+#include "holvar/dashboardserver.h"
+#include "holvar/dashboardsite.h"
+#include "holvar/dashboardtexts.h"
+#include "holvar/interruption.h"
+#include "records/recordsettings.h"
+#include "records/recordsource.h"
+#include "holvar/textoutput.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

@@ -1,11 +1,11 @@
-#include "tesselsession.h"
+#include "holvar/tesselsession.h"
 
-#include "holvartexts.h"
-#include "portchoice.h"
-#include "portmap.h"
-#include "recordstexts.h"
-#include "textoutput.h"
-#include "texts.h"
+#include "holvar/holvartexts.h"
+#include "holvar/portchoice.h"
+#include "holvar/textoutput.h"
+#include "link/portmap.h"
+#include "records/recordstexts.h"
+#include "tessel/core/texts.h"
 
 #include <QJsonArray>
 

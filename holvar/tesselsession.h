@@ -1,11 +1,11 @@
 #pragma once
 
-#include "argumentanswers.h"
-#include "cancellation.h"
-#include "exitstatus.h"
-#include "interruption.h"
-#include "progressline.h"
-#include "registerutility.h"
+#include "holvar/argumentanswers.h"
+#include "holvar/exitstatus.h"
+#include "holvar/interruption.h"
+#include "holvar/progressline.h"
+#include "link/cancellation.h"
+#include "tessel/core/registerutility.h"
 
 #include <QJsonObject>
 #include <QList>

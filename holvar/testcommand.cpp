@@ -1,16 +1,16 @@
-#include "commands.h"
+#include "holvar/commands.h"
 
-#include "commandline.h"
-#include "holvartexts.h"
-#include "inputfile.h"
-#include "interruption.h"
-#include "jsonoutput.h"
-#include "portnames.h"
-#include "portreason.h"
-#include "runoperator.h"
-#include "tesselsession.h"
-#include "textoutput.h"
-#include "texts.h"
+#include "holvar/commandoptions.h"
+#include "holvar/holvartexts.h"
+#include "holvar/inputfile.h"
+#include "holvar/interruption.h"
+#include "holvar/jsonoutput.h"
+#include "holvar/portnames.h"
+#include "holvar/portreason.h"
+#include "holvar/tesselsession.h"
+#include "holvar/textoutput.h"
+#include "records/runoperator.h"
+#include "tessel/core/texts.h"
 
 #include <QTemporaryDir>
 

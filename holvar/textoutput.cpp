@@ -1,6 +1,6 @@
-#include "textoutput.h"
+#include "holvar/textoutput.h"
 
-#include "holvartexts.h"
+#include "holvar/holvartexts.h"
 
 #include <cstdio>
 

@@ -1,15 +1,15 @@
-#include "updaterun.h"
+#include "holvar/updaterun.h"
 
-#include "discovery.h"
-#include "frames.h"
-#include "headlessconsole.h"
-#include "holvartexts.h"
-#include "interruption.h"
-#include "mainsub.h"
-#include "ostreltexts.h"
-#include "portprobe.h"
-#include "serialport.h"
-#include "wait.h"
+#include "link/discovery.h"
+#include "link/frames.h"
+#include "holvar/headlessconsole.h"
+#include "holvar/holvartexts.h"
+#include "holvar/interruption.h"
+#include "ostrel/core/mainsub.h"
+#include "ostrel/core/ostreltexts.h"
+#include "holvar/portprobe.h"
+#include "link/serialport.h"
+#include "link/wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>

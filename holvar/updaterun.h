@@ -1,11 +1,11 @@
 #pragma once
 
-#include "cancellation.h"
-#include "exitstatus.h"
-#include "interruption.h"
-#include "portchoice.h"
-#include "upgradeconsole.h"
-#include "updateresult.h"
+#include "link/cancellation.h"
+#include "holvar/exitstatus.h"
+#include "holvar/interruption.h"
+#include "holvar/portchoice.h"
+#include "ostrel/core/upgradeconsole.h"
+#include "ostrel/core/updateresult.h"
 
 #include <QMutex>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "discovery.h"
+#include "link/discovery.h"
 
-#include "cancellation.h"
-#include "frames.h"
-#include "serialport.h"
-#include "wait.h"
+#include "link/cancellation.h"
+#include "link/frames.h"
+#include "link/serialport.h"
+#include "link/wait.h"
 
 #include <QLoggingCategory>
 

@@ -1,8 +1,8 @@
-#include "serialport.h"
+#include "link/serialport.h"
 
-#include "cancellation.h"
-#include "portmap.h"
-#include "wait.h"
+#include "link/cancellation.h"
+#include "link/portmap.h"
+#include "link/wait.h"
 
 #include <QLoggingCategory>
 #include <QThread>

@@ -1,6 +1,6 @@
-#include "wait.h"
+#include "link/wait.h"
 
-#include "cancellation.h"
+#include "link/cancellation.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "bootloader.h"
+#include "modsim/bootloader.h"
 
 namespace modsim {
 

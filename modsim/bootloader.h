@@ -1,6 +1,6 @@
 #pragma once
 
-#include "moduleoptions.h"
+#include "modsim/moduleoptions.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "eepromfile.h"
+#include "modsim/eepromfile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registerbank.h"
+#include "modsim/registerbank.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "framereader.h"
+#include "modsim/framereader.h"
 
-#include "hextext.h"
+#include "modsim/hextext.h"
 
 namespace modsim {
 

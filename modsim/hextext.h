@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bytes.h"
+#include "modsim/bytes.h"
 
 #include <cstdio>
 #include <string>

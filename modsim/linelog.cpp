@@ -1,4 +1,4 @@
-#include "linelog.h"
+#include "modsim/linelog.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "lineschedule.h"
+#include "modsim/lineschedule.h"
 
 #include <algorithm>
 

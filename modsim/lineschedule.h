@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bytes.h"
-#include "lineformat.h"
+#include "modsim/bytes.h"
+#include "modsim/lineformat.h"
 
 #include <deque>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "linesettings.h"
+#include "modsim/linesettings.h"
 
 namespace modsim {
 

@@ -1,8 +1,8 @@
 // modsim: a Holvar K series module on a pseudo-terminal, for trying the tools and
 // testing them without hardware.
 
-#include "commandline.h"
-#include "ptyserver.h"
+#include "modsim/simulatorcommandline.h"
+#include "modsim/ptyserver.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "module.h"
+#include "modsim/module.h"
 
-#include "eepromfile.h"
-#include "hextext.h"
-#include "receiver.h"
+#include "modsim/eepromfile.h"
+#include "modsim/hextext.h"
+#include "modsim/receiver.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "bootloader.h"
-#include "bytes.h"
-#include "framereader.h"
-#include "lineformat.h"
-#include "moduleoptions.h"
-#include "registerbank.h"
+#include "modsim/bootloader.h"
+#include "modsim/bytes.h"
+#include "modsim/framereader.h"
+#include "modsim/lineformat.h"
+#include "modsim/moduleoptions.h"
+#include "modsim/registerbank.h"
 
 #include <optional>
 #include <string>

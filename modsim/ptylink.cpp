@@ -1,7 +1,7 @@
-#include "ptylink.h"
+#include "modsim/ptylink.h"
 
-#include "hextext.h"
-#include "linesettings.h"
+#include "modsim/hextext.h"
+#include "modsim/linesettings.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "linelog.h"
-#include "lineschedule.h"
-#include "linkoptions.h"
-#include "module.h"
+#include "modsim/linelog.h"
+#include "modsim/lineschedule.h"
+#include "modsim/linkoptions.h"
+#include "modsim/module.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "ptyserver.h"
+#include "modsim/ptyserver.h"
 
-#include "monotonicclock.h"
-#include "ptylink.h"
+#include "modsim/monotonicclock.h"
+#include "modsim/ptylink.h"
 
 #include <algorithm>
 #include <cmath>

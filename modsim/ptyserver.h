@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linkoptions.h"
+#include "modsim/linkoptions.h"
 
 #include <atomic>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "receiver.h"
+#include "modsim/receiver.h"
 
 #include <bitset>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lineformat.h"
+#include "modsim/lineformat.h"
 
 #include <cstdint>
 #include <optional>

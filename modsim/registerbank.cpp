@@ -1,4 +1,4 @@
-#include "registerbank.h"
+#include "modsim/registerbank.h"
 
 namespace modsim {
 

@@ -1,9 +1,9 @@
-#include "form1.h"
-#include "imagefolder.h"
-#include "mainsub.h"
-#include "widgetdialogs.h"
-#include "windowcommandline.h"
-#include "windowsignals.h"
+#include "ostrel/gui/form1.h"
+#include "ostrel/gui/imagefolder.h"
+#include "ostrel/core/mainsub.h"
+#include "windowhelpers/widgetdialogs.h"
+#include "windowhelpers/windowcommandline.h"
+#include "windowhelpers/windowsignals.h"
 
 #include <QApplication>
 

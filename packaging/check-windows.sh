@@ -33,7 +33,7 @@ while IFS= read -r line; do
     include=?*)
       folder=${line#include=}
       case $folder in
-        "$source_root"/* | "$build_root"/*) flags+=(-I "$folder") ;;
+        "$source_root" | "$source_root"/* | "$build_root"/*) flags+=(-I "$folder") ;;
         */qt6 | */qt6/*) flags+=(-isystem "$folder") ;;
       esac
       ;;

@@ -3,7 +3,7 @@
 // draws (a yellow smiling face). Run at build time, on the offscreen platform:
 //   iconrender OUTPUT_FOLDER TESSEL_WINDOW_ICON
 // writes OUTPUT_FOLDER/<size>x<size>/apps/holvar-tessel.png and holvar-ostrel.png.
-#include "iconpainter.h"
+#include "ostrel/gui/iconpainter.h"
 
 #include <QDir>
 #include <QGuiApplication>

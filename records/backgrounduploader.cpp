@@ -1,7 +1,7 @@
-#include "backgrounduploader.h"
+#include "records/backgrounduploader.h"
 
-#include "recordstore.h"
-#include "recorduploader.h"
+#include "records/recordstore.h"
+#include "records/recorduploader.h"
 
 #include <QLoggingCategory>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recordsettings.h"
+#include "records/recordsettings.h"
 
 #include <memory>
 #include <thread>

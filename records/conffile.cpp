@@ -1,4 +1,4 @@
-#include "conffile.h"
+#include "records/conffile.h"
 
 #include <QDir>
 #include <QFile>

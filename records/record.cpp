@@ -1,4 +1,4 @@
-#include "record.h"
+#include "records/record.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "recorder.h"
+#include "records/recorder.h"
 
-#include "runoperator.h"
+#include "records/runoperator.h"
 
 #include <QUuid>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "record.h"
-#include "recordsettings.h"
-#include "recordstore.h"
-#include "recordwriter.h"
+#include "records/record.h"
+#include "records/recordsettings.h"
+#include "records/recordstore.h"
+#include "records/recordwriter.h"
 
 #include <QElapsedTimer>
 #include <QString>

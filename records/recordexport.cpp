@@ -1,4 +1,4 @@
-#include "recordexport.h"
+#include "records/recordexport.h"
 
 #include <QJsonDocument>
 

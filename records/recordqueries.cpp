@@ -1,4 +1,4 @@
-#include "recordqueries.h"
+#include "records/recordqueries.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "record.h"
+#include "records/record.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
-#include "recordschema.h"
+#include "records/recordschema.h"
 
-#include "record.h"
+#include "records/record.h"
 
 namespace Records {
 

@@ -1,6 +1,6 @@
-#include "recordsettings.h"
+#include "records/recordsettings.h"
 
-#include "conffile.h"
+#include "records/conffile.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "recordsource.h"
+#include "records/recordsource.h"
 
 #include <QDir>
 #include <QFileInfo>

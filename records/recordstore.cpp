@@ -1,6 +1,6 @@
-#include "recordstore.h"
+#include "records/recordstore.h"
 
-#include "recordschema.h"
+#include "records/recordschema.h"
 
 #include <QCoreApplication>
 #include <QDir>

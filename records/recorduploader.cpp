@@ -1,6 +1,6 @@
-#include "recorduploader.h"
+#include "records/recorduploader.h"
 
-#include "recordqueries.h"
+#include "records/recordqueries.h"
 
 #include <QSet>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "recordsettings.h"
-#include "recordstore.h"
+#include "records/recordsettings.h"
+#include "records/recordstore.h"
 
 #include <QHash>
 #include <QSqlError>

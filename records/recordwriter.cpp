@@ -1,6 +1,6 @@
-#include "recordwriter.h"
+#include "records/recordwriter.h"
 
-#include "recordstore.h"
+#include "records/recordstore.h"
 
 namespace Records {
 

@@ -1,10 +1,10 @@
 // tessel, the register utility for the Holvar K series modules.
-#include "guitexts.h"
-#include "mainwindow.h"
-#include "startup.h"
-#include "widgetdialogs.h"
-#include "windowcommandline.h"
-#include "windowsignals.h"
+#include "tessel/gui/guitexts.h"
+#include "tessel/gui/mainwindow.h"
+#include "tessel/gui/splashstartup.h"
+#include "windowhelpers/widgetdialogs.h"
+#include "windowhelpers/windowcommandline.h"
+#include "windowhelpers/windowsignals.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "crlftext.h"
+#include "windowhelpers/crlftext.h"
 
 #include <QTextDocument>
 

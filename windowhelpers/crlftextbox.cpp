@@ -1,6 +1,6 @@
-#include "crlftextbox.h"
+#include "windowhelpers/crlftextbox.h"
 
-#include "crlftext.h"
+#include "windowhelpers/crlftext.h"
 
 #include <QScrollBar>
 #include <QTextBlock>

@@ -1,4 +1,4 @@
-#include "filefilter.h"
+#include "windowhelpers/filefilter.h"
 
 namespace {
 

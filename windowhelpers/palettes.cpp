@@ -1,4 +1,4 @@
-#include "palettes.h"
+#include "windowhelpers/palettes.h"
 
 #include <QPalette>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "widgetdialogs.h"
+#include "windowhelpers/widgetdialogs.h"
 
-#include "filefilter.h"
+#include "windowhelpers/filefilter.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

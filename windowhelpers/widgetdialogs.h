@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs.h"
+#include "windowhelpers/dialogs.h"
 
 // The real modal questions: QMessageBox, QFileDialog and QInputDialog.
 class WidgetDialogs : public Dialogs

@@ -1,4 +1,4 @@
-#include "windowcommandline.h"
+#include "windowhelpers/windowcommandline.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

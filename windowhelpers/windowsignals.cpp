@@ -1,4 +1,4 @@
-#include "windowsignals.h"
+#include "windowhelpers/windowsignals.h"
 
 #include <QSocketNotifier>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modsimprocess.h"
+#include "tests/support/modsimprocess.h"
 
 #include <QByteArray>
 #include <algorithm>

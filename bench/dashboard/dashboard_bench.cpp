@@ -4,9 +4,9 @@
 // (it should stay flat: the figures come from aggregate queries). The records are made in
 // the database itself, spread over 60 days up to now: 85 % tests (8 % failing, a failed unit
 // retested), 10 % updates, 5 % runs, on 8 stations and 5 SKUs. Prints the queries' plans.
-#include "recordqueries.h"
-#include "recordstore.h"
-#include "recorduploader.h"
+#include "records/recordqueries.h"
+#include "records/recordstore.h"
+#include "records/recorduploader.h"
 
 #include <QCoreApplication>
 #include <QDir>

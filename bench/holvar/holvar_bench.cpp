@@ -6,8 +6,8 @@
 //    specified waits: one second after opening, 0.04 s after each write (goal <= 1.05),
 //    and against the tighter floor where each frame's line time hides in its wait;
 //  - `holvar --version`, start to end (goal < 50 ms, the best of twenty).
-#include "modsimprocess.h"
-#include "portmapfixture.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
 
 #include <QCoreApplication>
 #include <QDir>

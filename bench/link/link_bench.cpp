@@ -5,15 +5,15 @@
 //    the module simulator, unpaced and paced at 9600 baud 8N2, against the line floor
 //    of 10 characters of 11 bits: 11.46 ms;
 //  - the ready check reading through 100 KB of chatter before "go", against its line time.
-#include "answers.h"
-#include "cancellation.h"
-#include "cputime.h"
-#include "discovery.h"
-#include "frames.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "serialport.h"
-#include "wait.h"
+#include "link/answers.h"
+#include "link/cancellation.h"
+#include "tests/support/cputime.h"
+#include "link/discovery.h"
+#include "link/frames.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "link/serialport.h"
+#include "link/wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,16 +5,16 @@
 //    the turnaround (last answer byte in to the next frame's first byte out) as the
 //    module saw it;
 //  - a whole passed update against the sum of its fixed waits and its line floor.
-#include "cancellation.h"
-#include "discovery.h"
-#include "exchanges.h"
-#include "frames.h"
-#include "mainsub.h"
-#include "modsimprocess.h"
-#include "ostreltexts.h"
-#include "portmapfixture.h"
-#include "quietconsole.h"
-#include "wait.h"
+#include "link/cancellation.h"
+#include "link/discovery.h"
+#include "bench/common/exchanges.h"
+#include "link/frames.h"
+#include "ostrel/core/mainsub.h"
+#include "tests/support/modsimprocess.h"
+#include "ostrel/core/ostreltexts.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/ostrel/quietconsole.h"
+#include "link/wait.h"
 
 #include <QCoreApplication>
 #include <QDir>

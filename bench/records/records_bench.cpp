@@ -6,11 +6,11 @@
 //  - listing one unit's history among 100,000 records against 50 ms;
 //  - syncing 10,000 records (10 checks each) to a PostgreSQL server on this machine
 //    against 10 s; the server is the test run's own (tests/records/postgres.sh).
-#include "recorder.h"
-#include "recordscommand.h"
-#include "recordsettings.h"
-#include "recordstore.h"
-#include "recorduploader.h"
+#include "records/recorder.h"
+#include "holvar/recordscommand.h"
+#include "records/recordsettings.h"
+#include "records/recordstore.h"
+#include "records/recorduploader.h"
 
 #include <QCoreApplication>
 #include <QDir>

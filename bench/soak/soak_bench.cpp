@@ -3,13 +3,13 @@
 // from the fault matrix's. Prints the process's resident memory at the start, in the
 // middle and at the end (it must stay flat), and every operation that outlived its bound
 // (nothing may hang). Not a test: it runs for several minutes.
-#include "cancellation.h"
-#include "mainsub.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "quietconsole.h"
-#include "registerutility.h"
-#include "sessionrecorder.h"
+#include "link/cancellation.h"
+#include "ostrel/core/mainsub.h"
+#include "tessel/core/registerutility.h"
+#include "tests/ostrel/quietconsole.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>

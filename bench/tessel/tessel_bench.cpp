@@ -16,12 +16,12 @@
 // the larger run pays the kernel's first touch of fresh pages, which says nothing about
 // the logic's own work.
 // Usage: tessel_bench [script] [files] [writes] [dump]   (all when none is named)
-#include "cancellation.h"
-#include "exchanges.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "registerutility.h"
-#include "sessionrecorder.h"
+#include "bench/common/exchanges.h"
+#include "link/cancellation.h"
+#include "tessel/core/registerutility.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgetdialogs.h"
+#include "windowhelpers/widgetdialogs.h"
 
 // The real modal questions, except that the file dialogs answer with a file the
 // program chose and message boxes are counted instead of shown: these programs run

@@ -7,9 +7,9 @@
 // Limits: every file shown within 2 s of processor time; the window stays responsive afterwards, a
 // key typed at the end of the command box handled within 0.1 s. The floor is the time to copy the
 // file's characters once; the figures are printed against it.
-#include "crlftextbox.h"
-#include "fileanswer.h"
-#include "mainwindow.h"
+#include "bench/tesselwindow/fileanswer.h"
+#include "tessel/gui/mainwindow.h"
+#include "windowhelpers/crlftextbox.h"
 
 #include <QAction>
 #include <QApplication>

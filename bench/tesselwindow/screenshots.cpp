@@ -3,11 +3,11 @@
 // after a typed script ran, and the manufacturing test layout after a passing load.
 //
 //   tessel_screenshots docs/
-#include "fileanswer.h"
-#include "mainwindow.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "startup.h"
+#include "bench/tesselwindow/fileanswer.h"
+#include "tessel/gui/mainwindow.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "tessel/gui/splashstartup.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -7,9 +7,9 @@
 // result box must not copy its whole text for every line); peak memory under 100 MB.
 // The physical floor for a run is the time to copy the script's and the log's characters
 // once; the figures are printed against it.
-#include "crlftextbox.h"
-#include "fileanswer.h"
-#include "mainwindow.h"
+#include "bench/tesselwindow/fileanswer.h"
+#include "tessel/gui/mainwindow.h"
+#include "windowhelpers/crlftextbox.h"
 
 #include <QAbstractButton>
 #include <QAction>

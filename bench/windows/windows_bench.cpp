@@ -9,16 +9,16 @@
 // Each figure comes from the simulator's log: the time from one frame's start to the
 // next, and the turnaround from the last answer byte in to the next frame's first byte
 // out, as a median and a 99th percentile.
-#include "crlftextbox.h"
-#include "exchanges.h"
-#include "form1.h"
-#include "frames.h"
-#include "mainsub.h"
-#include "mainwindow.h"
-#include "modsimprocess.h"
-#include "ostreltexts.h"
-#include "portmapfixture.h"
-#include "scripteddialogs.h"
+#include "bench/common/exchanges.h"
+#include "link/frames.h"
+#include "ostrel/core/mainsub.h"
+#include "ostrel/core/ostreltexts.h"
+#include "ostrel/gui/form1.h"
+#include "tessel/gui/mainwindow.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/support/scripteddialogs.h"
+#include "windowhelpers/crlftextbox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "findusbport.h"
+#include "ostrel/core/findusbport.h"
 
-#include "discovery.h"
-#include "ostreltexts.h"
-#include "upgradeconsole.h"
+#include "link/discovery.h"
+#include "ostrel/core/ostreltexts.h"
+#include "ostrel/core/upgradeconsole.h"
 
 int FindUsbPort(SerialPort &port, UpgradeConsole &console)
 {

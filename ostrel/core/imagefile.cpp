@@ -1,6 +1,6 @@
-#include "imagefile.h"
+#include "ostrel/core/imagefile.h"
 
-#include "ostreltexts.h"
+#include "ostrel/core/ostreltexts.h"
 
 #include <QFile>
 #include <QFileInfo>

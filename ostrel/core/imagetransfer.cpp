@@ -1,14 +1,14 @@
-#include "imagetransfer.h"
+#include "ostrel/core/imagetransfer.h"
 
-#include "answers.h"
-#include "cancellation.h"
-#include "frames.h"
-#include "imagefile.h"
-#include "ostreltexts.h"
-#include "serialport.h"
-#include "toolstate.h"
-#include "upgradeconsole.h"
-#include "wait.h"
+#include "link/answers.h"
+#include "link/cancellation.h"
+#include "link/frames.h"
+#include "ostrel/core/imagefile.h"
+#include "ostrel/core/ostreltexts.h"
+#include "link/serialport.h"
+#include "ostrel/core/toolstate.h"
+#include "ostrel/core/upgradeconsole.h"
+#include "link/wait.h"
 
 #include <QDir>
 

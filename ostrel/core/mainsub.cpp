@@ -1,4 +1,4 @@
-#include "mainsub.h"
+#include "ostrel/core/mainsub.h"
 
 MainSub::MainSub(UpgradeConsole &console, const Cancellation &run)
     : m_port(run), m_recorder(QStringLiteral("ostrel"), QStringLiteral(OSTREL_VERSION)),

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "imagetransfer.h"
-#include "serialport.h"
-#include "startup.h"
-#include "toolstate.h"
-#include "updaterecorder.h"
-#include "updatesequence.h"
+#include "ostrel/core/imagetransfer.h"
+#include "link/serialport.h"
+#include "ostrel/core/toolstartup.h"
+#include "ostrel/core/toolstate.h"
+#include "ostrel/core/updaterecorder.h"
+#include "ostrel/core/updatesequence.h"
 
 class Cancellation;
 class UpgradeConsole;

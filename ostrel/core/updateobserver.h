@@ -1,6 +1,6 @@
 #pragma once
 
-#include "record.h"
+#include "records/record.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "updaterecorder.h"
+#include "ostrel/core/updaterecorder.h"
 
-#include "recordsettings.h"
+#include "records/recordsettings.h"
 
 UpdateRecorder::UpdateRecorder(const QString &tool, const QString &toolVersion)
     : m_tool(tool), m_toolVersion(toolVersion)

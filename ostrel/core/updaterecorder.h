@@ -1,8 +1,8 @@
 #pragma once
 
-#include "recorder.h"
-#include "recordwriter.h"
-#include "updateobserver.h"
+#include "records/recorder.h"
+#include "records/recordwriter.h"
+#include "ostrel/core/updateobserver.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "updateobserver.h"
-#include "updateresult.h"
-#include "upgradeconsole.h"
+#include "ostrel/core/updateobserver.h"
+#include "ostrel/core/updateresult.h"
+#include "ostrel/core/upgradeconsole.h"
 
 #include <QString>
 

@@ -1,16 +1,16 @@
-#include "form1.h"
+#include "ostrel/gui/form1.h"
 
-#include "backgrounduploader.h"
-#include "crlftext.h"
-#include "dialogs.h"
-#include "iconpainter.h"
-#include "mainsub.h"
-#include "ostreltexts.h"
-#include "palettes.h"
-#include "pickcombobox.h"
-#include "placed.h"
-#include "twips.h"
-#include "windowframe.h"
+#include "records/backgrounduploader.h"
+#include "windowhelpers/crlftext.h"
+#include "windowhelpers/dialogs.h"
+#include "ostrel/gui/iconpainter.h"
+#include "ostrel/core/mainsub.h"
+#include "ostrel/core/ostreltexts.h"
+#include "windowhelpers/palettes.h"
+#include "ostrel/gui/pickcombobox.h"
+#include "windowhelpers/placed.h"
+#include "windowhelpers/twips.h"
+#include "windowhelpers/windowframe.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cancellation.h"
-#include "upgradeconsole.h"
+#include "link/cancellation.h"
+#include "ostrel/core/upgradeconsole.h"
 
 #include <QWidget>
 #include <memory>

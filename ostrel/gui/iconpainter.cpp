@@ -1,4 +1,4 @@
-#include "iconpainter.h"
+#include "ostrel/gui/iconpainter.h"
 
 #include <QPainter>
 

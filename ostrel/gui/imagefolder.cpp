@@ -1,6 +1,6 @@
-#include "imagefolder.h"
+#include "ostrel/gui/imagefolder.h"
 
-#include "dialogs.h"
+#include "windowhelpers/dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

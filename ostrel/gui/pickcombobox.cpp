@@ -1,4 +1,4 @@
-#include "pickcombobox.h"
+#include "ostrel/gui/pickcombobox.h"
 
 #include <QKeyEvent>
 #include <QScopedValueRollback>

@@ -1,7 +1,7 @@
-#include "configreader.h"
+#include "tessel/core/configreader.h"
 
-#include "registerdisplay.h"
-#include "texts.h"
+#include "tessel/core/registerdisplay.h"
+#include "tessel/core/texts.h"
 
 #include <QFile>
 #include <QFileInfo>

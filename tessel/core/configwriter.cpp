@@ -1,12 +1,12 @@
-#include "configwriter.h"
+#include "tessel/core/configwriter.h"
 
-#include "cancellation.h"
-#include "registercontext.h"
-#include "registerdisplay.h"
-#include "registeroperations.h"
-#include "scriptlines.h"
-#include "texts.h"
-#include "wait.h"
+#include "link/cancellation.h"
+#include "link/wait.h"
+#include "tessel/core/registercontext.h"
+#include "tessel/core/registerdisplay.h"
+#include "tessel/core/registeroperations.h"
+#include "tessel/core/scriptlines.h"
+#include "tessel/core/texts.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -1,11 +1,11 @@
-#include "filemenu.h"
+#include "tessel/core/filemenu.h"
 
-#include "configreader.h"
-#include "configwriter.h"
-#include "registercontext.h"
-#include "registerdisplay.h"
-#include "texts.h"
-#include "windowstate.h"
+#include "tessel/core/configreader.h"
+#include "tessel/core/configwriter.h"
+#include "tessel/core/registercontext.h"
+#include "tessel/core/registerdisplay.h"
+#include "tessel/core/texts.h"
+#include "tessel/core/windowstate.h"
 
 void FileMenu::fileNew()
 {

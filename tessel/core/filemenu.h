@@ -1,6 +1,6 @@
 #pragma once
 
-#include "configreader.h"
+#include "tessel/core/configreader.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "findcomport.h"
+#include "tessel/core/findcomport.h"
 
-#include "discovery.h"
-#include "registerdisplay.h"
-#include "serialport.h"
-#include "texts.h"
+#include "link/discovery.h"
+#include "link/serialport.h"
+#include "tessel/core/registerdisplay.h"
+#include "tessel/core/texts.h"
 
 namespace {
 // Every port the tools speak of.

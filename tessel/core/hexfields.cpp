@@ -1,4 +1,4 @@
-#include "hexfields.h"
+#include "tessel/core/hexfields.h"
 
 QString NormalizeHex(QStringView text)
 {

@@ -1,6 +1,6 @@
-#include "loadrecorder.h"
+#include "tessel/core/loadrecorder.h"
 
-#include "recordsettings.h"
+#include "records/recordsettings.h"
 
 LoadRecorder::LoadRecorder(const QString &tool, const QString &toolVersion)
     : m_tool(tool), m_toolVersion(toolVersion)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "loadobserver.h"
-#include "recorder.h"
-#include "recordwriter.h"
+#include "tessel/core/loadobserver.h"
+#include "records/recorder.h"
+#include "records/recordwriter.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "loadobserver.h"
-#include "runresult.h"
+#include "tessel/core/loadobserver.h"
+#include "tessel/core/runresult.h"
 
 #include <QString>
 #include <functional>

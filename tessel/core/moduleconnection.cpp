@@ -1,13 +1,13 @@
-#include "moduleconnection.h"
+#include "tessel/core/moduleconnection.h"
 
-#include "cancellation.h"
-#include "discovery.h"
-#include "findcomport.h"
-#include "registerdisplay.h"
-#include "serialport.h"
-#include "texts.h"
-#include "wait.h"
-#include "windowstate.h"
+#include "link/cancellation.h"
+#include "link/discovery.h"
+#include "link/serialport.h"
+#include "link/wait.h"
+#include "tessel/core/findcomport.h"
+#include "tessel/core/registerdisplay.h"
+#include "tessel/core/texts.h"
+#include "tessel/core/windowstate.h"
 
 void ModuleConnection::reportFound()
 {

@@ -1,11 +1,11 @@
-#include "registercontext.h"
+#include "tessel/core/registercontext.h"
 
-#include "frames.h"
-#include "hexfields.h"
-#include "registerdisplay.h"
-#include "resultlog.h"
-#include "runjournal.h"
-#include "texts.h"
+#include "link/frames.h"
+#include "tessel/core/hexfields.h"
+#include "tessel/core/registerdisplay.h"
+#include "tessel/core/resultlog.h"
+#include "tessel/core/runjournal.h"
+#include "tessel/core/texts.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "registerdisplay.h"
+#include "tessel/core/registerdisplay.h"
 
-#include "cancellation.h"
+#include "link/cancellation.h"
 
 RegisterDisplay::RegisterDisplay(Questions &questions, const Cancellation &run)
     : m_questions(questions), m_run(run)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "questions.h"
-#include "runresult.h"
+#include "tessel/core/questions.h"
+#include "tessel/core/runresult.h"
 
 #include <QObject>
 #include <QString>

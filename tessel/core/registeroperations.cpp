@@ -1,16 +1,16 @@
-#include "registeroperations.h"
+#include "tessel/core/registeroperations.h"
 
-#include "answers.h"
-#include "cancellation.h"
-#include "frames.h"
-#include "hexfields.h"
-#include "loadobserver.h"
-#include "registercontext.h"
-#include "registerdisplay.h"
-#include "resultlog.h"
-#include "serialport.h"
-#include "texts.h"
-#include "wait.h"
+#include "link/answers.h"
+#include "link/cancellation.h"
+#include "link/frames.h"
+#include "link/serialport.h"
+#include "link/wait.h"
+#include "tessel/core/hexfields.h"
+#include "tessel/core/loadobserver.h"
+#include "tessel/core/registercontext.h"
+#include "tessel/core/registerdisplay.h"
+#include "tessel/core/resultlog.h"
+#include "tessel/core/texts.h"
 
 namespace {
 constexpr int ResetSteps = 40;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runjournal.h"
+#include "tessel/core/runjournal.h"
 
 #include <QString>
 #include <QStringView>

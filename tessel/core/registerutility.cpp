@@ -1,16 +1,16 @@
-#include "registerutility.h"
+#include "tessel/core/registerutility.h"
 
-#include "configreader.h"
-#include "configwriter.h"
-#include "filemenu.h"
-#include "loadrecorder.h"
-#include "manufacturingtest.h"
-#include "moduleconnection.h"
-#include "registercontext.h"
-#include "registeroperations.h"
-#include "scriptgenerators.h"
-#include "scriptinterpreter.h"
-#include "texts.h"
+#include "tessel/core/configreader.h"
+#include "tessel/core/configwriter.h"
+#include "tessel/core/filemenu.h"
+#include "tessel/core/loadrecorder.h"
+#include "tessel/core/manufacturingtest.h"
+#include "tessel/core/moduleconnection.h"
+#include "tessel/core/registercontext.h"
+#include "tessel/core/registeroperations.h"
+#include "tessel/core/scriptgenerators.h"
+#include "tessel/core/scriptinterpreter.h"
+#include "tessel/core/texts.h"
 
 #include <QCoreApplication>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "cancellation.h"
-#include "configreader.h"
-#include "record.h"
-#include "registerdisplay.h"
-#include "runjournal.h"
-#include "runresult.h"
-#include "serialport.h"
-#include "windowstate.h"
+#include "link/cancellation.h"
+#include "link/serialport.h"
+#include "records/record.h"
+#include "tessel/core/configreader.h"
+#include "tessel/core/registerdisplay.h"
+#include "tessel/core/runjournal.h"
+#include "tessel/core/runresult.h"
+#include "tessel/core/windowstate.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "resultlog.h"
+#include "tessel/core/resultlog.h"
 
-#include "registerdisplay.h"
-#include "texts.h"
+#include "tessel/core/registerdisplay.h"
+#include "tessel/core/texts.h"
 
 void appendResultLine(RegisterDisplay &display, const QString &line)
 {

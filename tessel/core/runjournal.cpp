@@ -1,6 +1,6 @@
-#include "runjournal.h"
+#include "tessel/core/runjournal.h"
 
-#include "loadobserver.h"
+#include "tessel/core/loadobserver.h"
 
 void RunJournal::begin()
 {

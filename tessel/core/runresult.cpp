@@ -1,4 +1,4 @@
-#include "runresult.h"
+#include "tessel/core/runresult.h"
 
 QString outcomeText(RegisterCheck::Outcome outcome)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "record.h"
-#include "runoutcome.h"
+#include "records/record.h"
+#include "records/runoutcome.h"
 
 #include <QList>
 #include <QString>

@@ -1,16 +1,16 @@
-#include "scriptgenerators.h"
+#include "tessel/core/scriptgenerators.h"
 
-#include "answers.h"
-#include "cancellation.h"
-#include "frames.h"
-#include "hexfields.h"
-#include "registercontext.h"
-#include "registerdisplay.h"
-#include "resultlog.h"
-#include "runjournal.h"
-#include "scriptlines.h"
-#include "serialport.h"
-#include "texts.h"
+#include "link/answers.h"
+#include "link/cancellation.h"
+#include "link/frames.h"
+#include "link/serialport.h"
+#include "tessel/core/hexfields.h"
+#include "tessel/core/registercontext.h"
+#include "tessel/core/registerdisplay.h"
+#include "tessel/core/resultlog.h"
+#include "tessel/core/runjournal.h"
+#include "tessel/core/scriptlines.h"
+#include "tessel/core/texts.h"
 
 namespace {
 // The header lines carry the boxes' text as typed, widened or cut to two characters.

@@ -1,12 +1,12 @@
-#include "scriptinterpreter.h"
+#include "tessel/core/scriptinterpreter.h"
 
-#include "cancellation.h"
-#include "registerdisplay.h"
-#include "registeroperations.h"
-#include "resultlog.h"
-#include "runjournal.h"
-#include "scriptlines.h"
-#include "texts.h"
+#include "link/cancellation.h"
+#include "tessel/core/registerdisplay.h"
+#include "tessel/core/registeroperations.h"
+#include "tessel/core/resultlog.h"
+#include "tessel/core/runjournal.h"
+#include "tessel/core/scriptlines.h"
+#include "tessel/core/texts.h"
 
 ScriptResult ScriptInterpreter::ExecuteScript(const QString &script)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runresult.h"
+#include "tessel/core/runresult.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "scriptlines.h"
+#include "tessel/core/scriptlines.h"
 
 ScriptCommand scriptCommand(QStringView line)
 {

@@ -1,13 +1,13 @@
-#include "aboutwindow.h"
+#include "tessel/gui/aboutwindow.h"
 
-#include "dialogs.h"
-#include "formresources.h"
-#include "guitexts.h"
-#include "palettes.h"
-#include "placed.h"
-#include "systeminfo.h"
-#include "twips.h"
-#include "windowframe.h"
+#include "windowhelpers/dialogs.h"
+#include "tessel/gui/formresources.h"
+#include "tessel/gui/guitexts.h"
+#include "windowhelpers/palettes.h"
+#include "windowhelpers/placed.h"
+#include "tessel/gui/systeminfo.h"
+#include "windowhelpers/twips.h"
+#include "windowhelpers/windowframe.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "deferredprogress.h"
+#include "tessel/gui/deferredprogress.h"
 
 #include <QProgressBar>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "facebutton.h"
+#include "tessel/gui/facebutton.h"
 
 #include <QPainter>
 #include <QStyle>

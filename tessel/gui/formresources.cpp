@@ -1,4 +1,4 @@
-#include "formresources.h"
+#include "tessel/gui/formresources.h"
 
 #include <QFile>
 

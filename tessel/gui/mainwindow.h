@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cancellation.h"
-#include "questions.h"
-#include "registerdisplay.h"
+#include "link/cancellation.h"
+#include "tessel/core/questions.h"
+#include "tessel/core/registerdisplay.h"
 
 #include <QList>
 #include <QMainWindow>

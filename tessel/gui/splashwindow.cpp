@@ -1,11 +1,11 @@
-#include "splashwindow.h"
+#include "tessel/gui/splashwindow.h"
 
-#include "formfonts.h"
-#include "formresources.h"
-#include "guitexts.h"
-#include "palettes.h"
-#include "placed.h"
-#include "twips.h"
+#include "tessel/gui/formfonts.h"
+#include "tessel/gui/formresources.h"
+#include "tessel/gui/guitexts.h"
+#include "windowhelpers/palettes.h"
+#include "windowhelpers/placed.h"
+#include "windowhelpers/twips.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "statuspanels.h"
+#include "tessel/gui/statuspanels.h"
 
 #include <QDateTime>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "systeminfo.h"
+#include "tessel/gui/systeminfo.h"
 
 #include <QFileInfo>
 #include <QProcess>

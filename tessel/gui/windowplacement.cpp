@@ -1,7 +1,7 @@
-#include "windowplacement.h"
+#include "tessel/gui/windowplacement.h"
 
-#include "guitexts.h"
-#include "twips.h"
+#include "tessel/gui/guitexts.h"
+#include "windowhelpers/twips.h"
 
 #include <QSettings>
 #include <QWidget>

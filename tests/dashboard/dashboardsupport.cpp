@@ -1,4 +1,4 @@
-#include "dashboardsupport.h"
+#include "tests/dashboard/dashboardsupport.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "holvarprocess.h"
+#include "tests/holvar/holvarprocess.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "holvarprocess.h"
+#include "tests/holvar/holvarprocess.h"
 
 // The commands that need no module, and the statuses every command shares.
 

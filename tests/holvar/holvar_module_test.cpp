@@ -1,4 +1,4 @@
-#include "holvarprocess.h"
+#include "tests/holvar/holvarprocess.h"
 
 #include <QJsonArray>
 #include <QSerialPort>

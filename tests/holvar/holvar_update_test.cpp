@@ -1,6 +1,6 @@
-#include "holvarprocess.h"
+#include "tests/holvar/holvarprocess.h"
 
-#include "frames.h"
+#include "link/frames.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modsimprocess.h"
-#include "portmapfixture.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
 
 #include <QByteArray>
 #include <QJsonObject>

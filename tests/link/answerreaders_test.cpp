@@ -1,11 +1,11 @@
 // The answer readers against a pseudo-terminal whose far side the test writes: what
 // each takes as the module's answer, and what it leaves pending for the next read.
 
-#include "answers.h"
-#include "cancellation.h"
-#include "portmapfixture.h"
-#include "serialport.h"
-#include "wait.h"
+#include "link/answers.h"
+#include "link/cancellation.h"
+#include "tests/support/portmapfixture.h"
+#include "link/serialport.h"
+#include "link/wait.h"
 
 #include <QTimer>
 

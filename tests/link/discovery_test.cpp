@@ -1,9 +1,9 @@
-#include "cancellation.h"
-#include "discovery.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "serialport.h"
-#include "wait.h"
+#include "link/cancellation.h"
+#include "link/discovery.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "link/serialport.h"
+#include "link/wait.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

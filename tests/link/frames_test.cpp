@@ -1,5 +1,5 @@
-#include "answers.h"
-#include "frames.h"
+#include "link/answers.h"
+#include "link/frames.h"
 
 #include <gtest/gtest.h>
 

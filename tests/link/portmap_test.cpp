@@ -1,5 +1,5 @@
-#include "portmap.h"
-#include "portmapfixture.h"
+#include "link/portmap.h"
+#include "tests/support/portmapfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // pending, the check reads through it within its window, and a flood of it never holds
 // the check past that window.
 
-#include "answers.h"
-#include "cancellation.h"
-#include "discovery.h"
-#include "frames.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "serialport.h"
-#include "wait.h"
+#include "link/answers.h"
+#include "link/cancellation.h"
+#include "link/discovery.h"
+#include "link/frames.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "link/serialport.h"
+#include "link/wait.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "cancellation.h"
-#include "portmapfixture.h"
-#include "serialport.h"
-#include "wait.h"
+#include "link/cancellation.h"
+#include "tests/support/portmapfixture.h"
+#include "link/serialport.h"
+#include "link/wait.h"
 
-#include "cputime.h"
+#include "tests/support/cputime.h"
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>

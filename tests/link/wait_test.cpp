@@ -1,7 +1,7 @@
-#include "wait.h"
+#include "link/wait.h"
 
-#include "cancellation.h"
-#include "cputime.h"
+#include "link/cancellation.h"
+#include "tests/support/cputime.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,9 +1,9 @@
-#include "cancellation.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "registerutility.h"
-#include "sessionrecorder.h"
-#include "wait.h"
+#include "link/cancellation.h"
+#include "link/wait.h"
+#include "tessel/core/registerutility.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "faultmatrix.h"
+#include "tests/matrix/faultmatrix.h"
 
 namespace FaultMatrix {
 

@@ -1,12 +1,12 @@
-#include "cancellation.h"
-#include "faultmatrix.h"
-#include "mainsub.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "quietconsole.h"
-#include "registerutility.h"
-#include "sessionrecorder.h"
-#include "wait.h"
+#include "link/cancellation.h"
+#include "link/wait.h"
+#include "ostrel/core/mainsub.h"
+#include "tessel/core/registerutility.h"
+#include "tests/matrix/faultmatrix.h"
+#include "tests/ostrel/quietconsole.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "frames.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
+#include "link/frames.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The modsim command line: which link an option belongs to, and lines it refuses.
 
-#include "commandline.h"
+#include "modsim/simulatorcommandline.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // log format the program itself prints, and every log line it writes is one the test
 // support reads.
 
-#include "commandline.h"
-#include "linelog.h"
-#include "modsimprocess.h"
+#include "modsim/simulatorcommandline.h"
+#include "modsim/linelog.h"
+#include "tests/support/modsimprocess.h"
 
 #include <QDir>
 #include <QFile>

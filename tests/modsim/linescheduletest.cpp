@@ -1,7 +1,7 @@
 // The paced line: absolute arrival times one character apart.
 
-#include "lineschedule.h"
-#include "linkoptions.h"
+#include "modsim/lineschedule.h"
+#include "modsim/linkoptions.h"
 
 #include <gtest/gtest.h>
 

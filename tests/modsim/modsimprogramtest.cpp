@@ -1,8 +1,8 @@
 // The modsim program over real pseudo-terminals, opened the way a serial port is.
 
-#include "linkoptions.h"
-#include "modsimprocess.h"
-#include "testdevice.h"
+#include "modsim/linkoptions.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/modsim/testdevice.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The boot loader: entering and leaving it, loads, the ready check and the read-back.
 
-#include "moduletesthelpers.h"
+#include "tests/modsim/moduletesthelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Faults a module can be given on purpose, and the EEPROM file that outlives a run.
 
-#include "moduletesthelpers.h"
+#include "tests/modsim/moduletesthelpers.h"
 
 #include <QDir>
 #include <QFile>

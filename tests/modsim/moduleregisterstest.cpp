@@ -1,6 +1,6 @@
 // The register firmware: probe, frame grammar, register reads and writes, save and reset.
 
-#include "moduletesthelpers.h"
+#include "tests/modsim/moduletesthelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What a module refuses: bytes outside frames, wrong fixed bytes, bytes during a reset
 // or a save, characters sent with other line settings. Each is reported as an error.
 
-#include "moduletesthelpers.h"
+#include "tests/modsim/moduletesthelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "module.h"
+#include "modsim/module.h"
 
 #include <initializer_list>
 #include <string>

@@ -1,7 +1,7 @@
 // The server as a library, run in the test's own thread.
 
-#include "ptyserver.h"
-#include "testdevice.h"
+#include "modsim/ptyserver.h"
+#include "tests/modsim/testdevice.h"
 
 #include <QDir>
 #include <QFileInfo>

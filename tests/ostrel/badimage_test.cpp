@@ -2,9 +2,9 @@
 // decimal items, and everything else is refused with the file and the line before the
 // port is opened, without waiting on a file that never ends.
 
-#include "imagefile.h"
-#include "modsimprocess.h"
-#include "ostrelwindowtest.h"
+#include "ostrel/core/imagefile.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/ostrel/ostrelwindowtest.h"
 
 #include <QDir>
 #include <QFile>

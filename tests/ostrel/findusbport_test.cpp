@@ -1,9 +1,9 @@
-#include "cancellation.h"
-#include "findusbport.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "quietconsole.h"
-#include "serialport.h"
+#include "link/cancellation.h"
+#include "ostrel/core/findusbport.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/ostrel/quietconsole.h"
+#include "link/serialport.h"
 
 #include <gtest/gtest.h>
 

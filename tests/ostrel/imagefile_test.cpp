@@ -1,4 +1,4 @@
-#include "imagefile.h"
+#include "ostrel/core/imagefile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "imagetransfer.h"
+#include "ostrel/core/imagetransfer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ostrelwindowtest.h"
+#include "tests/ostrel/ostrelwindowtest.h"
 
 #include <QComboBox>
 #include <QDir>

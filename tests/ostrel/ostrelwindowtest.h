@@ -1,9 +1,9 @@
 #pragma once
 
-#include "form1.h"
-#include "mainsub.h"
-#include "portmapfixture.h"
-#include "scripteddialogs.h"
+#include "ostrel/gui/form1.h"
+#include "ostrel/core/mainsub.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/support/scripteddialogs.h"
 
 #include <QLabel>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "ostrel/core/toolstartup.h"
 
 #include <gtest/gtest.h>
 

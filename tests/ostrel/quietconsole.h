@@ -1,6 +1,6 @@
 #pragma once
 
-#include "upgradeconsole.h"
+#include "ostrel/core/upgradeconsole.h"
 
 // The upgrade tool without a window: the log is kept as text and the file dialog always
 // answers with the same image. It lives in the thread that uses it.

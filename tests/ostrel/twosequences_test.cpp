@@ -1,8 +1,8 @@
-#include "cancellation.h"
-#include "mainsub.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "quietconsole.h"
+#include "link/cancellation.h"
+#include "ostrel/core/mainsub.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/ostrel/quietconsole.h"
 
 #include <QDir>
 #include <QElapsedTimer>

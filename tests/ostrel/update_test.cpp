@@ -1,8 +1,8 @@
-#include "ostrelwindowtest.h"
+#include "tests/ostrel/ostrelwindowtest.h"
 
-#include "frames.h"
-#include "imagefile.h"
-#include "modsimprocess.h"
+#include "link/frames.h"
+#include "ostrel/core/imagefile.h"
+#include "tests/support/modsimprocess.h"
 
 #include <QComboBox>
 #include <QPushButton>

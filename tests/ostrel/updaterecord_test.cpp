@@ -1,9 +1,9 @@
-#include "cancellation.h"
-#include "mainsub.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "quietconsole.h"
-#include "recordstore.h"
+#include "link/cancellation.h"
+#include "ostrel/core/mainsub.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/ostrel/quietconsole.h"
+#include "records/recordstore.h"
 
 #include <QCryptographicHash>
 #include <QFile>

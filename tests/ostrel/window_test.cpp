@@ -1,11 +1,11 @@
-#include "iconpainter.h"
-#include "imagefolder.h"
-#include "ostrelwindowtest.h"
+#include "ostrel/gui/iconpainter.h"
+#include "ostrel/gui/imagefolder.h"
+#include "tests/ostrel/ostrelwindowtest.h"
 
-#include "ostreltexts.h"
-#include "scripteddialogs.h"
-#include "wait.h"
-#include "widgetdialogs.h"
+#include "ostrel/core/ostreltexts.h"
+#include "tests/support/scripteddialogs.h"
+#include "link/wait.h"
+#include "windowhelpers/widgetdialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

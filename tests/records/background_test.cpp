@@ -1,11 +1,11 @@
-#include "backgrounduploader.h"
-#include "mainwindow.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "recordsfixture.h"
-#include "recordstore.h"
-#include "registerutility.h"
-#include "scripteddialogs.h"
+#include "records/backgrounduploader.h"
+#include "tessel/gui/mainwindow.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/records/recordsfixture.h"
+#include "records/recordstore.h"
+#include "tessel/core/registerutility.h"
+#include "tests/support/scripteddialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

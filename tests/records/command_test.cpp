@@ -1,7 +1,7 @@
-#include "recordexport.h"
-#include "recordscommand.h"
-#include "recordsfixture.h"
-#include "recordstore.h"
+#include "records/recordexport.h"
+#include "holvar/recordscommand.h"
+#include "tests/records/recordsfixture.h"
+#include "records/recordstore.h"
 
 #include <QDir>
 #include <QFile>

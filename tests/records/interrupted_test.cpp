@@ -1,5 +1,5 @@
-#include "recordsfixture.h"
-#include "recordstore.h"
+#include "tests/records/recordsfixture.h"
+#include "records/recordstore.h"
 
 #include <QProcess>
 #include <QThread>

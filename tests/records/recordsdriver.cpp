@@ -8,9 +8,9 @@
 // stored and reports on standard error when it was not (exit status 5). With --hold it stops after
 // beginning and waits to be killed, as a run that dies half-way; with --hold-midway it first
 // tells the module, the checks, a phase and the log, as a run that dies later.
-#include "recorder.h"
-#include "recordscommand.h"
-#include "recordstexts.h"
+#include "records/recorder.h"
+#include "holvar/recordscommand.h"
+#include "records/recordstexts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "recordsfixture.h"
+#include "tests/records/recordsfixture.h"
 
-#include "recordsettings.h"
+#include "records/recordsettings.h"
 
 #include <QDir>
 #include <QFile>

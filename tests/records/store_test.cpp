@@ -1,8 +1,8 @@
-#include "recorder.h"
-#include "recordschema.h"
-#include "recordsettings.h"
-#include "recordsfixture.h"
-#include "recordstore.h"
+#include "records/recorder.h"
+#include "records/recordschema.h"
+#include "records/recordsettings.h"
+#include "tests/records/recordsfixture.h"
+#include "records/recordstore.h"
 
 #include <QDir>
 #include <QFile>

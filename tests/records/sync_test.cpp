@@ -1,6 +1,6 @@
-#include "recordscommand.h"
-#include "recordsfixture.h"
-#include "recordstore.h"
+#include "holvar/recordscommand.h"
+#include "tests/records/recordsfixture.h"
+#include "records/recordstore.h"
 
 #include <QFile>
 #include <QSqlDatabase>

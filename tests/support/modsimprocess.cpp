@@ -1,4 +1,4 @@
-#include "modsimprocess.h"
+#include "tests/support/modsimprocess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "portmapfixture.h"
+#include "tests/support/portmapfixture.h"
 
 #include <QDir>
 #include <QSettings>

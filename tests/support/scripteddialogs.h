@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs.h"
-#include "filefilter.h"
+#include "windowhelpers/dialogs.h"
+#include "windowhelpers/filefilter.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "twips.h"
+#include "windowhelpers/twips.h"
 
 #include <gtest/gtest.h>
 

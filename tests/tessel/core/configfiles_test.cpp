@@ -1,4 +1,4 @@
-#include "utilityfixture.h"
+#include "tests/tessel/core/utilityfixture.h"
 
 #include <QDir>
 #include <QFile>

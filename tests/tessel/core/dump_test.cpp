@@ -1,5 +1,5 @@
-#include "modulefixture.h"
-#include "scriptgenerators.h"
+#include "tessel/core/scriptgenerators.h"
+#include "tests/tessel/core/modulefixture.h"
 
 #include <QElapsedTimer>
 

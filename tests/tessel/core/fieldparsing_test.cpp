@@ -1,6 +1,6 @@
-#include "hexfields.h"
-#include "registercontext.h"
-#include "sessionrecorder.h"
+#include "tessel/core/hexfields.h"
+#include "tessel/core/registercontext.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <gtest/gtest.h>
 

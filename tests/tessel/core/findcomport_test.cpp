@@ -1,10 +1,10 @@
-#include "cancellation.h"
-#include "discovery.h"
-#include "findcomport.h"
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "serialport.h"
-#include "sessionrecorder.h"
+#include "link/cancellation.h"
+#include "link/discovery.h"
+#include "link/serialport.h"
+#include "tessel/core/findcomport.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <gtest/gtest.h>
 

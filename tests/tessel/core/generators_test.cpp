@@ -1,4 +1,4 @@
-#include "utilityfixture.h"
+#include "tests/tessel/core/utilityfixture.h"
 
 // The script generators that need no module, and the dump's refusals.
 

@@ -1,5 +1,5 @@
-#include "modulefixture.h"
-#include "recordstore.h"
+#include "tests/tessel/core/modulefixture.h"
+#include "records/recordstore.h"
 
 #include <QCryptographicHash>
 #include <QDir>

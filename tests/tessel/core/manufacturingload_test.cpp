@@ -1,4 +1,4 @@
-#include "modulefixture.h"
+#include "tests/tessel/core/modulefixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "configreader.h"
-#include "manufacturingtest.h"
-#include "moduleconnection.h"
-#include "registercontext.h"
-#include "registeroperations.h"
-#include "scriptinterpreter.h"
-#include "utilityfixture.h"
-#include "windowstate.h"
+#include "tessel/core/configreader.h"
+#include "tessel/core/manufacturingtest.h"
+#include "tessel/core/moduleconnection.h"
+#include "tessel/core/registercontext.h"
+#include "tessel/core/registeroperations.h"
+#include "tessel/core/scriptinterpreter.h"
+#include "tessel/core/windowstate.h"
+#include "tests/tessel/core/utilityfixture.h"
 
 // Manufacturing test mode without a module: the mode switch and the banner states.
 

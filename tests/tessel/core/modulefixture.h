@@ -1,8 +1,8 @@
 #pragma once
 
-#include "modsimprocess.h"
-#include "utilityfixture.h"
-#include "wait.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/tessel/core/utilityfixture.h"
+#include "link/wait.h"
 
 // The logic against a simulated module on COM3 (COM1, COM2 and the others absent).
 class ModuleTest : public UtilityTest

@@ -1,4 +1,4 @@
-#include "utilityfixture.h"
+#include "tests/tessel/core/utilityfixture.h"
 
 // Script lines and buttons with no module connected (the port closed).
 

@@ -1,4 +1,4 @@
-#include "sessionrecorder.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 void SessionRecorder::touched()
 {

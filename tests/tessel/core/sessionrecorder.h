@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cancellation.h"
-#include "qstringprinter.h"
-#include "questions.h"
-#include "registerdisplay.h"
+#include "link/cancellation.h"
+#include "tessel/core/questions.h"
+#include "tessel/core/registerdisplay.h"
+#include "tests/tessel/core/qstringprinter.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "modsimprocess.h"
-#include "portmapfixture.h"
-#include "registerutility.h"
-#include "sessionrecorder.h"
-#include "wait.h"
+#include "link/wait.h"
+#include "tessel/core/registerutility.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

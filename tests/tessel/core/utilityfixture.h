@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cancellation.h"
-#include "portmapfixture.h"
-#include "registerutility.h"
-#include "sessionrecorder.h"
+#include "link/cancellation.h"
+#include "tessel/core/registerutility.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <gtest/gtest.h>
 

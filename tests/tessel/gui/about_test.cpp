@@ -1,6 +1,6 @@
-#include "aboutwindow.h"
-#include "twips.h"
-#include "windowfixture.h"
+#include "tessel/gui/aboutwindow.h"
+#include "windowhelpers/twips.h"
+#include "tests/tessel/gui/windowfixture.h"
 
 #include <QLabel>
 #include <QPushButton>

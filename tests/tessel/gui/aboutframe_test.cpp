@@ -1,6 +1,6 @@
 // Under a real window manager (tests/support/underwm.sh): what only a frame shows.
-#include "aboutwindow.h"
-#include "windowfixture.h"
+#include "tessel/gui/aboutwindow.h"
+#include "tests/tessel/gui/windowfixture.h"
 
 #include <QTest>
 

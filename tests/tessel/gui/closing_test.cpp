@@ -1,6 +1,6 @@
-#include "modsimprocess.h"
-#include "registerutility.h"
-#include "windowfixture.h"
+#include "tessel/core/registerutility.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/tessel/gui/windowfixture.h"
 
 #include <QApplication>
 #include <QDir>

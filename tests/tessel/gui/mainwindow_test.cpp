@@ -1,7 +1,7 @@
-#include "crlftextbox.h"
-#include "facebutton.h"
-#include "statuspanels.h"
-#include "windowfixture.h"
+#include "tessel/gui/facebutton.h"
+#include "tessel/gui/statuspanels.h"
+#include "tests/tessel/gui/windowfixture.h"
+#include "windowhelpers/crlftextbox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

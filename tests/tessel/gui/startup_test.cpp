@@ -1,8 +1,8 @@
-#include "crlftextbox.h"
-#include "modsimprocess.h"
-#include "splashwindow.h"
-#include "startup.h"
-#include "windowfixture.h"
+#include "tessel/gui/splashstartup.h"
+#include "tessel/gui/splashwindow.h"
+#include "tests/support/modsimprocess.h"
+#include "tests/tessel/gui/windowfixture.h"
+#include "windowhelpers/crlftextbox.h"
 
 #include <QApplication>
 #include <QLabel>

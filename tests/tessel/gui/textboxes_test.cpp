@@ -1,5 +1,5 @@
-#include "crlftextbox.h"
-#include "windowfixture.h"
+#include "tests/tessel/gui/windowfixture.h"
+#include "windowhelpers/crlftextbox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

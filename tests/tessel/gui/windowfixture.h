@@ -1,11 +1,11 @@
 #pragma once
 
-#include "crlftextbox.h"
-#include "mainwindow.h"
-#include "portmapfixture.h"
-#include "registerdisplay.h"
-#include "registerutility.h"
-#include "scripteddialogs.h"
+#include "tessel/core/registerdisplay.h"
+#include "tessel/core/registerutility.h"
+#include "tessel/gui/mainwindow.h"
+#include "tests/support/portmapfixture.h"
+#include "tests/support/scripteddialogs.h"
+#include "windowhelpers/crlftextbox.h"
 
 #include <QAction>
 #include <QString>

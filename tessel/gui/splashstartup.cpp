@@ -1,8 +1,8 @@
-#include "startup.h"
+#include "tessel/gui/splashstartup.h"
 
-#include "mainwindow.h"
-#include "splashwindow.h"
-#include "wait.h"
+#include "tessel/gui/mainwindow.h"
+#include "tessel/gui/splashwindow.h"
+#include "link/wait.h"
 
 bool Main(MainWindow &window)
 {

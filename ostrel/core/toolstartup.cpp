@@ -1,12 +1,12 @@
-#include "startup.h"
+#include "ostrel/core/toolstartup.h"
 
-#include "cancellation.h"
-#include "findusbport.h"
-#include "ostreltexts.h"
-#include "serialport.h"
-#include "toolstate.h"
-#include "upgradeconsole.h"
-#include "wait.h"
+#include "link/cancellation.h"
+#include "ostrel/core/findusbport.h"
+#include "ostrel/core/ostreltexts.h"
+#include "link/serialport.h"
+#include "ostrel/core/toolstate.h"
+#include "ostrel/core/upgradeconsole.h"
+#include "link/wait.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "commandline.h"
+#include "modsim/simulatorcommandline.h"
 
-#include "linelog.h"
+#include "modsim/linelog.h"
 
 #include <charconv>
 #include <cstdio>

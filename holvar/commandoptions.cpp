@@ -1,9 +1,9 @@
-#include "commandline.h"
+#include "holvar/commandoptions.h"
 
-#include "helptext.h"
-#include "holvartexts.h"
-#include "progressline.h"
-#include "textoutput.h"
+#include "holvar/helptext.h"
+#include "holvar/holvartexts.h"
+#include "holvar/progressline.h"
+#include "holvar/textoutput.h"
 
 CommandLine::CommandLine(const QString &command, const QString &description) : m_command(command)
 {

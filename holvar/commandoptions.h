@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exitstatus.h"
+#include "holvar/exitstatus.h"
 
 #include <QCommandLineParser>
 #include <QString>
