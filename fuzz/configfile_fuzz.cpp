@@ -16,7 +16,7 @@
 #include "tessel/core/configwriter.h"
 #include "tessel/core/registercontext.h"
 #include "tessel/core/registeroperations.h"
-#include "tests/tessel/core/recordingworkbench.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,21 +71,21 @@ QList<QByteArray> registerRecords(const QByteArray &file)
 // A register utility's file side: the window, the context boxes, a closed port.
 struct FileSide
 {
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     Cancellation run;
     SerialPort port{run};
-    RegisterContext context{bench};
+    RegisterContext context{bench.display()};
     bool validationFailed = false;
-    RegisterOperations operations{bench, port, context, validationFailed};
-    ConfigWriter writer{bench, context, operations, run};
-    ConfigReader reader{bench};
+    RegisterOperations operations{bench.display(), port, context, validationFailed};
+    ConfigWriter writer{bench.display(), context, operations, run};
+    ConfigReader reader{bench.display()};
 
     bool save(const QString &script, const QString &name)
     {
         bench.command = script;
-        bench.controller = QStringLiteral("B2");
-        bench.specialFunction = QStringLiteral("00");
-        return writer.WriteConfigFile(name);
+        context.setText(RegisterContext::ControllerBox, QStringLiteral("B2"));
+        context.setText(RegisterContext::SpecialFunctionBox, QStringLiteral("00"));
+        return writer.WriteConfigFile(name, script);
     }
     QString open(const QString &name)
     {

@@ -4,7 +4,7 @@
 // digits and six data digits taken from the two sides of its first comma.
 #include "tessel/core/hexfields.h"
 #include "tessel/core/registercontext.h"
-#include "tests/tessel/core/recordingworkbench.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -67,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The first line is the operand; a second line, when there is one, the controller box.
     const qsizetype newline = text.indexOf(u'\n');
     const QStringView line = newline < 0 ? QStringView(text) : QStringView(text).left(newline);
-    RecordingWorkbench bench;
+    SessionRecorder bench;
+    RegisterContext context(bench.display());
     if (newline >= 0)
-        bench.controller = text.mid(newline + 1);
-    RegisterContext context(bench);
+        context.setText(RegisterContext::ControllerBox, text.mid(newline + 1));
     const RegisterOperand operand = context.SplitField(line);
 
     const qsizetype comma = line.indexOf(u',');

@@ -8,7 +8,7 @@
 #include "tessel/core/registerutility.h"
 #include "tessel/core/scriptlines.h"
 #include "tessel/core/texts.h"
-#include "tests/tessel/core/recordingworkbench.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -41,11 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The command box holds any character: pasted text is read as UTF-8.
     const QString script = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     Cancellation run;
     RegisterUtility utility(bench, run);
+    bench.watch(utility.display());
     bench.command = script;
-    utility.execute();
+    utility.execute(bench.command);
 
     // The run ended, left the script as it was, and the port closed.
     if (utility.busy() || utility.port().PortOpen() || bench.command != script)

@@ -29,10 +29,8 @@ QStringList rejections(const QString &script, const QTemporaryDir &folder)
 {
     TesselSession scratch(TesselSession::LogTo::RecordOnly);
     QStringList said;
-    scratch.bench().onMessage = [&said](const QString &text) { said.append(text); };
-    scratch.bench().setCommandText(script);
-    ScriptFile::save(folder.filePath(QStringLiteral("scratch.cfg")), scratch.bench(),
-                     scratch.utility());
+    scratch.takeMessagesWith([&said](const QString &text) { said.append(text); });
+    ScriptFile::save(folder.filePath(QStringLiteral("scratch.cfg")), script, scratch.utility());
     return said;
 }
 
@@ -75,7 +73,8 @@ ExitStatus convertCommand(const QStringList &arguments)
     const QString out = line.positional()[1];
 
     TesselSession session(TesselSession::LogTo::RecordOnly);
-    ExitStatus status = ScriptFile::load(in, session.bench(), session.utility());
+    QString script;
+    ExitStatus status = ScriptFile::load(in, session.utility(), script);
     if (status != ExitStatus::Success)
         return status;
     session.locateMessagesIn(InputFiles::shownName(in), ScriptFile::isConfiguration(in));
@@ -84,7 +83,7 @@ ExitStatus convertCommand(const QStringList &arguments)
     // without it: nothing is written then, and the line is named.
     if (ScriptFile::isConfiguration(out)) {
         const QTemporaryDir folder;
-        const auto [rejected, message] = firstRejectedLine(session.bench().commandText(), folder);
+        const auto [rejected, message] = firstRejectedLine(script, folder);
         if (rejected > 0) {
             const QString where = ScriptFile::isConfiguration(in)
                                       ? QStringLiteral("%1 (script line %2): %3")
@@ -100,6 +99,6 @@ ExitStatus convertCommand(const QStringList &arguments)
             return ExitStatus::BadInput;
         }
     }
-    status = ScriptFile::save(out, session.bench(), session.utility());
+    status = ScriptFile::save(out, script, session.utility());
     return worse(status, session.outcome());
 }

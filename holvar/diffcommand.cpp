@@ -25,11 +25,12 @@ using Registers = QMap<QString, QString>;
 std::optional<Registers> registersOf(const QString &path, const QTemporaryDir &folder, int index)
 {
     TesselSession session(TesselSession::LogTo::RecordOnly);
-    if (ScriptFile::load(path, session.bench(), session.utility()) != ExitStatus::Success)
+    QString script;
+    if (ScriptFile::load(path, session.utility(), script) != ExitStatus::Success)
         return std::nullopt;
     session.locateMessagesIn(InputFiles::shownName(path), ScriptFile::isConfiguration(path));
     const QString records = folder.filePath(QStringLiteral("%1.cfg").arg(index));
-    if (ScriptFile::save(records, session.bench(), session.utility()) != ExitStatus::Success ||
+    if (ScriptFile::save(records, script, session.utility()) != ExitStatus::Success ||
         session.outcome() == ExitStatus::BadInput)
         return std::nullopt;
 

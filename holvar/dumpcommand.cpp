@@ -25,17 +25,13 @@ bool isTwoHexDigits(const QString &text)
 }
 
 // --json: the registers read, each address with its value, and the dump's status.
-QJsonObject dumpRecord(TesselSession &session, const QString &controller, const QString &sfr,
-                       ExitStatus status)
+QJsonObject dumpRecord(TesselSession &session, const ScriptResult &dump, const QString &controller,
+                       const QString &sfr, ExitStatus status)
 {
-    static const QRegularExpression write(QStringLiteral("^W ([0-9A-Fa-f]{4}), ([0-9A-Fa-f]+)$"));
     QJsonArray registers;
-    const QString script = TextOutput::plainLines(session.bench().commandText());
-    for (const QString &scriptLine : script.split(u'\n')) {
-        const auto match = write.match(scriptLine);
-        if (match.hasMatch())
-            registers.append(
-                QJsonObject{{"address", match.captured(1)}, {"value", match.captured(2)}});
+    for (const RegisterCheck &check : dump.checks) {
+        if (check.outcome == RegisterCheck::Outcome::Read && check.read)
+            registers.append(QJsonObject{{"address", check.address}, {"value", *check.read}});
     }
     const int com = session.utility().ComPort();
     return QJsonObject{{"command", "dump"},
@@ -93,9 +89,8 @@ ExitStatus dumpCommand(const QStringList &arguments)
     session.showProgress(QStringLiteral("dump"), CharactersPerRegister,
                          registersBefore(ScriptGenerators::HighestDumpAddress + 1),
                          registersBefore);
-    HeadlessWorkbench &bench = session.bench();
-    bench.setControllerText(controller.toUpper());
-    bench.setSpecialFunctionText(sfr.toUpper());
+    session.utility().setControllerText(controller.toUpper());
+    session.utility().setSpecialFunctionText(sfr.toUpper());
     const ScriptResult dump = session.utility().readModuleRegisters();
     session.finish();
     status = Interruption::requested() ? ExitStatus::Interrupted : TesselSession::statusFor(dump);
@@ -105,11 +100,11 @@ ExitStatus dumpCommand(const QStringList &arguments)
     // into the next module as if it were whole), so the file is left as it was.
     const QString output = line.parser().value(QStringLiteral("output"));
     if (line.json() && output.isEmpty())
-        JsonOutput::print(dumpRecord(session, controller.toUpper(), sfr.toUpper(), status));
+        JsonOutput::print(dumpRecord(session, dump, controller.toUpper(), sfr.toUpper(), status));
     else if (output.isEmpty())
-        TextOutput::out(TextOutput::plainLines(bench.commandText()));
+        TextOutput::out(TextOutput::plainLines(session.script()));
     else if (status == ExitStatus::Success)
-        status = ScriptFile::save(output, bench, session.utility());
+        status = ScriptFile::save(output, session.script(), session.utility());
     else
         TextOutput::problem(QString(HolvarText::DumpNotSaved).arg(output));
     return status;

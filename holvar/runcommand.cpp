@@ -54,10 +54,10 @@ ExitStatus runCommand(const QStringList &arguments)
     };
 
     // The file first: a bad file costs no search for the module, and leaves no record.
-    ExitStatus status = ScriptFile::load(file, session.bench(), session.utility());
+    QString script;
+    ExitStatus status = ScriptFile::load(file, session.utility(), script);
     if (status != ExitStatus::Success)
         return report(status);
-    const QString script = session.bench().commandText();
     session.utility().setUnitSerial(serial);
     session.utility().beginRunRecord(file);
     status = session.connect();
@@ -72,9 +72,8 @@ ExitStatus runCommand(const QStringList &arguments)
     }
 
     session.utility().recordRunModule();
-    session.bench().setCommandText(script);
     session.locateMessagesIn(InputFiles::shownName(file), ScriptFile::isConfiguration(file));
-    result = session.utility().execute();
+    result = session.utility().execute(script);
     session.finish();
     const QString why = session.utility().endRunRecord(result);
     recordId = session.utility().runRecordId();

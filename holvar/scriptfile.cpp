@@ -1,6 +1,5 @@
 #include "holvar/scriptfile.h"
 
-#include "holvar/headlessworkbench.h"
 #include "holvar/holvartexts.h"
 #include "holvar/inputfile.h"
 #include "holvar/textoutput.h"
@@ -36,7 +35,7 @@ bool holdsScriptLines(const QString &script)
 }
 } // namespace
 
-ExitStatus load(const QString &path, HeadlessWorkbench &bench, RegisterUtility &utility)
+ExitStatus load(const QString &path, RegisterUtility &utility, QString &script)
 {
     if (isConfiguration(path)) {
         // The configuration reader opens the file itself: it gets a regular file only.
@@ -45,26 +44,27 @@ ExitStatus load(const QString &path, HeadlessWorkbench &bench, RegisterUtility &
         // The reader says itself when a file cannot be read whole.
         if (utility.openConfiguration(path) != ConfigReader::Outcome::Read)
             return ExitStatus::BadInput;
+        script = utility.configurationScript();
     } else {
         const auto bytes = InputFiles::read(path);
         if (!bytes)
             return ExitStatus::BadInput;
         // Each byte is one character, as the command box takes a dropped file.
-        bench.setCommandText(withBoxLineEnds(QString::fromLatin1(*bytes)));
+        script = withBoxLineEnds(QString::fromLatin1(*bytes));
     }
-    if (!holdsScriptLines(bench.commandText())) {
+    if (!holdsScriptLines(script)) {
         TextOutput::problem(QString(HolvarText::ReadsAsNothing).arg(InputFiles::shownName(path)));
         return ExitStatus::BadInput;
     }
     return ExitStatus::Success;
 }
 
-ExitStatus save(const QString &path, HeadlessWorkbench &bench, RegisterUtility &utility)
+ExitStatus save(const QString &path, const QString &script, RegisterUtility &utility)
 {
     if (isConfiguration(path))
-        return utility.saveConfiguration(path) ? ExitStatus::Success : ExitStatus::BadInput;
+        return utility.saveConfiguration(path, script) ? ExitStatus::Success : ExitStatus::BadInput;
     if (InputFiles::isStandard(path)) {
-        if (TextOutput::outBytes(bench.commandText().toLatin1()))
+        if (TextOutput::outBytes(script.toLatin1()))
             return ExitStatus::Success;
         TextOutput::problem(QString(HolvarText::CannotWrite)
                                 .arg(HolvarText::StandardOutput, QStringLiteral("write failed")));
@@ -72,7 +72,7 @@ ExitStatus save(const QString &path, HeadlessWorkbench &bench, RegisterUtility &
     }
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(bench.commandText().toLatin1());
+        file.write(script.toLatin1());
         if (file.commit())
             return ExitStatus::Success;
     }

@@ -9,15 +9,45 @@
 
 #include <QJsonArray>
 
-TesselSession::TesselSession(LogTo logTo) : m_utility(m_bench, m_run), m_logTo(logTo)
+TesselSession::TesselSession(LogTo logTo) : m_utility(m_answers, m_run), m_logTo(logTo)
 {
-    m_bench.onResult = [this](const QString &text) { takeResultText(text); };
-    m_bench.onMessage = [this](const QString &text) { takeMessage(text); };
     m_utility.setFrontEnd(QStringLiteral("holvar"));
     m_utility.setRecordNotStoredHandler([this](const QString &why) { recordNotStored(why); });
+    drawSession();
+}
+
+void TesselSession::drawSession()
+{
+    const RegisterDisplay &display = m_utility.display();
+    QObject::connect(&display, &RegisterDisplay::logAppended,
+                     [this](const QString &text) { takeResultText(text); });
+    // Emptying the box shows nothing new; a box that is given text shows that text.
+    QObject::connect(&display, &RegisterDisplay::logReplaced, [this](const QString &text) {
+        if (!text.isEmpty())
+            takeResultText(text);
+    });
+    QObject::connect(&display, &RegisterDisplay::scriptReplaced,
+                     [this](const QString &text) { m_script = text; });
+    QObject::connect(&display, &RegisterDisplay::scriptAppended,
+                     [this](const QString &text) { m_script += text; });
+    QObject::connect(&display, &RegisterDisplay::statusChanged,
+                     [this](const QString &text) { m_status = text; });
+    QObject::connect(&display, &RegisterDisplay::message, [this](const QString &text, MessageKind) {
+        m_messages.append(text);
+        if (m_messageHandler)
+            m_messageHandler(text);
+        else
+            takeMessage(text);
+    });
+    QObject::connect(&display, &RegisterDisplay::progressChanged,
+                     [this](const Progress &progress, Progress::Part) {
+                         m_progressVisible = progress.visible;
+                         if (m_showProgress)
+                             m_showProgress(progress);
+                     });
     QObject::connect(&m_utility, &RegisterUtility::connectionLost, [this](const QString &reason) {
         m_progress.erase();
-        TextOutput::errLine(m_bench.statusText() + QLatin1String(": ") + reason);
+        TextOutput::errLine(m_status + QLatin1String(": ") + reason);
     });
 }
 
@@ -82,7 +112,9 @@ void TesselSession::takeMessage(const QString &text)
     // A message may quote a bad line of the input whole: a short excerpt of it is enough.
     const QString said = TextOutput::excerpt(text);
     QString shown = said;
-    if (!m_messageFile.isEmpty() && !m_bench.progressVisible()) {
+    // A message while the bar is hidden comes from no script line (the file's reading,
+    // the load's reset).
+    if (!m_messageFile.isEmpty() && !m_progressVisible) {
         shown = m_messageFile + QLatin1String(": ") + said;
     } else if (!m_messageFile.isEmpty()) {
         const int line = qMax(1, m_utility.currentLine());
@@ -128,14 +160,14 @@ void TesselSession::showProgress(const QString &phase, int charactersPerStep, qi
 {
     m_progressPhase = phase;
     m_progressLimit = ProgressLine::wordsPerSecondFor(charactersPerStep);
-    m_bench.onProgress = [this, steps, stepsBefore](int value, int maximum, bool visible) {
-        if (!visible) {
+    m_showProgress = [this, steps, stepsBefore](const Progress &progress) {
+        if (!progress.visible) {
             m_progress.erase();
             return;
         }
         m_progress.set(0, QStringLiteral("COM%1").arg(m_utility.port().CommPort()), m_progressPhase,
-                       stepsBefore ? stepsBefore(value) : value, steps > 0 ? steps : maximum,
-                       m_progressLimit);
+                       stepsBefore ? stepsBefore(progress.value) : progress.value,
+                       steps > 0 ? steps : progress.maximum, m_progressLimit);
         m_progress.draw();
     };
 }
@@ -165,7 +197,7 @@ QJsonObject TesselSession::record(const QString &command, ExitStatus status,
                        {"port", com != 0 ? QStringLiteral("COM%1").arg(com) : QString()},
                        {"device", com != 0 ? PortMap::deviceFor(com) : QString()},
                        {"log", QJsonArray::fromStringList(m_lines)},
-                       {"messages", QJsonArray::fromStringList(m_bench.messages())},
+                       {"messages", QJsonArray::fromStringList(m_messages)},
                        {"validations", validations},
                        {"rejected", rejected}};
     if (!recordId.isEmpty())

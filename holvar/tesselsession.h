@@ -1,7 +1,7 @@
 #pragma once
 
+#include "holvar/argumentanswers.h"
 #include "holvar/exitstatus.h"
-#include "holvar/headlessworkbench.h"
 #include "holvar/interruption.h"
 #include "holvar/progressline.h"
 #include "link/cancellation.h"
@@ -13,10 +13,11 @@
 #include <QStringList>
 #include <functional>
 
-// The register utility's logic behind a headless main window, for run, test and dump.
-// The result box's lines go, as they come, to standard output (or standard error, or
-// only into the record), the message boxes' texts to standard error. The exit status and
-// the JSON come from the logic's typed results, never from those texts.
+// The register utility's session printed on a terminal, for run, test, dump, convert and
+// diff. Its display's events are drawn as text: the result box's lines go, as they come,
+// to standard output (or standard error, or only into the record), the message boxes'
+// texts to standard error, the progress bar to a live line. The exit status and the JSON
+// come from the session's typed results, never from those texts.
 class TesselSession
 {
 public:
@@ -24,8 +25,16 @@ public:
 
     explicit TesselSession(LogTo logTo);
 
-    HeadlessWorkbench &bench() { return m_bench; }
     RegisterUtility &utility() { return m_utility; }
+    // The command box as the session's events left it (a dump's script).
+    QString script() const { return m_script; }
+    // The message boxes shown, in order.
+    QStringList messages() const { return m_messages; }
+    // Takes the message boxes' texts in place of standard error.
+    void takeMessagesWith(std::function<void(const QString &text)> handler)
+    {
+        m_messageHandler = std::move(handler);
+    }
 
     // Finds the module and opens its port as the main window's load does. NoModule, with
     // the window's words on standard error, when none answers or its port does not open.
@@ -77,6 +86,7 @@ public:
                       std::function<qint64(int value)> stepsBefore = {});
 
 private:
+    void drawSession();
     void takeResultText(const QString &text);
     void takeLine(const QString &line);
     void takeMessage(const QString &text);
@@ -84,12 +94,18 @@ private:
     // The run's end, which Ctrl+C brings; made before the logic that it is handed to.
     Cancellation m_run;
     Interruption::Watch m_watch{m_run};
-    HeadlessWorkbench m_bench;
+    ArgumentAnswers m_answers;
     RegisterUtility m_utility;
     LogTo m_logTo;
     ProgressLine m_progress{1};
     QString m_progressPhase;
     double m_progressLimit = 0;
+    bool m_progressVisible = false;
+    std::function<void(const Progress &)> m_showProgress;
+    QString m_status;
+    QString m_script;
+    QStringList m_messages;
+    std::function<void(const QString &text)> m_messageHandler;
 
     QString m_partial;
     QStringList m_lines;

@@ -53,7 +53,6 @@ ExitStatus testCommand(const QStringList &arguments)
     const QString shownFile = InputFiles::shownName(file);
     file = *readable;
 
-    HeadlessWorkbench &bench = session.bench();
     session.utility().setUnitSerial(serial);
     session.utility().enterTestMode(file);
     session.locateMessagesIn(shownFile, true);
@@ -75,7 +74,7 @@ ExitStatus testCommand(const QStringList &arguments)
         if (load.outcome != RunOutcome::Complete && result.error.isEmpty())
             result.error = load.error;
         QJsonObject record = session.record(QStringLiteral("test"), status, result, load.recordId);
-        record.insert(QStringLiteral("banner"), bench.bannerCaption());
+        record.insert(QStringLiteral("banner"), session.utility().display().banner().caption);
         if (!load.sku.isEmpty())
             record.insert(QStringLiteral("sku"), load.sku);
         JsonOutput::print(record);

@@ -9,7 +9,7 @@
 #include "tests/ostrel/quietconsole.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
-#include "tests/tessel/core/recordingworkbench.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -122,9 +122,10 @@ QString randomOperation(QRandomGenerator &random)
 
 void soakRegisters(PortMapFixture &ports, Tally &tally, QRandomGenerator &random)
 {
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     Cancellation run;
     RegisterUtility utility(bench, run);
+    bench.watch(utility.display());
     const QString device = ports.devicePath("COM3");
     ports.map(3, device);
     const QList<Fault> faults = registerFaults();
@@ -149,7 +150,7 @@ void soakRegisters(PortMapFixture &ports, Tally &tally, QRandomGenerator &random
         for (int i = 0; i < size; ++i) {
             bench.command = randomOperation(random);
             clock.restart();
-            utility.execute();
+            utility.execute(bench.command);
             tally.time(clock, 1.0, "a register line");
             ++tally.operations;
             // The log is the window's: an operator clears it now and then.

@@ -21,7 +21,7 @@
 #include "tessel/core/registerutility.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
-#include "tests/tessel/core/recordingworkbench.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -121,11 +121,12 @@ QString configurationScript(int lines)
 
 Timing runScript(const QString &script)
 {
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     const Cancellation run;
     RegisterUtility utility(bench, run);
+    bench.watch(utility.display());
     bench.command = script;
-    const Timing timing = measure([&] { utility.execute(); });
+    const Timing timing = measure([&] { utility.execute(bench.command); });
     // Every line logs one line but the blank-led ones: 7 of every 8.
     if (bench.result.count(QStringLiteral("\r\n")) != script.count(QStringLiteral("\r\n")) / 8 * 7)
         std::printf("  the run did not log every line\n");
@@ -160,13 +161,14 @@ FileTimes saveAndOpen(const QString &script)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.cfg"));
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     const Cancellation run;
     RegisterUtility utility(bench, run);
+    bench.watch(utility.display());
     bench.command = script;
     FileTimes times;
     bench.fileNames = {path};
-    times.save = measure([&] { utility.fileSaveAs(); });
+    times.save = measure([&] { utility.fileSaveAs(bench.command); });
     bench.fileNames = {path};
     times.open = measure([&] { utility.fileOpen(); });
     if (!bench.messages.isEmpty())
@@ -202,9 +204,11 @@ void benchFiles()
 // The utility connected to a simulated module on COM1.
 struct Connected
 {
+    Connected() { bench.watch(utility.display()); }
+
     PortMapFixture ports;
     ModsimProcess modsim;
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     const Cancellation run;
     RegisterUtility utility{bench, run};
 
@@ -230,7 +234,7 @@ void benchWrites()
     for (int line = 0; line < Lines; ++line)
         script += QStringLiteral("W %1, %2\r\n").arg(line, 4, 16, QChar('0')).arg(line);
     link.bench.command = script;
-    const double seconds = measure([&] { link.utility.execute(); }).elapsed;
+    const double seconds = measure([&] { link.utility.execute(script); }).elapsed;
     const double beyondMs = (seconds - Lines * 0.04) * 1000 / Lines;
     std::printf("1,000 W lines: %.3f s, %.3f ms a line beyond the 0.04 s wait (goal: < 1 ms)\n",
                 seconds, beyondMs);

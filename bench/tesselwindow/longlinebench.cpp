@@ -9,6 +9,7 @@
 // file's characters once; the figures are printed against it.
 #include "bench/tesselwindow/fileanswer.h"
 #include "tessel/gui/mainwindow.h"
+#include "windowhelpers/crlftextbox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,7 +107,7 @@ Figures measure(MainWindow &window, FileAnswer &answers, const QString &path,
     QApplication::processEvents();
     figures.keySeconds = clock.nsecsElapsed() / 1e9;
 
-    const QString text = window.commandText();
+    const QString text = window.findChild<CrLfTextBox *>(QStringLiteral("Text1"))->text();
     figures.characters = text.size();
     figures.floorSeconds = copyFloor(text);
     return figures;

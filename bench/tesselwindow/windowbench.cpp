@@ -9,6 +9,7 @@
 // once; the figures are printed against it.
 #include "bench/tesselwindow/fileanswer.h"
 #include "tessel/gui/mainwindow.h"
+#include "windowhelpers/crlftextbox.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -118,8 +119,8 @@ Run measure(MainWindow &window, FileAnswer &answers, const QString &folder, int 
         run.cpuSeconds = qMin(run.cpuSeconds, double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
     }
 
-    const QString script = window.commandText();
-    const QString log = window.resultText();
+    const QString script = window.findChild<CrLfTextBox *>(QStringLiteral("Text1"))->text();
+    const QString log = window.findChild<CrLfTextBox *>(QStringLiteral("Text2"))->text();
     run.scriptChars = script.size();
     run.logChars = log.size();
     run.floorSeconds = copyFloor(script, log);

@@ -69,7 +69,9 @@ bool tesselDump(bool everyLine = false)
     window.findChild<QAction *>(QStringLiteral("mnuReadReg"))->trigger();
     const double seconds = clock.nsecsElapsed() / 1e9;
     const double cpuEach = (processCpuSeconds() - cpuBefore) / 310;
-    const int lines = int(window.commandText().count(QStringLiteral("\r\n")));
+    const int lines = int(window.findChild<CrLfTextBox *>(QStringLiteral("Text1"))
+                              ->text()
+                              .count(QStringLiteral("\r\n")));
     std::printf("tessel window, Read Module Registers: %.3f s, %d lines in the command box; "
                 "processor time %.3f ms a read (the window's threads included)\n",
                 seconds, lines, cpuEach * 1e3);

@@ -1,7 +1,7 @@
 #include "tessel/core/configreader.h"
 
+#include "tessel/core/registerdisplay.h"
 #include "tessel/core/texts.h"
-#include "tessel/core/workbench.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,7 +73,8 @@ ConfigReader::Outcome ConfigReader::InputTextbox1(const QString &sFile)
     m_openError.clear();
     if (sFile.isEmpty())
         return Outcome::NoFileNamed;
-    m_bench.setCommandText(QString());
+    m_script.clear();
+    m_display.replaceScript(QString());
     // Only a regular file is a configuration: a FIFO would block the open for ever, and
     // a device such as /dev/zero never ends. A missing file is left to the open's reason.
     const QFileInfo info(sFile);
@@ -83,7 +84,7 @@ ConfigReader::Outcome ConfigReader::InputTextbox1(const QString &sFile)
     }
     // A file that is too large is refused before a byte of it is read.
     if (info.size() > LargestFileBytes) {
-        m_bench.showMessage(Texts::FileTooLarge);
+        m_display.showMessage(Texts::FileTooLarge, MessageKind::Failed);
         return Outcome::Incomplete;
     }
     QFile file(sFile);
@@ -140,9 +141,10 @@ ConfigReader::Outcome ConfigReader::InputTextbox1(const QString &sFile)
         takeLine(pending.constData(), pending.size());
     file.close();
     // The lines taken before a failure stay in the command box.
-    m_bench.appendCommandText(script);
+    m_display.appendScript(script);
+    m_script = std::move(script);
     if (!failed)
         return Outcome::Read;
-    m_bench.showMessage(Texts::FileTooLarge);
+    m_display.showMessage(Texts::FileTooLarge, MessageKind::Failed);
     return Outcome::Incomplete;
 }

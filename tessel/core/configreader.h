@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class Workbench;
+class RegisterDisplay;
 
 // Reads a configuration file back into the command box as a script. Register records
 // become W lines, with C and S lines put in front whenever the record's controller or
@@ -21,10 +21,12 @@ public:
         CannotOpen   // the command box is emptied; openError() says why
     };
 
-    explicit ConfigReader(Workbench &bench) : m_bench(bench) {}
+    explicit ConfigReader(RegisterDisplay &display) : m_display(display) {}
 
     Outcome InputTextbox1(const QString &sFile);
     QString openError() const { return m_openError; }
+    // The script the last read put into the command box (as far as it went).
+    const QString &script() const { return m_script; }
 
     // The script for the given file lines (line ends already removed), appended to script.
     class Decoder
@@ -40,6 +42,7 @@ public:
     };
 
 private:
-    Workbench &m_bench;
+    RegisterDisplay &m_display;
     QString m_openError;
+    QString m_script;
 };

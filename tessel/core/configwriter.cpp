@@ -3,10 +3,10 @@
 #include "link/cancellation.h"
 #include "link/wait.h"
 #include "tessel/core/registercontext.h"
+#include "tessel/core/registerdisplay.h"
 #include "tessel/core/registeroperations.h"
 #include "tessel/core/scriptlines.h"
 #include "tessel/core/texts.h"
-#include "tessel/core/workbench.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -50,7 +50,7 @@ QString ConfigWriter::ConvertScriptLine(QStringView line)
         const RegisterOperand operand = m_context.SplitField(line);
         if (!operand.valid)
             return commented(line);
-        return m_bench.controllerText() + m_bench.specialFunctionText() + operand.address +
+        return m_context.controller() + m_context.specialFunction() + operand.address +
                operand.data;
     }
     case ScriptCommand::SetSpecialFunction:
@@ -62,7 +62,7 @@ QString ConfigWriter::ConvertScriptLine(QStringView line)
         processPendingEvents();
         return commented(line);
     case ScriptCommand::Save:
-        return m_bench.controllerText() + Texts::SaveRecordTail;
+        return m_context.controller() + Texts::SaveRecordTail;
     case ScriptCommand::Sku:
         return line.toString();
     default:
@@ -70,7 +70,7 @@ QString ConfigWriter::ConvertScriptLine(QStringView line)
     }
 }
 
-bool ConfigWriter::WriteConfigFile(const QString &path)
+bool ConfigWriter::WriteConfigFile(const QString &path, const QString &script)
 {
     QSaveFile file(path);
     // The save writes a new file and renames it over the old one. Renamed over a device
@@ -87,13 +87,12 @@ bool ConfigWriter::WriteConfigFile(const QString &path)
     // Every line is converted even when the file cannot be written: the conversion's
     // effects on the boxes and the result box are the same either way.
 
-    const QString script = m_bench.commandText();
     QByteArray bytes;
     bytes.reserve(script.size() + script.size() / 8);
     forEachScriptLine(script, [&](QStringView line) {
         QString converted = ConvertScriptLine(withoutControlCharacters(line));
         if (!fitsOneByte(converted)) {
-            m_bench.showMessage(Texts::ConversionFailed);
+            m_display.showMessage(Texts::ConversionFailed, MessageKind::Refused);
             converted = QStringLiteral("*");
         }
         bytes.append(converted.toLatin1()).append("\r\n");
@@ -117,6 +116,6 @@ bool ConfigWriter::WriteConfigFile(const QString &path)
     }
     if (error.isEmpty())
         return true;
-    m_bench.showMessage(QString(Texts::CannotSaveFile).arg(path, error));
+    m_display.showMessage(QString(Texts::CannotSaveFile).arg(path, error), MessageKind::Failed);
     return false;
 }

@@ -5,33 +5,33 @@
 
 class Cancellation;
 class RegisterContext;
+class RegisterDisplay;
 class RegisterOperations;
-class Workbench;
 
-// Saves the command box as a configuration file: one file line per script line, CR LF
-// ended. A W line becomes a 14-digit register record carrying the register context in
-// force at that line, "~" a save record, "$" lines stay as they are, and everything else
-// is kept behind a "*". C and S lines change the context boxes as they would when run,
-// so the records follow them; nothing is sent to the module.
+// Saves a script (the command box's, as File > Save hands it over) as a configuration file: one
+// file line per script line, CR LF ended. A W line becomes a 14-digit register record carrying the
+// register context in force at that line, "~" a save record, "$" lines stay as they are, and
+// everything else is kept behind a "*". C and S lines change the context boxes as they would when
+// run, so the records follow them; nothing is sent to the module.
 class ConfigWriter
 {
 public:
-    ConfigWriter(Workbench &bench, RegisterContext &context, RegisterOperations &operations,
+    ConfigWriter(RegisterDisplay &display, RegisterContext &context, RegisterOperations &operations,
                  const Cancellation &run)
-        : m_bench(bench), m_context(context), m_operations(operations), m_run(run)
+        : m_display(display), m_context(context), m_operations(operations), m_run(run)
     {}
 
     // Converts every line, then replaces the file in one step: the previous file stays
     // intact until the new one is complete. A name that exists and is not a regular file
     // (a folder, a device, a pipe) is not written. A file that cannot be written is
     // reported with a modal message naming it and the system's reason; returns false then.
-    bool WriteConfigFile(const QString &path);
+    bool WriteConfigFile(const QString &path, const QString &script);
 
     // The file line for one script line whose control characters are already removed.
     QString ConvertScriptLine(QStringView line);
 
 private:
-    Workbench &m_bench;
+    RegisterDisplay &m_display;
     RegisterContext &m_context;
     RegisterOperations &m_operations;
     const Cancellation &m_run;

@@ -5,6 +5,7 @@
 #include "tessel/core/configreader.h"
 #include "tessel/core/loadobserver.h"
 #include "tessel/core/moduleconnection.h"
+#include "tessel/core/registerdisplay.h"
 #include "tessel/core/registeroperations.h"
 #include "tessel/core/resultlog.h"
 #include "tessel/core/runjournal.h"
@@ -12,16 +13,13 @@
 #include "tessel/core/scriptlines.h"
 #include "tessel/core/texts.h"
 #include "tessel/core/windowstate.h"
-#include "tessel/core/workbench.h"
 
 void ManufacturingTest::chooseFile()
 {
     m_state.ValidationFailed = false;
-    const QString path = m_bench.askOpenFileName(Texts::OpenTitle, Texts::ConfigFilter);
+    const QString path = m_display.askOpenFileName(Texts::OpenTitle, Texts::ConfigFilter);
     if (path.isEmpty())
         return;
-    m_bench.setCommandCaption(path);
-    m_bench.setResultCaption(QString());
     EnterTestMode(path);
 }
 
@@ -29,31 +27,31 @@ void ManufacturingTest::EnterTestMode(const QString &path)
 {
     m_state.TestConfigFile = path;
     m_state.testMode = true;
-    m_bench.setValidationButtonVisible(false);
+    m_display.showValidationError(false);
     ErrorBlock(BannerState::Test);
-    m_bench.setResultText(QString());
-    m_bench.showTestLayout();
+    m_display.replaceLog(QString());
+    m_display.showTestLayout(path);
     // A plain grey field until the first load.
-    m_bench.setBannerVisible(true);
-    m_bench.setBannerCaption(QString());
+    m_display.setBannerVisible(true);
+    m_display.setBannerCaption(QString());
 }
 
 void ManufacturingTest::ErrorBlock(BannerState state)
 {
-    m_bench.setLoadButtonEnabled(true);
+    m_display.setLoadEnabled(true);
     m_banner = state;
     switch (state) {
     case BannerState::Ready:
-        m_bench.setBanner(Texts::BannerReady, {0, 0, 255}, {0, 255, 255});
+        m_display.setBanner(Texts::BannerReady, {0, 0, 255}, {0, 255, 255});
         break;
     case BannerState::Test:
-        m_bench.setBanner(Texts::BannerTest, {0, 0, 0}, {192, 192, 192});
+        m_display.setBanner(Texts::BannerTest, {0, 0, 0}, {192, 192, 192});
         break;
     case BannerState::Ok:
-        m_bench.setBanner(Texts::BannerOk, {0, 192, 0}, {192, 255, 192});
+        m_display.setBanner(Texts::BannerOk, {0, 192, 0}, {192, 255, 192});
         break;
     case BannerState::Fail:
-        m_bench.setBanner(Texts::BannerFail, {255, 0, 0}, {255, 128, 128});
+        m_display.setBanner(Texts::BannerFail, {255, 0, 0}, {255, 128, 128});
         break;
     default:
         break;
@@ -62,7 +60,7 @@ void ManufacturingTest::ErrorBlock(BannerState state)
 
 void ManufacturingTest::appendLine(const QString &line)
 {
-    appendResultLine(m_bench, line);
+    appendResultLine(m_display, line);
 }
 
 LoadResult ManufacturingTest::loadModule()
@@ -86,7 +84,7 @@ bool ManufacturingTest::stopped(RunOutcome outcome, const QString &error)
 void ManufacturingTest::reportLoadEnd()
 {
     using Records::Verdict;
-    const QString log = m_bench.resultText();
+    const QString &log = m_display.log();
     if (m_run.isCancelled()) {
         m_result.outcome = RunOutcome::Cancelled;
         m_result.verdict = Verdict::None;
@@ -108,17 +106,17 @@ void ManufacturingTest::reportLoadEnd()
     if (m_recordNotStored)
         m_recordNotStored(why);
     else
-        m_bench.showMessage(RecordsTexts::NotStored.arg(why));
+        m_display.showMessage(RecordsTexts::NotStored.arg(why), MessageKind::Failed);
 }
 
 void ManufacturingTest::loadAndJudge()
 {
     m_state.ValidationFailed = false;
-    m_bench.setValidationButtonVisible(false);
+    m_display.showValidationError(false);
     ErrorBlock(BannerState::Test);
     // A second press cannot start a second load until the banner is set again.
-    m_bench.setLoadButtonEnabled(false);
-    m_bench.setResultText(Texts::ScanningForTest + Texts::LineEnd);
+    m_display.setLoadEnabled(false);
+    m_display.replaceLog(Texts::ScanningForTest + Texts::LineEnd);
     if (!runLoad())
         return;
     const ScriptResult &run = m_result.script;
@@ -168,19 +166,21 @@ bool ManufacturingTest::runLoad()
         appendLine(Texts::BadOrMissingConfiguration);
         return stopped(RunOutcome::BadInput, QString(Texts::BadOrMissingConfiguration).trimmed());
     }
-    if (m_bench.commandText().isEmpty()) {
+    // The configuration's script as read into the command box, run from this copy.
+    const QString script = m_reader.script();
+    if (script.isEmpty()) {
         ErrorBlock(BannerState::Fail);
         appendLine(Texts::BadConfiguration);
         return stopped(RunOutcome::BadInput, QString(Texts::BadConfiguration).trimmed());
     }
-    reportSku();
+    reportSku(script);
     appendLine(Texts::ConfigurationRead);
     appendLine(Texts::ResetingModule);
     m_operations.GoResetModule();
     if (m_run.isCancelled())
         return false;
     appendLine(Texts::WritingConfiguration);
-    m_result.script = m_interpreter.ExecuteScript();
+    m_result.script = m_interpreter.ExecuteScript(script);
     if (m_run.isCancelled())
         return false;
     m_scriptRan = true;
@@ -190,14 +190,14 @@ bool ManufacturingTest::runLoad()
         m_result.outcome = m_result.script.outcome;
         m_result.error = m_result.script.error;
     }
-    m_bench.appendResultText(Texts::LineEnd);
+    m_display.appendLog(Texts::LineEnd);
     appendLine(Texts::ConfigurationLoaded);
     return true;
 }
 
-void ManufacturingTest::reportSku()
+void ManufacturingTest::reportSku(const QString &script)
 {
-    forEachScriptLine(m_bench.commandText(), [this](QStringView line) {
+    forEachScriptLine(script, [this](QStringView line) {
         if (scriptCommand(line) != ScriptCommand::Sku)
             return true;
         m_result.sku = line.mid(1).trimmed().toString();

@@ -9,9 +9,9 @@
 class Cancellation;
 class ConfigReader;
 class ModuleConnection;
+class RegisterDisplay;
 class RegisterOperations;
 class ScriptInterpreter;
-class Workbench;
 struct WindowState;
 
 // Manufacturing test mode: a one-button station. Each press of LOAD Module finds the
@@ -21,11 +21,11 @@ struct WindowState;
 class ManufacturingTest
 {
 public:
-    ManufacturingTest(Workbench &bench, WindowState &state, ModuleConnection &connection,
+    ManufacturingTest(RegisterDisplay &display, WindowState &state, ModuleConnection &connection,
                       ConfigReader &reader, RegisterOperations &operations,
                       ScriptInterpreter &interpreter, const Cancellation &run,
                       LoadObserver &observer = LoadObserver::none())
-        : m_bench(bench), m_state(state), m_connection(connection), m_reader(reader),
+        : m_display(display), m_state(state), m_connection(connection), m_reader(reader),
           m_operations(operations), m_interpreter(interpreter), m_run(run), m_observer(observer)
     {}
 
@@ -54,13 +54,13 @@ private:
     void reportLoadEnd();
     void appendLine(const QString &line);
     // Tells the observer the SKU of the configuration's "$" line, if it has one.
-    void reportSku();
+    void reportSku(const QString &script);
     // Scan, read, reset, run; false when the run ended before its verdict.
     bool runLoad();
     // The load ended before its verdict, for the reason given.
     bool stopped(RunOutcome outcome, const QString &error);
 
-    Workbench &m_bench;
+    RegisterDisplay &m_display;
     WindowState &m_state;
     ModuleConnection &m_connection;
     ConfigReader &m_reader;

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class RegisterDisplay;
 class SerialPort;
-class Workbench;
 struct WindowState;
 
 // Finding the module and opening its port: at start-up (the main window's load) and
@@ -12,8 +12,8 @@ struct WindowState;
 class ModuleConnection
 {
 public:
-    ModuleConnection(Workbench &bench, SerialPort &port, WindowState &state)
-        : m_bench(bench), m_port(port), m_state(state)
+    ModuleConnection(RegisterDisplay &display, SerialPort &port, WindowState &state)
+        : m_display(display), m_port(port), m_state(state)
     {}
 
     // Start-up: scans COM1 to COM16 and opens the module's port, or says none answered
@@ -34,7 +34,7 @@ public:
 private:
     void reportFound();
 
-    Workbench &m_bench;
+    RegisterDisplay &m_display;
     SerialPort &m_port;
     WindowState &m_state;
     QStringList m_problem;

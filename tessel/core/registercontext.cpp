@@ -2,10 +2,10 @@
 
 #include "link/frames.h"
 #include "tessel/core/hexfields.h"
+#include "tessel/core/registerdisplay.h"
 #include "tessel/core/resultlog.h"
 #include "tessel/core/runjournal.h"
 #include "tessel/core/texts.h"
-#include "tessel/core/workbench.h"
 
 #include <array>
 
@@ -38,8 +38,7 @@ bool RegisterContext::isAllowedSfr(QStringView text)
 }
 
 const ContextBox RegisterContext::ControllerBox = {
-    .text = &Workbench::controllerText,
-    .setText = &Workbench::setControllerText,
+    .field = ContextBox::Field::Controller,
     .isAllowed = &RegisterContext::isAllowedController,
     .invalidCharacter = Texts::InvalidCharController,
     .notSelectable = Texts::InvalidControllerSelected,
@@ -48,8 +47,7 @@ const ContextBox RegisterContext::ControllerBox = {
 };
 
 const ContextBox RegisterContext::SpecialFunctionBox = {
-    .text = &Workbench::specialFunctionText,
-    .setText = &Workbench::setSpecialFunctionText,
+    .field = ContextBox::Field::SpecialFunction,
     .isAllowed = &RegisterContext::isAllowedSfr,
     .invalidCharacter = Texts::InvalidCharSfr,
     .notSelectable = Texts::InvalidSfrSelected,
@@ -57,32 +55,58 @@ const ContextBox RegisterContext::SpecialFunctionBox = {
     .changed = Texts::SfrChanged,
 };
 
+RegisterContext::RegisterContext(RegisterDisplay &display)
+    : m_display(display), m_controller(Texts::ControllerStart),
+      m_specialFunction(Texts::SpecialFunctionStart)
+{}
+
+QString &RegisterContext::field(const ContextBox &box)
+{
+    return box.field == ContextBox::Field::Controller ? m_controller : m_specialFunction;
+}
+
+const QString &RegisterContext::text(const ContextBox &box) const
+{
+    return box.field == ContextBox::Field::Controller ? m_controller : m_specialFunction;
+}
+
+void RegisterContext::setText(const ContextBox &box, const QString &text)
+{
+    field(box) = text;
+    m_display.showContext(m_controller, m_specialFunction);
+}
+
+QString RegisterContext::name() const
+{
+    return m_controller + u'/' + m_specialFunction;
+}
+
 bool RegisterContext::IsValidController() const
 {
-    return isAllowedController(m_bench.controllerText());
+    return isAllowedController(m_controller);
 }
 
 bool RegisterContext::IsValidSfr() const
 {
-    return isAllowedSfr(m_bench.specialFunctionText());
+    return isAllowedSfr(m_specialFunction);
 }
 
 void RegisterContext::refuse(const QString &message)
 {
     if (m_journal)
         m_journal->reject(message);
-    m_bench.showMessage(message);
+    m_display.showMessage(message, MessageKind::Refused);
 }
 
 bool RegisterContext::checkBox(const ContextBox &box)
 {
-    const QString normalized = NormalizeHex((m_bench.*box.text)());
+    const QString normalized = NormalizeHex(text(box));
     if (normalized.isEmpty()) {
         refuse(box.invalidCharacter);
         return false;
     }
     const QString rewritten = fixedWidthHex(normalized, 2);
-    (m_bench.*box.setText)(rewritten);
+    setText(box, rewritten);
     if (!box.isAllowed(rewritten)) {
         refuse(box.notSelectable);
         return false;
@@ -101,7 +125,7 @@ RegisterOperand RegisterContext::SplitField(QStringView txtCommand)
     const auto fail = [&](QLatin1String message) {
         if (m_journal)
             m_journal->reject(message);
-        rejectOperand(m_bench, message, txtCommand);
+        rejectOperand(m_display, message, txtCommand);
         return operand;
     };
 
@@ -126,10 +150,10 @@ RegisterOperand RegisterContext::SplitField(QStringView txtCommand)
 
 quint8 RegisterContext::controllerByte() const
 {
-    return quint8(hexTextValue(m_bench.controllerText()));
+    return quint8(hexTextValue(m_controller));
 }
 
 quint8 RegisterContext::specialFunctionByte() const
 {
-    return quint8(hexTextValue(m_bench.specialFunctionText()));
+    return quint8(hexTextValue(m_specialFunction));
 }

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+class RegisterDisplay;
 class RunJournal;
-class Workbench;
 
 // A W or V line's register-and-data operand as SplitField reads it. Each field holds its
 // fixed-width hexadecimal text once it has been read; a field not reached stays empty.
@@ -16,12 +16,11 @@ struct RegisterOperand
     bool valid = false;
 };
 
-// One of the two boxes that hold the register context: how the logic reads and writes
-// it, the values the module accepts in it, and what the operator is told about it.
+// One of the two values of the register context: the values the module accepts in it,
+// and what the operator is told about it.
 struct ContextBox
 {
-    QString (Workbench::*text)() const;
-    void (Workbench::*setText)(const QString &);
+    enum class Field { Controller, SpecialFunction } field;
     bool (*isAllowed)(QStringView);
     QLatin1String invalidCharacter; // the box or the C / S line holds no hexadecimal value
     QLatin1String notSelectable;    // the context check finds a value the module refuses
@@ -29,14 +28,16 @@ struct ContextBox
     QLatin1String changed;          // a C / S line set the box, logged with its value
 };
 
-// The register context (controller address and special function) lives only as the
-// text of the controller box and the special-function box. This class reads, checks and
-// rewrites them, and splits the register-and-data operand of W and V lines. Failures
-// are shown as modal messages; a malformed operand also gets its marker line.
+// The register context: the controller address and the special function, as text, the
+// way the operator typed them into their boxes or a C / S line set them. The session owns
+// it; the boxes only show it (each change is told to the display) and hand the operator's
+// edits in. This class checks and rewrites it, and splits the register-and-data operand
+// of W and V lines. Failures are shown as modal messages; a malformed operand also gets
+// its marker line.
 class RegisterContext
 {
 public:
-    explicit RegisterContext(Workbench &bench) : m_bench(bench) {}
+    explicit RegisterContext(RegisterDisplay &display);
 
     // Who keeps account of the lines refused; nobody until set.
     void setJournal(RunJournal &journal) { m_journal = &journal; }
@@ -46,6 +47,15 @@ public:
 
     static const ContextBox ControllerBox;      // Text3
     static const ContextBox SpecialFunctionBox; // Text4
+
+    const QString &controller() const { return m_controller; }
+    const QString &specialFunction() const { return m_specialFunction; }
+    const QString &text(const ContextBox &box) const;
+    // A new text for a box (the operator's edit, a C or S line, the context check's
+    // rewrite), shown in the box.
+    void setText(const ContextBox &box, const QString &text);
+    // "B4/00", as a check names its context.
+    QString name() const;
 
     bool IsValidController() const;
     bool IsValidSfr() const;
@@ -57,17 +67,20 @@ public:
     // "W 01FF, 000000" -> address "01FF", data "000000", then the context check.
     RegisterOperand SplitField(QStringView txtCommand);
 
-    // The frame bytes of the context boxes as they stand (normally after the check).
+    // The frame bytes of the context as it stands (normally after the check).
     quint8 controllerByte() const;
     quint8 specialFunctionByte() const;
 
 private:
+    QString &field(const ContextBox &box);
     // One box: empty text -> invalid character; else rewritten, then tested.
     bool checkBox(const ContextBox &box);
 
     // The modal message, noted as the refusal of the line being run.
     void refuse(const QString &message);
 
-    Workbench &m_bench;
+    RegisterDisplay &m_display;
     RunJournal *m_journal = nullptr;
+    QString m_controller;
+    QString m_specialFunction;
 };

@@ -8,9 +8,9 @@
 #include "tessel/core/hexfields.h"
 #include "tessel/core/loadobserver.h"
 #include "tessel/core/registercontext.h"
+#include "tessel/core/registerdisplay.h"
 #include "tessel/core/resultlog.h"
 #include "tessel/core/texts.h"
-#include "tessel/core/workbench.h"
 
 namespace {
 constexpr int ResetSteps = 40;
@@ -33,9 +33,9 @@ bool readsAsOneByte(QStringView text, quint8 &byte)
 }
 } // namespace
 
-RegisterOperations::RegisterOperations(Workbench &bench, SerialPort &port, RegisterContext &context,
-                                       bool &validationFailed)
-    : m_bench(bench), m_port(port), m_context(context), m_validationFailed(validationFailed)
+RegisterOperations::RegisterOperations(RegisterDisplay &display, SerialPort &port,
+                                       RegisterContext &context, bool &validationFailed)
+    : m_display(display), m_port(port), m_context(context), m_validationFailed(validationFailed)
 {}
 
 void RegisterOperations::reportCheck(QChar command, const QString &address, const QString &expected,
@@ -44,24 +44,24 @@ void RegisterOperations::reportCheck(QChar command, const QString &address, cons
 {
     RegisterCheck check;
     check.command = command;
-    check.context = m_bench.controllerText() + u'/' + m_bench.specialFunctionText();
+    check.context = m_context.name();
     check.address = address;
     check.expected = expected;
     check.read = read;
     check.outcome = outcome;
-    m_journal->addCheck(std::move(check));
+    m_display.reportCheck(m_journal->addCheck(std::move(check)));
 }
 
 void RegisterOperations::refuse(const QString &message)
 {
     m_journal->reject(message);
-    m_bench.showMessage(message);
+    m_display.showMessage(message, MessageKind::Refused);
 }
 
 void RegisterOperations::refuseCommand(const QString &message, QStringView rejected)
 {
     m_journal->reject(message);
-    rejectCommand(m_bench, message, rejected);
+    rejectCommand(m_display, message, rejected);
 }
 
 bool RegisterOperations::portOpenOrLogged()
@@ -69,7 +69,7 @@ bool RegisterOperations::portOpenOrLogged()
     if (m_port.PortOpen())
         return true;
     m_journal->portClosed();
-    appendResultLine(m_bench, Texts::PortNotOpen);
+    appendResultLine(m_display, Texts::PortNotOpen);
     return false;
 }
 
@@ -78,7 +78,7 @@ bool RegisterOperations::portOpenOrShown()
     if (m_port.PortOpen())
         return true;
     m_journal->portClosed();
-    m_bench.showMessage(Texts::PortNotOpened);
+    m_display.showMessage(Texts::PortNotOpened, MessageKind::Failed);
     return false;
 }
 
@@ -105,7 +105,7 @@ QString RegisterOperations::ReadRegister(QStringView address)
                               quint16(hexTextValue(field))));
     const QString value = readRegisterAnswer(m_port, ReplyWindowSeconds);
     if (value.isEmpty())
-        appendResultLine(m_bench, Texts::NoReply);
+        appendResultLine(m_display, Texts::NoReply);
     return value;
 }
 
@@ -121,9 +121,9 @@ void RegisterOperations::GoReadModule(QStringView txtCommand)
                     RegisterCheck::Outcome::Read);
     if (value.isEmpty())
         return;
-    appendResultLine(m_bench, Texts::ReadLine + m_bench.controllerText() + u':' +
-                                  m_bench.specialFunctionText() + fixedWidthHex(address, 4) + u' ' +
-                                  value);
+    appendResultLine(m_display, Texts::ReadLine + m_context.controller() + u':' +
+                                    m_context.specialFunction() + fixedWidthHex(address, 4) + u' ' +
+                                    value);
 }
 
 RegisterOperations::WriteOutcome RegisterOperations::GoWriteModule(QStringView txtCommand)
@@ -144,16 +144,16 @@ RegisterOperations::WriteOutcome RegisterOperations::GoWriteModule(QStringView t
                                     quint16(hexTextValue(operand.address)),
                                     hexTextValue(operand.data)))) {
         // The device went away under the frame: the log must not claim the write.
-        appendResultLine(m_bench, Texts::WriteNotSent);
+        appendResultLine(m_display, Texts::WriteNotSent);
         reportCheck(u'W', operand.address, operand.data, std::nullopt,
                     RegisterCheck::Outcome::Error);
         return WriteOutcome::NotSent;
     }
     WaitSeconds(WriteSettleSeconds, m_port.run());
     reportCheck(u'W', operand.address, operand.data, std::nullopt, RegisterCheck::Outcome::Written);
-    appendResultLine(m_bench, Texts::WriteLine + m_bench.controllerText() + u':' +
-                                  m_bench.specialFunctionText() + operand.address + u' ' +
-                                  operand.data);
+    appendResultLine(m_display, Texts::WriteLine + m_context.controller() + u':' +
+                                    m_context.specialFunction() + operand.address + u' ' +
+                                    operand.data);
     return WriteOutcome::Written;
 }
 
@@ -164,7 +164,7 @@ bool RegisterOperations::ValidateRegister(QStringView strWork)
     const QString &data = operand.data;
     if (!operand.valid) {
         reportCheck(u'V', address, data, std::nullopt, RegisterCheck::Outcome::Error);
-        m_bench.setValidationButtonVisible(true);
+        m_display.showValidationError(true);
         m_validationFailed = true;
         return false;
     }
@@ -173,7 +173,7 @@ bool RegisterOperations::ValidateRegister(QStringView strWork)
         reportCheck(u'V', address, data, std::nullopt, RegisterCheck::Outcome::NoReply);
         // A module that never answers has not shown it holds the data: that is a
         // failed validation too, or a test would pass a silent module.
-        m_bench.setValidationButtonVisible(true);
+        m_display.showValidationError(true);
         m_validationFailed = true;
         return false;
     }
@@ -181,13 +181,13 @@ bool RegisterOperations::ValidateRegister(QStringView strWork)
     reportCheck(u'V', address, data, value,
                 equal ? RegisterCheck::Outcome::Pass : RegisterCheck::Outcome::Fail);
     if (!equal) {
-        m_bench.setValidationButtonVisible(true);
+        m_display.showValidationError(true);
         m_validationFailed = true;
     }
-    appendResultLine(m_bench, Texts::ValidateLine + m_bench.controllerText() + u':' +
-                                  m_bench.specialFunctionText() + address + u',' + data +
-                                  QLatin1String("  ") + value +
-                                  (equal ? QLatin1String() : Texts::MismatchMark));
+    appendResultLine(m_display, Texts::ValidateLine + m_context.controller() + u':' +
+                                    m_context.specialFunction() + address + u',' + data +
+                                    QLatin1String("  ") + value +
+                                    (equal ? QLatin1String() : Texts::MismatchMark));
     return equal;
 }
 
@@ -198,13 +198,13 @@ void RegisterOperations::setContextBox(QStringView txtCommand, const ContextBox 
         refuseCommand(box.invalidCharacter, txtCommand);
         return;
     }
-    (m_bench.*box.setText)(fixedWidthHex(value, 2));
+    m_context.setText(box, fixedWidthHex(value, 2));
     // A rejected value stays in the box: later reads and writes fail their context check.
-    if (!box.isAllowed((m_bench.*box.text)())) {
+    if (!box.isAllowed(m_context.text(box))) {
         refuseCommand(box.notAllowed, txtCommand);
         return;
     }
-    appendResultLine(m_bench, box.changed + (m_bench.*box.text)());
+    appendResultLine(m_display, box.changed + m_context.text(box));
 }
 
 void RegisterOperations::GoSetController(QStringView txtCommand)
@@ -223,7 +223,7 @@ void RegisterOperations::stepProgress(int steps, double stepSeconds)
         WaitSeconds(stepSeconds, m_port.run());
         if (m_port.run().isCancelled())
             return;
-        m_bench.setProgressValue(step);
+        m_display.setProgressValue(step);
     }
 }
 
@@ -233,12 +233,12 @@ void RegisterOperations::GoResetModule()
         return;
     discardPendingInput();
     m_port.Output(ResetCommand());
-    m_bench.setProgressMaximum(ResetSteps);
-    m_bench.setProgressValue(0);
-    m_bench.setProgressVisible(true);
+    m_display.setProgressMaximum(ResetSteps);
+    m_display.setProgressValue(0);
+    m_display.setProgressVisible(true);
     stepProgress(ResetSteps, ResetStepSeconds);
-    m_bench.setProgressValue(0);
-    m_bench.setProgressVisible(false);
+    m_display.setProgressValue(0);
+    m_display.setProgressVisible(false);
 }
 
 void RegisterOperations::GoSaveSettings()
@@ -246,7 +246,7 @@ void RegisterOperations::GoSaveSettings()
     if (!portOpenOrShown())
         return;
     quint8 controller = 0;
-    if (!readsAsOneByte(m_bench.controllerText(), controller)) {
+    if (!readsAsOneByte(m_context.controller(), controller)) {
         refuse(Texts::SaveControllerNotByte);
         return;
     }
@@ -255,9 +255,9 @@ void RegisterOperations::GoSaveSettings()
     discardPendingInput();
     discardPendingInput();
     m_port.Output(SaveCommand(controller));
-    m_bench.setProgressMaximum(SaveProgressMaximum);
-    m_bench.setProgressValue(0);
-    m_bench.setProgressVisible(true);
+    m_display.setProgressMaximum(SaveProgressMaximum);
+    m_display.setProgressValue(0);
+    m_display.setProgressVisible(true);
     stepProgress(SaveSteps, SaveStepSeconds);
-    m_bench.setProgressVisible(false);
+    m_display.setProgressVisible(false);
 }

@@ -8,8 +8,8 @@
 class LoadObserver;
 class RegisterContext;
 struct ContextBox;
+class RegisterDisplay;
 class SerialPort;
-class Workbench;
 
 // What one script line or button does to the module: read, write and validate one
 // register, change the controller or special function, reset the module, save its
@@ -18,7 +18,7 @@ class Workbench;
 class RegisterOperations
 {
 public:
-    RegisterOperations(Workbench &bench, SerialPort &port, RegisterContext &context,
+    RegisterOperations(RegisterDisplay &display, SerialPort &port, RegisterContext &context,
                        bool &validationFailed);
 
     // One register read; the value as six hex digits, or empty after reporting why.
@@ -49,7 +49,7 @@ public:
     static constexpr double ReplyWindowSeconds = 0.6;
 
 private:
-    // Shared by C and S: normalise into the box, test it, log the change.
+    // Shared by C and S: normalise into the context, test it, log the change.
     void setContextBox(QStringView txtCommand, const ContextBox &box);
     // A closed port is logged for reads and writes.
     bool portOpenOrLogged();
@@ -64,7 +64,7 @@ private:
     void refuse(const QString &message);
     void refuseCommand(const QString &message, QStringView rejected);
 
-    Workbench &m_bench;
+    RegisterDisplay &m_display;
     SerialPort &m_port;
     RegisterContext &m_context;
     bool &m_validationFailed;

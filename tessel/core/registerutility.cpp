@@ -11,26 +11,25 @@
 #include "tessel/core/scriptgenerators.h"
 #include "tessel/core/scriptinterpreter.h"
 #include "tessel/core/texts.h"
-#include "tessel/core/workbench.h"
 
 #include <QCoreApplication>
 
-RegisterUtility::RegisterUtility(Workbench &bench, const Cancellation &run, QObject *parent)
-    : QObject(parent), m_run(run), m_bench(bench, run), m_port(run),
+RegisterUtility::RegisterUtility(Questions &questions, const Cancellation &run, QObject *parent)
+    : QObject(parent), m_run(run), m_display(questions, run), m_port(run),
       m_loadRecorder(std::make_unique<LoadRecorder>(QStringLiteral("tessel"),
                                                     QCoreApplication::applicationVersion())),
-      m_context(std::make_unique<RegisterContext>(m_bench)),
-      m_operations(std::make_unique<RegisterOperations>(m_bench, m_port, *m_context,
+      m_context(std::make_unique<RegisterContext>(m_display)),
+      m_operations(std::make_unique<RegisterOperations>(m_display, m_port, *m_context,
                                                         m_state.ValidationFailed)),
-      m_interpreter(std::make_unique<ScriptInterpreter>(m_bench, *m_operations, run)),
-      m_writer(std::make_unique<ConfigWriter>(m_bench, *m_context, *m_operations, run)),
-      m_reader(std::make_unique<ConfigReader>(m_bench)),
-      m_fileMenu(std::make_unique<FileMenu>(m_bench, m_state, *m_writer, *m_reader)),
-      m_connection(std::make_unique<ModuleConnection>(m_bench, m_port, m_state)),
+      m_interpreter(std::make_unique<ScriptInterpreter>(m_display, *m_operations, run)),
+      m_writer(std::make_unique<ConfigWriter>(m_display, *m_context, *m_operations, run)),
+      m_reader(std::make_unique<ConfigReader>(m_display)),
+      m_fileMenu(std::make_unique<FileMenu>(m_display, *m_context, m_state, *m_writer, *m_reader)),
+      m_connection(std::make_unique<ModuleConnection>(m_display, m_port, m_state)),
       m_manufacturingTest(
-          std::make_unique<ManufacturingTest>(m_bench, m_state, *m_connection, *m_reader,
+          std::make_unique<ManufacturingTest>(m_display, m_state, *m_connection, *m_reader,
                                               *m_operations, *m_interpreter, run, *m_loadRecorder)),
-      m_generators(std::make_unique<ScriptGenerators>(m_bench, m_port, *m_context))
+      m_generators(std::make_unique<ScriptGenerators>(m_display, m_port, *m_context))
 {
     m_context->setJournal(m_journal);
     m_operations->setJournal(m_journal);
@@ -40,6 +39,26 @@ RegisterUtility::RegisterUtility(Workbench &bench, const Cancellation &run, QObj
 }
 
 RegisterUtility::~RegisterUtility() = default;
+
+QString RegisterUtility::controllerText() const
+{
+    return m_context->controller();
+}
+
+QString RegisterUtility::specialFunctionText() const
+{
+    return m_context->specialFunction();
+}
+
+void RegisterUtility::setControllerText(const QString &text)
+{
+    m_context->setText(RegisterContext::ControllerBox, text);
+}
+
+void RegisterUtility::setSpecialFunctionText(const QString &text)
+{
+    m_context->setText(RegisterContext::SpecialFunctionBox, text);
+}
 
 void RegisterUtility::setRecordStoredHandler(std::function<void()> handler)
 {
@@ -56,10 +75,10 @@ void RegisterUtility::runExclusive(const std::function<void()> &operation)
     if (m_busy || m_run.isCancelled())
         return;
     m_busy = true;
-    m_bench.setBusy(true);
+    m_display.setBusy(true);
     operation();
     m_busy = false;
-    m_bench.setBusy(false);
+    m_display.setBusy(false);
     // A run that ended meanwhile lets the module go as soon as its operation has unwound.
     if (m_run.isCancelled())
         m_port.setPortOpen(false);
@@ -70,7 +89,7 @@ void RegisterUtility::onConnectionLost(const QString &reason)
     // Later reads and writes report the closed port like any other; S&can Port finds
     // the module again once it is back.
     m_journal.deviceLost(reason);
-    m_bench.setStatusText(QString(Texts::ConnectionLost).arg(m_port.CommPort()));
+    m_display.setStatus(QString(Texts::ConnectionLost).arg(m_port.CommPort()));
     emit connectionLost(reason);
 }
 
@@ -99,14 +118,14 @@ void RegisterUtility::fileClose()
     runExclusive([this] { m_fileMenu->fileClose(); });
 }
 
-void RegisterUtility::fileSave()
+void RegisterUtility::fileSave(const QString &script)
 {
-    runExclusive([this] { m_fileMenu->fileSave(); });
+    runExclusive([&] { m_fileMenu->fileSave(script); });
 }
 
-void RegisterUtility::fileSaveAs()
+void RegisterUtility::fileSaveAs(const QString &script)
 {
-    runExclusive([this] { m_fileMenu->fileSaveAs(); });
+    runExclusive([&] { m_fileMenu->fileSaveAs(script); });
 }
 
 void RegisterUtility::manufacturingTest()
@@ -126,28 +145,28 @@ ScriptResult RegisterUtility::readModuleRegisters()
     return result;
 }
 
-void RegisterUtility::generateValidation()
+void RegisterUtility::generateValidation(const QString &script)
 {
-    runExclusive([this] { m_generators->GenerateValidation(); });
+    runExclusive([&] { m_generators->GenerateValidation(script); });
 }
 
-void RegisterUtility::enterSkuNumber()
+void RegisterUtility::enterSkuNumber(const QString &script)
 {
-    runExclusive([this] { m_generators->EnterSkuNumber(); });
+    runExclusive([&] { m_generators->EnterSkuNumber(script); });
 }
 
-ScriptResult RegisterUtility::execute()
+ScriptResult RegisterUtility::execute(const QString &script)
 {
     // An EXECUTE that could not start (another operation waits, the run has ended) did
     // nothing; it says so as a cancelled run.
     ScriptResult result;
     result.outcome = RunOutcome::Cancelled;
-    runExclusive([this, &result] {
+    runExclusive([&] {
         m_journal.begin();
-        m_bench.setResultText(QString());
+        m_display.replaceLog(QString());
         m_state.ValidationFailed = false;
-        m_bench.setValidationButtonVisible(false);
-        result = m_interpreter->ExecuteScript();
+        m_display.showValidationError(false);
+        result = m_interpreter->ExecuteScript(script);
     });
     return result;
 }
@@ -156,24 +175,24 @@ void RegisterUtility::resetAmplifier()
 {
     runExclusive([this] {
         m_operations->GoResetModule();
-        m_bench.setResultText(QString());
+        m_display.replaceLog(QString());
     });
 }
 
 void RegisterUtility::clearCommand()
 {
     runExclusive([this] {
-        m_bench.setCommandText(QString());
-        m_bench.setResultText(QString());
+        m_display.replaceScript(QString());
+        m_display.replaceLog(QString());
     });
 }
 
 void RegisterUtility::saveSettings()
 {
     runExclusive([this] {
-        if (m_bench.askYesNoCancel(Texts::AreYouSure) != Workbench::Answer::Yes)
+        if (m_display.askYesNoCancel(Texts::AreYouSure) != Questions::Answer::Yes)
             return;
-        m_bench.appendResultText(Texts::SavingToEeprom + Texts::LineEnd);
+        m_display.appendLog(Texts::SavingToEeprom + Texts::LineEnd);
         m_operations->GoSaveSettings();
     });
 }
@@ -181,7 +200,7 @@ void RegisterUtility::saveSettings()
 void RegisterUtility::validationErrorClicked()
 {
     // Hiding the button starts nothing, so it works during a run too.
-    m_bench.setValidationButtonVisible(false);
+    m_display.showValidationError(false);
 }
 
 LoadResult RegisterUtility::loadModule()
@@ -204,12 +223,17 @@ ConfigReader::Outcome RegisterUtility::openConfiguration(const QString &path)
     return outcome;
 }
 
-bool RegisterUtility::saveConfiguration(const QString &path)
+QString RegisterUtility::configurationScript() const
+{
+    return m_reader->script();
+}
+
+bool RegisterUtility::saveConfiguration(const QString &path, const QString &script)
 {
     bool written = false;
     runExclusive([&] {
         m_journal.begin();
-        written = m_fileMenu->saveFile(path);
+        written = m_fileMenu->saveFile(path, script);
     });
     // A line the writer refused is kept as a comment: the file is not the script given.
     return written && m_journal.result(false).rejected.isEmpty();
@@ -254,7 +278,7 @@ QString RegisterUtility::endRunRecord(const ScriptResult &result)
 {
     recordRunModule();
     return m_loadRecorder->runEnded(recordOutcome(result.outcome), result.verdict, result.error,
-                                    m_bench.resultText());
+                                    m_display.log());
 }
 
 QString RegisterUtility::endRunRecord(Records::Outcome outcome, const QString &error)
@@ -263,5 +287,5 @@ QString RegisterUtility::endRunRecord(Records::Outcome outcome, const QString &e
         m_loadRecorder->moduleFound(m_state.ComPort, m_connection->deviceName(),
                                     m_state.ModuleIdentification);
     // A run that never reached its script judged nothing.
-    return m_loadRecorder->runEnded(outcome, Records::Verdict::None, error, m_bench.resultText());
+    return m_loadRecorder->runEnded(outcome, Records::Verdict::None, error, m_display.log());
 }

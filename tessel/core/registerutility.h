@@ -1,12 +1,13 @@
 #pragma once
 
+#include "link/cancellation.h"
 #include "link/serialport.h"
 #include "records/record.h"
 #include "tessel/core/configreader.h"
+#include "tessel/core/registerdisplay.h"
 #include "tessel/core/runjournal.h"
 #include "tessel/core/runresult.h"
 #include "tessel/core/windowstate.h"
-#include "tessel/core/workbenchguard.h"
 
 #include <QObject>
 #include <QString>
@@ -18,36 +19,46 @@ class FileMenu;
 class LoadRecorder;
 class ManufacturingTest;
 class ModuleConnection;
+class Questions;
 class RegisterContext;
 class RegisterOperations;
 class ScriptGenerators;
 class ScriptInterpreter;
-class Workbench;
 
-// The register utility's logic: everything the main window's buttons and menus do.
-// It owns the one serial port and the main window's state (ComPort, CurrentFile,
-// ValidationFailed, TestConfigFile); the window forwards its events here and shows
-// what the logic writes through the Workbench interface.
+// The register utility's session: everything the main window's buttons and menus do.
+// It owns its state: the one serial port, the register context, the validation state and
+// the main window's variables (ComPort, CurrentFile, ValidationFailed, TestConfigFile).
+// A front end hands it the operator's input (the command box's script with the operation
+// that takes it, an edit of a context box), draws what its display() tells, and answers
+// its modal questions; the session never reads anything back from a front end.
 //
 // While an operation waits on the module, window events keep being handled; a second
-// operation asked for meanwhile is ignored (and the window disables its controls
-// through Workbench::setBusy).
+// operation asked for meanwhile is ignored (and the display says the session is busy, so
+// that a window disables its controls).
 //
-// The window owns the run and ends it (Exit or the close box), possibly in the middle of
-// an operation: every wait returns at once, no further frame is sent, the running
-// operation unwinds without touching the window again and releases the port, and no
+// The front end owns the run and ends it (Exit or the close box, Ctrl+C), possibly in
+// the middle of an operation: every wait returns at once, no further frame is sent, the
+// running operation unwinds telling nothing more and releases the port, and no
 // operation starts any more.
 class RegisterUtility : public QObject
 {
     Q_OBJECT
 
 public:
-    RegisterUtility(Workbench &bench, const Cancellation &run, QObject *parent = nullptr);
+    RegisterUtility(Questions &questions, const Cancellation &run, QObject *parent = nullptr);
     ~RegisterUtility() override;
 
     SerialPort &port() { return m_port; }
-    // The window as the logic reaches it: quiet once the run has ended.
-    Workbench &workbench() { return m_bench; }
+    // What the session shows, as typed events for its front ends; quiet once the run
+    // has ended.
+    RegisterDisplay &display() { return m_display; }
+
+    // The register context (Text3, Text4). Setting it is the operator's edit of a box
+    // (or the command line's choice), shown back in the boxes.
+    QString controllerText() const;
+    QString specialFunctionText() const;
+    void setControllerText(const QString &text);
+    void setSpecialFunctionText(const QString &text);
 
     // Main window state.
     int ComPort() const { return m_state.ComPort; }
@@ -73,15 +84,16 @@ public:
     void fileNew();             // File > New (Ctrl+N)
     void fileOpen();            // File > Open...
     void fileClose();           // File > Close
-    void fileSave();            // File > Save
-    void fileSaveAs();          // File > Save As...
-    void manufacturingTest();   // Manufacturing Test
-    ScriptResult readModuleRegisters(); // Generate Configuration > Read Module Registers
-    void generateValidation();  // Generate Configuration > Generate Validation
-    void enterSkuNumber();      // Generate Configuration > Enter SKU Number
+    // The operations that take the command box's script are handed it as it stands.
+    void fileSave(const QString &script);   // File > Save
+    void fileSaveAs(const QString &script); // File > Save As...
+    void manufacturingTest();               // Manufacturing Test
+    ScriptResult readModuleRegisters();     // Generate Configuration > Read Module Registers
+    void generateValidation(const QString &script); // Generate Configuration > Generate Validation
+    void enterSkuNumber(const QString &script);     // Generate Configuration > Enter SKU Number
 
     // Buttons.
-    ScriptResult execute();        // EXECUTE (Command2)
+    ScriptResult execute(const QString &script); // EXECUTE (Command2)
     void resetAmplifier();         // RESET Amplifier (Command1)
     void clearCommand();           // CLEAR Command (Command4)
     void saveSettings();           // SAVE Settings (Command3)
@@ -94,8 +106,10 @@ public:
     void setFrontEnd(const QString &name);
     // File > Open without its dialog: the configuration into the command box.
     ConfigReader::Outcome openConfiguration(const QString &path);
+    // The script the last configuration read put into the command box.
+    QString configurationScript() const;
     // File > Save As without its dialog; false, with the message shown, when not written.
-    bool saveConfiguration(const QString &path);
+    bool saveConfiguration(const QString &path, const QString &script);
     // Manufacturing Test without its dialog.
     void enterTestMode(const QString &path);
     // The script line being run, 1 for the first; 0 when no script runs.
@@ -108,7 +122,7 @@ public:
     void setUnitSerial(const QString &serial);
     // A station record of kind run around a script run (EXECUTE in the window keeps
     // none): begun before the module is searched for, ended after the run with the module
-    // found and the result box as its log. The end returns why the record could not be
+    // found and the session's log as its log. The end returns why the record could not be
     // stored, or an empty text.
     void beginRunRecord(const QString &scriptPath);
     // The module found for the run's record, as soon as it is known: a run cut short
@@ -130,8 +144,7 @@ private:
     void onConnectionLost(const QString &reason);
 
     const Cancellation &m_run;
-    // Every call to the window goes through the guard, which goes quiet when the run ends.
-    WorkbenchGuard m_bench;
+    RegisterDisplay m_display;
     SerialPort m_port;
     WindowState m_state;
     bool m_busy = false;

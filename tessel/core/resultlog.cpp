@@ -1,14 +1,14 @@
 #include "tessel/core/resultlog.h"
 
+#include "tessel/core/registerdisplay.h"
 #include "tessel/core/texts.h"
-#include "tessel/core/workbench.h"
 
-void appendResultLine(Workbench &bench, const QString &line)
+void appendResultLine(RegisterDisplay &display, const QString &line)
 {
     QString text;
     text.reserve(line.size() + 2);
     text.append(line).append(Texts::LineEnd);
-    bench.appendResultText(text);
+    display.appendLog(text);
 }
 
 QString markerLine(QStringView rejected)
@@ -18,15 +18,15 @@ QString markerLine(QStringView rejected)
     return text.append(rejected).append(Texts::Marker).append(Texts::LineEnd);
 }
 
-void rejectOperand(Workbench &bench, const QString &message, QStringView rejected)
+void rejectOperand(RegisterDisplay &display, const QString &message, QStringView rejected)
 {
-    bench.showMessage(message);
-    bench.appendResultText(markerLine(rejected));
+    display.showMessage(message, MessageKind::Refused);
+    display.appendLog(markerLine(rejected));
 }
 
-void rejectCommand(Workbench &bench, const QString &message, QStringView rejected)
+void rejectCommand(RegisterDisplay &display, const QString &message, QStringView rejected)
 {
-    bench.showMessage(message);
-    bench.appendResultText(Texts::LineEnd);
-    bench.appendResultText(markerLine(rejected));
+    display.showMessage(message, MessageKind::Refused);
+    display.appendLog(Texts::LineEnd);
+    display.appendLog(markerLine(rejected));
 }

@@ -11,12 +11,13 @@ void RunJournal::begin()
     m_lostReason.clear();
 }
 
-void RunJournal::addCheck(RegisterCheck check)
+const RegisterCheck &RunJournal::addCheck(RegisterCheck check)
 {
     check.line = m_line;
     if (m_observer)
         m_observer->registerChecked(check.toRecord());
     m_result.checks.append(std::move(check));
+    return m_result.checks.constLast();
 }
 
 void RunJournal::reject(const QString &reason)

@@ -16,7 +16,8 @@ public:
     void setLine(int line) { m_line = line; }
     int line() const { return m_line; }
 
-    void addCheck(RegisterCheck check);
+    // The check as kept, its script line set.
+    const RegisterCheck &addCheck(RegisterCheck check);
     void reject(const QString &reason);
     void portClosed() { m_portClosed = true; }
     void deviceLost(const QString &reason);

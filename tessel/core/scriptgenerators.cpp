@@ -6,11 +6,11 @@
 #include "link/serialport.h"
 #include "tessel/core/hexfields.h"
 #include "tessel/core/registercontext.h"
+#include "tessel/core/registerdisplay.h"
 #include "tessel/core/resultlog.h"
 #include "tessel/core/runjournal.h"
 #include "tessel/core/scriptlines.h"
 #include "tessel/core/texts.h"
-#include "tessel/core/workbench.h"
 
 namespace {
 // The header lines carry the boxes' text as typed, widened or cut to two characters.
@@ -40,23 +40,23 @@ bool ScriptGenerators::isSkippedInDump(int address)
 
 void ScriptGenerators::DumpModuleRegisters()
 {
-    m_bench.setCommandText(headerLine(QLatin1String("C "), m_bench.controllerText()) +
-                           headerLine(QLatin1String("S "), m_bench.specialFunctionText()));
-    m_bench.setProgressVisible(true);
-    m_bench.setProgressValue(0);
-    m_bench.setProgressMaximum(HighestDumpAddress);
+    m_display.replaceScript(headerLine(QLatin1String("C "), m_context.controller()) +
+                            headerLine(QLatin1String("S "), m_context.specialFunction()));
+    m_display.setProgressVisible(true);
+    m_display.setProgressValue(0);
+    m_display.setProgressMaximum(HighestDumpAddress);
     if (!m_context.CheckRegisterContext()) {
         if (m_journal)
             m_journal->reject(Texts::InvalidBaseAddress);
-        m_bench.showMessage(Texts::InvalidBaseAddress);
+        m_display.showMessage(Texts::InvalidBaseAddress, MessageKind::Refused);
     } else if (m_port.PortOpen()) {
         readRegistersIntoScript();
     } else {
         if (m_journal)
             m_journal->portClosed();
-        appendResultLine(m_bench, Texts::PortNotOpen);
+        appendResultLine(m_display, Texts::PortNotOpen);
     }
-    m_bench.setProgressVisible(false);
+    m_display.setProgressVisible(false);
 }
 
 void ScriptGenerators::readRegistersIntoScript()
@@ -72,36 +72,38 @@ void ScriptGenerators::readRegistersIntoScript()
             // a reply window for every register left.
             if (m_journal)
                 m_journal->portClosed();
-            appendResultLine(m_bench, Texts::PortNotOpen);
+            appendResultLine(m_display, Texts::PortNotOpen);
             return;
         }
-        m_bench.setProgressValue(address);
+        m_display.setProgressValue(address);
         const QString addressText = fixedWidthHex(QString::number(address, 16).toUpper(), 4);
         m_port.Input(); // drop whatever came late for the previous register
         if (isSkippedInDump(address))
             continue;
         m_port.Output(ReadCommand(controller, specialFunction, quint16(address)));
         const QString value = readRegisterAnswer(m_port, DumpReplyWindowSeconds);
+        if (m_journal) {
+            RegisterCheck check;
+            check.command = u'R';
+            check.context = m_context.name();
+            check.address = addressText;
+            if (!value.isEmpty())
+                check.read = value;
+            check.outcome =
+                value.isEmpty() ? RegisterCheck::Outcome::NoReply : RegisterCheck::Outcome::Read;
+            m_display.reportCheck(m_journal->addCheck(std::move(check)));
+        }
         if (value.isEmpty()) {
-            if (m_journal) {
-                RegisterCheck check;
-                check.command = u'R';
-                check.context = m_bench.controllerText() + u'/' + m_bench.specialFunctionText();
-                check.address = addressText;
-                check.outcome = RegisterCheck::Outcome::NoReply;
-                m_journal->addCheck(std::move(check));
-            }
-            appendResultLine(m_bench, Texts::NoReply);
+            appendResultLine(m_display, Texts::NoReply);
             continue;
         }
-        m_bench.appendCommandText(QLatin1String("W ") + addressText + QLatin1String(", ") + value +
-                                  Texts::LineEnd);
+        m_display.appendScript(QLatin1String("W ") + addressText + QLatin1String(", ") + value +
+                               Texts::LineEnd);
     }
 }
 
-void ScriptGenerators::GenerateValidation()
+void ScriptGenerators::GenerateValidation(const QString &script)
 {
-    const QString script = m_bench.commandText();
     QString block;
     forEachScriptLine(script, [&](QStringView rawLine) {
         const QString line = withoutControlCharacters(rawLine);
@@ -120,13 +122,13 @@ void ScriptGenerators::GenerateValidation()
         }
         return true;
     });
-    m_bench.setCommandText(script + Texts::LineEnd + block);
+    m_display.replaceScript(script + Texts::LineEnd + block);
     // The field parser's log lines about rejected W lines do not stay.
-    m_bench.setResultText(QString());
+    m_display.replaceLog(QString());
 }
 
-void ScriptGenerators::EnterSkuNumber()
+void ScriptGenerators::EnterSkuNumber(const QString &script)
 {
-    const QString answer = m_bench.askText(Texts::SkuTitle, Texts::SkuPrompt);
-    m_bench.setCommandText(u'$' + answer + Texts::LineEnd + m_bench.commandText());
+    const QString answer = m_display.askText(Texts::SkuTitle, Texts::SkuPrompt);
+    m_display.replaceScript(u'$' + answer + Texts::LineEnd + script);
 }

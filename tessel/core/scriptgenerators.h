@@ -1,28 +1,30 @@
 #pragma once
 
+#include <QString>
+
 class RegisterContext;
+class RegisterDisplay;
 class RunJournal;
 class SerialPort;
-class Workbench;
 
 // The Generate Configuration menu: scripts made for the engineer rather than typed.
 class ScriptGenerators
 {
 public:
-    ScriptGenerators(Workbench &bench, SerialPort &port, RegisterContext &context)
-        : m_bench(bench), m_port(port), m_context(context)
+    ScriptGenerators(RegisterDisplay &display, SerialPort &port, RegisterContext &context)
+        : m_display(display), m_port(port), m_context(context)
     {}
 
-    // Who keeps account of the dump's closed port and registers without a reply.
+    // Who keeps account of the dump's closed port and of each register read or not.
     void setJournal(RunJournal &journal) { m_journal = &journal; }
 
     // Read Module Registers: the command box becomes a script of W lines that would
     // write the module's registers 0000 to 013B back (a snapshot of its settings).
     void DumpModuleRegisters();
     // Generate Validation: one V line for every W line of the script, appended.
-    void GenerateValidation();
+    void GenerateValidation(const QString &script);
     // Enter SKU Number: a "$" line with the operator's answer on top of the script.
-    void EnterSkuNumber();
+    void EnterSkuNumber(const QString &script);
 
     static constexpr int HighestDumpAddress = 315;
     static constexpr double DumpReplyWindowSeconds = 0.06;
@@ -31,7 +33,7 @@ public:
 private:
     void readRegistersIntoScript();
 
-    Workbench &m_bench;
+    RegisterDisplay &m_display;
     SerialPort &m_port;
     RegisterContext &m_context;
     RunJournal *m_journal = nullptr;

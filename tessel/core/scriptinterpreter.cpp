@@ -1,24 +1,23 @@
 #include "tessel/core/scriptinterpreter.h"
 
 #include "link/cancellation.h"
+#include "tessel/core/registerdisplay.h"
 #include "tessel/core/registeroperations.h"
 #include "tessel/core/resultlog.h"
 #include "tessel/core/runjournal.h"
 #include "tessel/core/scriptlines.h"
 #include "tessel/core/texts.h"
-#include "tessel/core/workbench.h"
 
-ScriptResult ScriptInterpreter::ExecuteScript()
+ScriptResult ScriptInterpreter::ExecuteScript(const QString &script)
 {
     RunJournal &journal = m_operations.journal();
     int number = 0;
-    // The script is taken once: typing into the command box during the run's waits does
-    // not change the lines being run. The lines are views into this one copy.
-    const QString script = m_bench.commandText();
+    // The script is this one copy, taken when the run began: typing into the command box
+    // during the run's waits does not change the lines being run.
     const int maximum = int(script.count(u'\n')) + 1;
-    m_bench.setProgressVisible(true);
-    m_bench.setProgressValue(0);
-    m_bench.setProgressMaximum(maximum);
+    m_display.setProgressVisible(true);
+    m_display.setProgressValue(0);
+    m_display.setProgressMaximum(maximum);
 
     forEachScriptLine(script, [&](QStringView line) {
         // Only a line that ends with a line feed moves the bar, before its action.
@@ -29,7 +28,7 @@ ScriptResult ScriptInterpreter::ExecuteScript()
         return !m_run.isCancelled();
     });
     journal.setLine(0);
-    m_bench.setProgressVisible(false);
+    m_display.setProgressVisible(false);
     return journal.result(m_run.isCancelled());
 }
 
@@ -37,8 +36,8 @@ void ScriptInterpreter::advanceProgress()
 {
     // After a save line the hidden bar advances from 40 against 80; it stops at its
     // maximum rather than running past it.
-    const int value = m_bench.progressValue() + 1;
-    m_bench.setProgressValue(qMin(value, m_bench.progressMaximum()));
+    const int value = m_display.progress().value + 1;
+    m_display.setProgressValue(qMin(value, m_display.progress().maximum));
 }
 
 void ScriptInterpreter::runLine(QStringView line, int progressMaximum, RunJournal &journal)
@@ -70,20 +69,20 @@ void ScriptInterpreter::runLine(QStringView line, int progressMaximum, RunJourna
         }
         break;
     case ScriptCommand::Reset:
-        appendResultLine(m_bench, Texts::ResettingModule);
+        appendResultLine(m_display, Texts::ResettingModule);
         m_operations.GoResetModule();
         // The reset used the bar for its own steps; it counts the remaining lines anew.
-        m_bench.setProgressMaximum(progressMaximum);
-        m_bench.setProgressVisible(true);
+        m_display.setProgressMaximum(progressMaximum);
+        m_display.setProgressVisible(true);
         break;
     case ScriptCommand::Save:
-        appendResultLine(m_bench, Texts::SavingToEeprom);
+        appendResultLine(m_display, Texts::SavingToEeprom);
         m_operations.GoSaveSettings();
         break;
     case ScriptCommand::Comment: {
         QString comment;
         comment.reserve(line.size() + 1);
-        m_bench.appendResultText(comment.append(line).append(u'\r'));
+        m_display.appendLog(comment.append(line).append(u'\r'));
         break;
     }
     case ScriptCommand::Sku:   // the SKU line is for the configuration file, not the module
@@ -93,8 +92,8 @@ void ScriptInterpreter::runLine(QStringView line, int progressMaximum, RunJourna
         QString unrecognised;
         unrecognised.reserve(line.size() + Texts::Unrecognised.size() + 2);
         unrecognised.append(line.chopped(1)).append(Texts::Unrecognised).append(Texts::LineEnd);
-        m_bench.appendResultText(unrecognised);
-        m_bench.setProgressVisible(false);
+        m_display.appendLog(unrecognised);
+        m_display.setProgressVisible(false);
         // An empty line is marked too, but holds nothing that could have been meant for
         // the module: it changes no outcome.
         if (!line.trimmed().isEmpty()) {

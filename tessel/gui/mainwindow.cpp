@@ -91,13 +91,14 @@ MainWindow::MainWindow(Dialogs &dialogs, QWidget *parent)
     setStatusBar(m_status);
     setFixedSize(twipsToPixels(FormWidthTwips),
                  menuBar()->sizeHint().height() + twipsToPixels(FormHeightTwips));
-    m_logic = std::make_unique<RegisterUtility>(*this, m_run);
+    m_logic = std::make_unique<RegisterUtility>(static_cast<Questions &>(*this), m_run);
+    drawSession();
     m_uploader = std::make_unique<Records::BackgroundUploader>();
     m_logic->setRecordStoredHandler([this] { m_uploader->wake(); });
 }
 
-// The logic goes first: it may still hold the window as its workbench while it ends. The
-// uploader stops promptly, whatever the server does.
+// The session goes first: it may still hold the window as its questions while it ends.
+// The uploader stops promptly, whatever the server does.
 MainWindow::~MainWindow()
 {
     m_logic.reset();
@@ -157,8 +158,7 @@ void MainWindow::buildForm()
                 Qt::AlignCenter, form, twipsRect(240, 3720, 5220, 1875));
     m_banner->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_banner->setLineWidth(1);
-    setBanner(GuiTexts::BannerCaption, Rgb{0, 0, 192}, Rgb{128, 255, 255});
-    m_banner->setVisible(false);
+    drawBanner(Banner{GuiTexts::BannerCaption, Rgb{0, 0, 192}, Rgb{128, 255, 255}, false});
 }
 
 void MainWindow::buildContextFrame(QWidget *form)
@@ -207,14 +207,14 @@ void MainWindow::buildButtons(QWidget *form)
                         form, twipsRect(360, 2040, 4455, 1695));
     m_load->setVisible(false);
 
-    // The window draws what the logic shows as it goes; the typed results are for the
+    // The window draws what the session shows as it goes; the typed results are for the
     // front ends that report them afterwards.
     const auto forward = [this](FaceButton *button,
                                 std::function<void(RegisterUtility &)> handler) {
         connect(button, &QPushButton::clicked, this, [this, handler] { handler(*m_logic); });
     };
     forward(m_reset, &RegisterUtility::resetAmplifier);
-    forward(m_execute, &RegisterUtility::execute);
+    forward(m_execute, [this](RegisterUtility &session) { session.execute(script()); });
     forward(m_save, &RegisterUtility::saveSettings);
     forward(m_clear, &RegisterUtility::clearCommand);
     forward(m_load, &RegisterUtility::loadModule);
@@ -249,9 +249,9 @@ void MainWindow::buildMenus()
                &RegisterUtility::fileClose);
     m_fileMenu->addSeparator()->setObjectName(QStringLiteral("mnuFileBar0"));
     addCommand(m_fileMenu, QStringLiteral("mnuFileSave"), GuiTexts::MenuFileSave,
-               &RegisterUtility::fileSave);
+               [this](RegisterUtility &session) { session.fileSave(script()); });
     addCommand(m_fileMenu, QStringLiteral("mnuFileSaveAs"), GuiTexts::MenuFileSaveAs,
-               &RegisterUtility::fileSaveAs);
+               [this](RegisterUtility &session) { session.fileSaveAs(script()); });
     QAction *hiddenBar = m_fileMenu->addSeparator();
     hiddenBar->setObjectName(QStringLiteral("mnuFileBar5"));
     hiddenBar->setVisible(false);
@@ -269,9 +269,9 @@ void MainWindow::buildMenus()
     addCommand(m_generateMenu, QStringLiteral("mnuReadReg"), GuiTexts::MenuReadReg,
                &RegisterUtility::readModuleRegisters);
     addCommand(m_generateMenu, QStringLiteral("mnuGenValid"), GuiTexts::MenuGenValid,
-               &RegisterUtility::generateValidation);
+               [this](RegisterUtility &session) { session.generateValidation(script()); });
     addCommand(m_generateMenu, QStringLiteral("mnuEnterSKU"), GuiTexts::MenuEnterSku,
-               &RegisterUtility::enterSkuNumber);
+               [this](RegisterUtility &session) { session.enterSkuNumber(script()); });
     m_operationActions << m_generateMenu->menuAction();
 
     m_scanPort = addCommand(bar, QStringLiteral("SCan_Port"), GuiTexts::MenuScanPort,
@@ -319,116 +319,80 @@ void MainWindow::closeOtherWindows()
     }
 }
 
-// --- Workbench: command box and result box ---
-
-QString MainWindow::commandText() const
+QString MainWindow::script() const
 {
     return m_command->text();
 }
 
-void MainWindow::setCommandText(const QString &text)
+// --- The session's display ---
+
+void MainWindow::drawSession()
 {
-    m_command->setText(text);
+    RegisterDisplay &display = m_logic->display();
+    connect(&display, &RegisterDisplay::logAppended, m_result, &CrLfTextBox::appendText);
+    connect(&display, &RegisterDisplay::logReplaced, m_result, &CrLfTextBox::setText);
+    connect(&display, &RegisterDisplay::scriptAppended, m_command, &CrLfTextBox::appendText);
+    connect(&display, &RegisterDisplay::scriptReplaced, m_command, &CrLfTextBox::setText);
+    connect(&display, &RegisterDisplay::scriptAlignedLeft, this,
+            [this] { m_command->setAlignment(Qt::AlignLeft); });
+    connect(&display, &RegisterDisplay::contextChanged, this, &MainWindow::drawContext);
+    connect(&display, &RegisterDisplay::progressChanged, this, &MainWindow::drawProgress);
+    connect(&display, &RegisterDisplay::statusChanged, m_status, &StatusPanels::setStatusText);
+    connect(&display, &RegisterDisplay::validationErrorChanged, m_validation, &QWidget::setVisible);
+    connect(&display, &RegisterDisplay::testLayoutShown, this, &MainWindow::drawTestLayout);
+    connect(&display, &RegisterDisplay::bannerChanged, this, &MainWindow::drawBanner);
+    connect(&display, &RegisterDisplay::loadEnabledChanged, this, [this](bool enabled) {
+        m_loadEnabled = enabled;
+        showOperationControls();
+    });
+    connect(&display, &RegisterDisplay::busyChanged, this, [this](bool busy) {
+        m_busy = busy;
+        showOperationControls();
+    });
+    connect(&display, &RegisterDisplay::message, this,
+            [this](const QString &text, MessageKind) { showMessage(text); });
+
+    // The operator's edits of the context boxes are the session's context; a box the
+    // session rewrote already holds what it is told.
+    drawContext(m_logic->controllerText(), m_logic->specialFunctionText());
+    connect(m_controller, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text != m_logic->controllerText())
+            m_logic->setControllerText(text);
+    });
+    connect(m_special, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text != m_logic->specialFunctionText())
+            m_logic->setSpecialFunctionText(text);
+    });
 }
 
-void MainWindow::appendCommandText(const QString &text)
+void MainWindow::drawContext(const QString &controller, const QString &specialFunction)
 {
-    m_command->appendText(text);
+    // Setting a box to the text it holds would move the operator's cursor for nothing.
+    if (m_controller->text() != controller)
+        m_controller->setText(controller);
+    if (m_special->text() != specialFunction)
+        m_special->setText(specialFunction);
 }
 
-void MainWindow::setCommandLeftAligned()
+void MainWindow::drawProgress(const Progress &progress, Progress::Part changed)
 {
-    m_command->setAlignment(Qt::AlignLeft);
+    switch (changed) {
+    case Progress::Part::Visible:
+        m_progress->setVisible(progress.visible);
+        break;
+    case Progress::Part::Maximum:
+        m_progressSteps->setMaximum(progress.maximum);
+        break;
+    case Progress::Part::Value:
+        m_progressSteps->setValue(progress.value);
+        break;
+    }
 }
 
-QString MainWindow::resultText() const
+void MainWindow::drawTestLayout(const QString &configFile)
 {
-    return m_result->text();
-}
-
-void MainWindow::setResultText(const QString &text)
-{
-    m_result->setText(text);
-}
-
-void MainWindow::appendResultText(const QString &text)
-{
-    m_result->appendText(text);
-}
-
-// --- Workbench: register context ---
-
-QString MainWindow::controllerText() const
-{
-    return m_controller->text();
-}
-
-void MainWindow::setControllerText(const QString &text)
-{
-    m_controller->setText(text);
-}
-
-QString MainWindow::specialFunctionText() const
-{
-    return m_special->text();
-}
-
-void MainWindow::setSpecialFunctionText(const QString &text)
-{
-    m_special->setText(text);
-}
-
-// --- Workbench: progress bar, status, validation button ---
-
-void MainWindow::setProgressVisible(bool visible)
-{
-    m_progress->setVisible(visible);
-}
-
-bool MainWindow::progressVisible() const
-{
-    return m_progress->isVisibleTo(m_progress->parentWidget());
-}
-
-void MainWindow::setProgressMaximum(int maximum)
-{
-    m_progressSteps->setMaximum(maximum);
-}
-
-int MainWindow::progressMaximum() const
-{
-    return m_progressSteps->maximum();
-}
-
-void MainWindow::setProgressValue(int value)
-{
-    m_progressSteps->setValue(value);
-}
-
-int MainWindow::progressValue() const
-{
-    return m_progressSteps->value();
-}
-
-void MainWindow::setStatusText(const QString &text)
-{
-    m_status->setStatusText(text);
-}
-
-void MainWindow::setValidationButtonVisible(bool visible)
-{
-    m_validation->setVisible(visible);
-}
-
-bool MainWindow::validationButtonVisible() const
-{
-    return m_validation->isVisibleTo(m_validation->parentWidget());
-}
-
-// --- Workbench: manufacturing test layout ---
-
-void MainWindow::showTestLayout()
-{
+    m_commandCaption->setText(configFile);
+    m_resultCaption->setText(QString());
     const QList<QWidget *> editing{m_command, m_controller,        m_special,
                                    m_reset,   m_execute,           m_save,
                                    m_clear,   m_controllerCaption, m_specialCaption};
@@ -441,46 +405,15 @@ void MainWindow::showTestLayout()
     m_scanPort->setVisible(false);
 }
 
-void MainWindow::setCommandCaption(const QString &text)
+void MainWindow::drawBanner(const Banner &banner)
 {
-    m_commandCaption->setText(text);
+    setTextColour(m_banner, colourOf(banner.text));
+    setBackground(m_banner, colourOf(banner.background));
+    m_banner->setText(banner.caption);
+    m_banner->setVisible(banner.visible);
 }
 
-void MainWindow::setResultCaption(const QString &text)
-{
-    m_resultCaption->setText(text);
-}
-
-void MainWindow::setBanner(const QString &caption, Rgb text, Rgb background)
-{
-    setTextColour(m_banner, colourOf(text));
-    setBackground(m_banner, colourOf(background));
-    m_banner->setText(caption);
-}
-
-void MainWindow::setBannerCaption(const QString &caption)
-{
-    m_banner->setText(caption);
-}
-
-void MainWindow::setBannerVisible(bool visible)
-{
-    m_banner->setVisible(visible);
-}
-
-void MainWindow::setLoadButtonEnabled(bool enabled)
-{
-    m_loadEnabled = enabled;
-    showOperationControls();
-}
-
-// --- Workbench: one operation at a time ---
-
-void MainWindow::setBusy(bool busy)
-{
-    m_busy = busy;
-    showOperationControls();
-}
+// --- One operation at a time ---
 
 void MainWindow::showOperationControls()
 {
@@ -491,14 +424,14 @@ void MainWindow::showOperationControls()
     m_load->setEnabled(m_loadEnabled && !m_busy);
 }
 
-// --- Workbench: modal questions (the logic asks none once the run has ended) ---
+// --- Modal questions (the session asks none once the run has ended) ---
 
 void MainWindow::showMessage(const QString &text)
 {
     m_dialogs.message(this, GuiTexts::ApplicationTitle, text);
 }
 
-Workbench::Answer MainWindow::askYesNoCancel(const QString &text)
+Questions::Answer MainWindow::yesNoCancel(const QString &text)
 {
     switch (m_dialogs.yesNoCancel(this, GuiTexts::ApplicationTitle, text)) {
     case Dialogs::Answer::Yes:
@@ -511,18 +444,17 @@ Workbench::Answer MainWindow::askYesNoCancel(const QString &text)
     return Answer::Cancel;
 }
 
-QString MainWindow::askOpenFileName(const QString &title, const QString &filter)
+QString MainWindow::openFileName(const QString &title, const QString &filter)
 {
     return m_dialogs.openFileName(this, title, filter, 1);
 }
 
-QString MainWindow::askSaveFileName(const QString &title, const QString &filter,
-                                    const QString &preset)
+QString MainWindow::saveFileName(const QString &title, const QString &filter, const QString &preset)
 {
     return m_dialogs.saveFileName(this, title, filter, preset);
 }
 
-QString MainWindow::askText(const QString &title, const QString &prompt)
+QString MainWindow::text(const QString &title, const QString &prompt)
 {
     return m_dialogs.text(this, title, prompt);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "link/cancellation.h"
-#include "tessel/core/workbench.h"
+#include "tessel/core/questions.h"
+#include "tessel/core/registerdisplay.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -25,11 +26,12 @@ class RegisterUtility;
 class StatusPanels;
 
 // frmMain, the register utility's main window. A humble view: it owns the widgets,
-// forwards every button and menu click to the logic (RegisterUtility) and implements the
-// Workbench through which the logic reads and writes the window. Modal questions go
-// through Dialogs, so tests can answer them. The window owns the program's run: closing
-// it ends the run, and the logic stops using the window from then on.
-class MainWindow : public QMainWindow, public Workbench
+// hands every button and menu click to the session (RegisterUtility) with the operator's
+// input it takes (the command box's script, an edit of a context box), draws the
+// session's display events, and answers its modal questions through Dialogs, so tests
+// can answer them. The window owns the program's run: closing it ends the run, and the
+// session tells and asks nothing more from then on.
+class MainWindow : public QMainWindow, private Questions
 {
     Q_OBJECT
 
@@ -45,52 +47,32 @@ public:
     // True once the window has closed (Exit or its close box): the program is ending.
     bool hasClosed() const { return m_run.isCancelled(); }
 
-    // Workbench.
-    QString commandText() const override;
-    void setCommandText(const QString &text) override;
-    void appendCommandText(const QString &text) override;
-    void setCommandLeftAligned() override;
-    QString resultText() const override;
-    void setResultText(const QString &text) override;
-    void appendResultText(const QString &text) override;
-    QString controllerText() const override;
-    void setControllerText(const QString &text) override;
-    QString specialFunctionText() const override;
-    void setSpecialFunctionText(const QString &text) override;
-    void setProgressVisible(bool visible) override;
-    bool progressVisible() const override;
-    void setProgressMaximum(int maximum) override;
-    int progressMaximum() const override;
-    void setProgressValue(int value) override;
-    int progressValue() const override;
-    void setStatusText(const QString &text) override;
-    void setValidationButtonVisible(bool visible) override;
-    bool validationButtonVisible() const override;
-    void showTestLayout() override;
-    void setCommandCaption(const QString &text) override;
-    void setResultCaption(const QString &text) override;
-    void setBanner(const QString &caption, Rgb text, Rgb background) override;
-    void setBannerCaption(const QString &caption) override;
-    void setBannerVisible(bool visible) override;
-    void setLoadButtonEnabled(bool enabled) override;
-    void setBusy(bool busy) override;
-    void showMessage(const QString &text) override;
-    Answer askYesNoCancel(const QString &text) override;
-    QString askOpenFileName(const QString &title, const QString &filter) override;
-    QString askSaveFileName(const QString &title, const QString &filter,
-                            const QString &preset) override;
-    QString askText(const QString &title, const QString &prompt) override;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Questions, asked with the window's dialogs.
+    Answer yesNoCancel(const QString &text) override;
+    QString openFileName(const QString &title, const QString &filter) override;
+    QString saveFileName(const QString &title, const QString &filter,
+                         const QString &preset) override;
+    QString text(const QString &title, const QString &prompt) override;
+
     void buildForm();
     void buildContextFrame(QWidget *form);
     void buildButtons(QWidget *form);
     void buildMenus();
     QAction *addCommand(QWidget *menu, const QString &name, const QString &caption,
                         std::function<void(RegisterUtility &)> handler);
+    // The session's display, drawn into the widgets.
+    void drawSession();
+    void drawContext(const QString &controller, const QString &specialFunction);
+    void drawProgress(const Progress &progress, Progress::Part changed);
+    void drawTestLayout(const QString &configFile);
+    void drawBanner(const Banner &banner);
+    void showMessage(const QString &text);
+    // The command box's script as the operator left it, for the operation that takes it.
+    QString script() const;
     void showAbout();
     void closeOtherWindows();
     void showOperationControls();

@@ -108,6 +108,13 @@ TEST_F(HolvarModule, DumpsOfTwoModulesDifferInTheirSavedRegisters)
     EXPECT_EQ(saved.status, 0) << saved.err.toStdString();
     EXPECT_TRUE(saved.out.isEmpty());
 
+    // --json names every register read with its value, as the dump read them.
+    const HolvarResult json = holvar({"dump", "--port", "COM3", "--json"});
+    EXPECT_EQ(json.status, 0) << json.err.toStdString();
+    const QJsonArray registers = json.json()["registers"].toArray();
+    EXPECT_EQ(registers.size(), 310);
+    EXPECT_TRUE(registers.contains(QJsonObject{{"address", "0005"}, {"value", "123456"}}));
+
     const HolvarResult diff = holvar({"diff", "fresh.txt", "saved.cfg"});
     EXPECT_EQ(diff.status, 1);
     EXPECT_EQ(diff.outLines(),

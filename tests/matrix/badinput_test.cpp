@@ -3,7 +3,7 @@
 #include "tessel/core/registerutility.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
-#include "tests/tessel/core/recordingworkbench.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,14 +18,16 @@ namespace {
 class BadInput : public ::testing::Test
 {
 protected:
+    BadInput() { bench.watch(utility.display()); }
+
     void run(const QString &script)
     {
         bench.command = script;
-        utility.execute();
+        utility.execute(bench.command);
     }
 
     PortMapFixture ports;
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     Cancellation cancellation;
     RegisterUtility utility{bench, cancellation};
 };

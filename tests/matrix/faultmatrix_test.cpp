@@ -6,7 +6,7 @@
 #include "tests/ostrel/quietconsole.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
-#include "tests/tessel/core/recordingworkbench.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -111,9 +111,10 @@ protected:
 
 void FaultMatrixTest::runUtilityCell(const Cell &cell)
 {
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     Cancellation run;
     RegisterUtility utility(bench, run);
+    bench.watch(utility.display());
     ModsimProcess modsim;
     ASSERT_TRUE(modsim.start(device, cell.options));
 
@@ -138,7 +139,7 @@ void FaultMatrixTest::runUtilityCell(const Cell &cell)
     clock.start();
     auto execute = [&](const QString &script) {
         bench.command = script;
-        utility.execute();
+        utility.execute(bench.command);
     };
     switch (cell.operation) {
     case Operation::StartUpScan:
@@ -161,7 +162,7 @@ void FaultMatrixTest::runUtilityCell(const Cell &cell)
         break;
     case Operation::ResetAndSave:
         utility.resetAmplifier();
-        bench.answers = {Workbench::Answer::Yes};
+        bench.answers = {Questions::Answer::Yes};
         utility.saveSettings();
         break;
     case Operation::Dump:

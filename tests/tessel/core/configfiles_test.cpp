@@ -34,7 +34,7 @@ protected:
     void saveAs(const QString &name)
     {
         bench.fileNames = {path(name)};
-        utility.fileSaveAs();
+        utility.fileSaveAs(bench.command);
     }
 
     void open(const QString &name)
@@ -68,7 +68,7 @@ TEST_F(ConfigFiles, WorkedExampleRoundTrip)
     EXPECT_TRUE(bench.fileDialogs[0].preset.isEmpty());
     EXPECT_TRUE(utility.CurrentFile().isEmpty());
 
-    bench.controller = "C0";
+    utility.setControllerText("C0");
     open("example.cfg");
     EXPECT_EQ(bench.command, "$HVTQL483906-0127AE\r\nC B4\r\nS 02\r\nC B4\r\nS 02\r\n"
                              "W 01FF,000123\r\nW 0020,ABCDEF\r\n~\r\n*\r\n* note\r\nR 01FF\r\n");
@@ -102,8 +102,8 @@ TEST_F(ConfigFiles, WriterLineByLine)
         {"B2", "* \u20ac 5\r\n$x\r\n", "*\r\n$x\r\n", {"Sorrel Error"}},
     };
     for (const auto &c : cases) {
-        bench.controller = c.controller;
-        bench.specialFunction = "00";
+        utility.setControllerText(c.controller);
+        utility.setSpecialFunctionText("00");
         bench.messages.clear();
         bench.command = c.script;
         saveAs("writer.cfg");
@@ -156,7 +156,7 @@ TEST_F(ConfigFiles, FilesThatCannotBeReadOrWrittenAreNamedInAMessage)
     bench.command = "C B6\r\nW 1,2\r\n";
     const QString unwritable = path("no-such-folder/out.cfg");
     bench.fileNames = {unwritable};
-    utility.fileSaveAs();
+    utility.fileSaveAs(bench.command);
     // The conversion ran as usual; only the file is missing.
     EXPECT_EQ(bench.controller, "B6");
     EXPECT_EQ(bench.result, "Controller Changed to B6\r\n");
@@ -343,13 +343,13 @@ TEST_F(ConfigFiles, FileMenuTemplatePresetsAndClose)
     EXPECT_EQ(bench.command, script);
 
     const auto lastPreset = [this] { return bench.fileDialogs.last().preset; };
-    utility.fileSave(); // cancelled: no name
+    utility.fileSave(bench.command); // cancelled: no name
     EXPECT_EQ(lastPreset(), path("template.cfg"));
     saveAs("other.cfg");
-    utility.fileSave();
+    utility.fileSave(bench.command);
     EXPECT_EQ(lastPreset(), path("template.cfg"));
     utility.fileNew();
-    utility.fileSave();
+    utility.fileSave(bench.command);
     EXPECT_TRUE(lastPreset().isEmpty());
 
     open("template.cfg");
@@ -358,7 +358,7 @@ TEST_F(ConfigFiles, FileMenuTemplatePresetsAndClose)
     EXPECT_TRUE(bench.result.isEmpty());
     EXPECT_TRUE(bench.controller.isEmpty());
     EXPECT_EQ(bench.command, script);
-    utility.fileSave();
+    utility.fileSave(bench.command);
     EXPECT_TRUE(lastPreset().isEmpty());
 }
 

@@ -12,9 +12,9 @@ using Dump = ModuleTest;
 TEST_F(Dump, ReadsEveryRegisterButTheSkippedOnesInOrder)
 {
     ASSERT_TRUE(connectModule({"--no-reply-at", "0010,013A"}));
-    bench.controller = "b4"; // the header keeps the text as typed
-    bench.specialFunction = "2";
-    utility.readModuleRegisters();
+    utility.setControllerText("b4"); // the header keeps the text as typed
+    utility.setSpecialFunctionText("2");
+    const ScriptResult dump = utility.readModuleRegisters();
 
     QString expected = "C b4\r\nS 02\r\n";
     QList<QByteArray> reads;
@@ -32,6 +32,19 @@ TEST_F(Dump, ReadsEveryRegisterButTheSkippedOnesInOrder)
     }
     EXPECT_EQ(reads.size(), 310);
     EXPECT_EQ(bench.command, expected);
+    // The typed result names every register with what it read, or that it did not answer.
+    QString readBack = "C b4\r\nS 02\r\n";
+    QStringList silent;
+    for (const RegisterCheck &check : dump.checks) {
+        if (check.outcome == RegisterCheck::Outcome::Read)
+            readBack += "W " + check.address + ", " + check.read.value_or("?") + "\r\n";
+        else
+            silent << check.address + ":" + outcomeText(check.outcome);
+    }
+    EXPECT_EQ(readBack, expected);
+    EXPECT_EQ(silent, QStringList({"0010:" + outcomeText(RegisterCheck::Outcome::NoReply),
+                                   "013A:" + outcomeText(RegisterCheck::Outcome::NoReply)}));
+    EXPECT_EQ(dump.verdict, Records::Verdict::Fail);
     EXPECT_EQ(bench.result, " No Reply from Module \r\n No Reply from Module \r\n");
     EXPECT_EQ(bench.controller, "B4");
     EXPECT_EQ(bench.progressMax, 315);
@@ -39,7 +52,7 @@ TEST_F(Dump, ReadsEveryRegisterButTheSkippedOnesInOrder)
     EXPECT_EQ(frames(311).mid(1), reads);
 
     // Generate Validation turns the dump into its own check.
-    utility.generateValidation();
+    utility.generateValidation(bench.command);
     QString validation = "C b4\r\nS 02\r\n";
     for (const QString &line : expected.split("\r\n").mid(2, 308))
         validation += "V " + line.mid(2, 4) + "," + line.mid(8) + "\r\n";

@@ -1,6 +1,6 @@
 #include "tessel/core/hexfields.h"
 #include "tessel/core/registercontext.h"
-#include "tests/tessel/core/recordingworkbench.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +56,10 @@ TEST(FieldParsing, CheckRegisterContextRewritesTheBoxesAndReportsTheFirstFailure
         {"B2", "", false, "B2", "", " Invalid Character In SFR Value"},
     };
     for (const auto &c : cases) {
-        RecordingWorkbench bench;
-        bench.controller = c.controller;
-        bench.specialFunction = c.sfr;
-        RegisterContext context(bench);
+        SessionRecorder bench;
+        RegisterContext context(bench.display());
+        context.setText(RegisterContext::ControllerBox, c.controller);
+        context.setText(RegisterContext::SpecialFunctionBox, c.sfr);
         const std::string label = (c.controller + "/" + c.sfr).toStdString();
         EXPECT_EQ(context.CheckRegisterContext(), c.ok) << label;
         EXPECT_EQ(bench.controller, c.controllerAfter) << label;
@@ -91,8 +91,8 @@ TEST(FieldParsing, SplitFieldNormalisesOrRejectsWithItsMarkerLine)
         {"W 01FF, 00,00", false, "01FF", "", " Invalid Character in Data Field"},
     };
     for (const auto &c : cases) {
-        RecordingWorkbench bench;
-        RegisterContext context(bench);
+        SessionRecorder bench;
+        RegisterContext context(bench.display());
         const RegisterOperand operand = context.SplitField(c.line);
         const std::string label = c.line.toStdString();
         EXPECT_EQ(operand.valid, c.valid) << label;
@@ -110,9 +110,9 @@ TEST(FieldParsing, SplitFieldNormalisesOrRejectsWithItsMarkerLine)
 
 TEST(FieldParsing, SplitFieldWithABadContextShowsOnlyTheContextMessage)
 {
-    RecordingWorkbench bench;
-    bench.controller = "B3";
-    RegisterContext context(bench);
+    SessionRecorder bench;
+    RegisterContext context(bench.display());
+    context.setText(RegisterContext::ControllerBox, "B3");
     const RegisterOperand operand = context.SplitField(u"W 01FF, 12");
     EXPECT_FALSE(operand.valid);
     EXPECT_EQ(operand.address, "01FF");

@@ -4,7 +4,7 @@
 #include "tessel/core/findcomport.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
-#include "tests/tessel/core/recordingworkbench.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@ TEST(FindComPort, ModuleOnCom3BehindAnAbsentAndASilentPort)
 
     const Cancellation run;
     SerialPort port(run);
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     bench.command = "C B4\r\n";
-    EXPECT_EQ(FindComPort(port, bench), 3);
+    EXPECT_EQ(FindComPort(port, bench.display()), 3);
     EXPECT_EQ(bench.command, "***") << "the box is cleared, then one asterisk per port";
     EXPECT_FALSE(port.PortOpen());
     EXPECT_EQ(port.InputMode(), SerialPort::comInputModeText);
@@ -33,7 +33,7 @@ TEST(FindComPort, ModuleOnCom3BehindAnAbsentAndASilentPort)
     // A scan while connected closes the port first and finds the module again.
     ASSERT_TRUE(OpenComPort(port, 3));
     port.setInputMode(SerialPort::comInputModeBinary);
-    EXPECT_EQ(FindComPort(port, bench), 3);
+    EXPECT_EQ(FindComPort(port, bench.display()), 3);
     EXPECT_EQ(bench.command, "***");
     EXPECT_FALSE(port.PortOpen());
     EXPECT_EQ(port.InputMode(), SerialPort::comInputModeText);
@@ -44,7 +44,7 @@ TEST(FindComPort, NoModuleTriesAllSixteenPortsAndReturnsZero)
     PortMapFixture ports; // every COM number mapped to nothing
     const Cancellation run;
     SerialPort port(run);
-    RecordingWorkbench bench;
-    EXPECT_EQ(FindComPort(port, bench), 0);
+    SessionRecorder bench;
+    EXPECT_EQ(FindComPort(port, bench.display()), 0);
     EXPECT_EQ(bench.command, QString(16, '*'));
 }

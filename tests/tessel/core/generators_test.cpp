@@ -29,11 +29,11 @@ TEST_F(Generators, ValidationLinesFollowTheWriteLinesAndCopyOnlyContextLines)
         {"B2", "* nothing to validate", "", {}},
     };
     for (const auto &c : cases) {
-        bench.controller = c.controller;
+        utility.setControllerText(c.controller);
         bench.messages.clear();
         bench.command = c.script;
         bench.result = "old\r\n";
-        utility.generateValidation();
+        utility.generateValidation(bench.command);
         const std::string label = c.script.toStdString();
         EXPECT_EQ(bench.command, c.script + "\r\n" + c.block) << label;
         EXPECT_EQ(bench.messages, c.messages) << label;
@@ -45,9 +45,9 @@ TEST_F(Generators, SkuLinesGoOnTop)
 {
     bench.command = "W 1,2\r\n";
     bench.inputTexts = {"HV-TQL483906-0127AE", "HV-2"};
-    utility.enterSkuNumber();
-    utility.enterSkuNumber();
-    utility.enterSkuNumber(); // cancelled: an empty answer
+    utility.enterSkuNumber(bench.command);
+    utility.enterSkuNumber(bench.command);
+    utility.enterSkuNumber(bench.command); // cancelled: an empty answer
     EXPECT_EQ(bench.command, "$\r\n$HV-2\r\n$HV-TQL483906-0127AE\r\nW 1,2\r\n");
     ASSERT_EQ(bench.textInputs.size(), 3);
     EXPECT_EQ(bench.textInputs[0].title, "Holvar SKU");
@@ -59,7 +59,7 @@ TEST_F(Generators, SkuLinesGoOnTop)
 TEST_F(Generators, DumpKeepsTheHeaderLinesWhenItCannotRead)
 {
     bench.command = "old script";
-    bench.controller = "b3";
+    utility.setControllerText("b3");
     utility.readModuleRegisters();
     EXPECT_EQ(bench.command, "C b3\r\nS 00\r\n");
     EXPECT_EQ(bench.controller, "B3");
@@ -68,8 +68,8 @@ TEST_F(Generators, DumpKeepsTheHeaderLinesWhenItCannotRead)
     EXPECT_TRUE(bench.result.isEmpty());
 
     bench.messages.clear();
-    bench.controller = "b4";
-    bench.specialFunction = "4";
+    utility.setControllerText("b4");
+    utility.setSpecialFunctionText("4");
     utility.readModuleRegisters();
     EXPECT_EQ(bench.command, "C b4\r\nS 04\r\n");
     EXPECT_EQ(bench.controller, "B4");

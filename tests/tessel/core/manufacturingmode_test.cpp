@@ -46,12 +46,14 @@ TEST_F(ManufacturingMode, BannerStates)
 {
     SerialPort port(cancellation);
     WindowState state;
-    RegisterContext context(bench);
-    RegisterOperations operations(bench, port, context, state.ValidationFailed);
-    ScriptInterpreter interpreter(bench, operations, cancellation);
-    ConfigReader reader(bench);
-    ModuleConnection connection(bench, port, state);
-    ManufacturingTest test(bench, state, connection, reader, operations, interpreter, cancellation);
+    RegisterDisplay &display = bench.display();
+    RegisterContext context(display);
+    RegisterOperations operations(display, port, context, state.ValidationFailed);
+    ScriptInterpreter interpreter(display, operations, cancellation);
+    ConfigReader reader(display);
+    ModuleConnection connection(display, port, state);
+    ManufacturingTest test(display, state, connection, reader, operations, interpreter,
+                           cancellation);
 
     const struct
     {

@@ -179,7 +179,7 @@ TEST_F(Module, RepliesTooLongOrMissing)
 TEST_F(Module, ResetAndSaveTakeTheBarAndSaveSendsOnlyAByte)
 {
     ASSERT_TRUE(connectModule());
-    bench.controller = "b2"; // typed in lower case; the save reads it unchecked
+    utility.setControllerText("b2"); // typed in lower case; the save reads it unchecked
     run("* a\r\n#\r\n* b\r\n~\r\n* c\r\n");
     EXPECT_EQ(bench.result, "* a\r\n\rResetting Module\r\n* b\r\n\r"
                             "Saving Register to EEprom\r\n* c\r\n\r");
@@ -199,12 +199,12 @@ TEST_F(Module, ResetAndSaveTakeTheBarAndSaveSendsOnlyAByte)
     // SAVE answered No or Cancel sends nothing; a controller box that is not one byte is
     // refused before anything is sent.
     bench.result.clear();
-    bench.answers = {Workbench::Answer::No, Workbench::Answer::Cancel, Workbench::Answer::Yes,
-                     Workbench::Answer::Yes};
+    bench.answers = {Questions::Answer::No, Questions::Answer::Cancel, Questions::Answer::Yes,
+                     Questions::Answer::Yes};
     utility.saveSettings();
     utility.saveSettings();
     for (const QString controller : {"1B4", ""}) {
-        bench.controller = controller;
+        utility.setControllerText(controller);
         utility.saveSettings();
     }
     EXPECT_EQ(bench.result, "Saving Register to EEprom\r\nSaving Register to EEprom\r\n");
@@ -222,7 +222,7 @@ TEST_F(Module, OneOperationAtATimeAndClosingEndsTheRunAtOnce)
     bool busyDuringRun = false;
     QTimer::singleShot(150, [&] {
         busyDuringRun = utility.busy() && bench.busy;
-        utility.execute(); // ignored: the run is waiting on the module
+        utility.execute(bench.command); // ignored: the run is waiting on the module
         utility.clearCommand();
         utility.scanPort();
     });
@@ -244,7 +244,7 @@ TEST_F(Module, OneOperationAtATimeAndClosingEndsTheRunAtOnce)
     EXPECT_FALSE(frames().mid(1).contains("*?"));
     WaitSeconds(0.2, cancellation);
     EXPECT_EQ(modsim.receivedFrames().size(), taken);
-    utility.execute();
+    utility.execute(bench.command);
     EXPECT_EQ(bench.callsAfterGone, 0);
 }
 

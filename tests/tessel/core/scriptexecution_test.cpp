@@ -23,8 +23,8 @@ TEST_F(ScriptExecution, ContextLinesSetTheBoxesInEitherCaseAndKeepRejectedValues
         {"S 0.\r\n", "B2", "00", "\r\nS 0.\r\n <------- \r\n", " Invalid Character In SFR Value"},
     };
     for (const auto &c : cases) {
-        bench.controller = "B2";
-        bench.specialFunction = "00";
+        utility.setControllerText("B2");
+        utility.setSpecialFunctionText("00");
         bench.messages.clear();
         run(c.script);
         const std::string label = c.script.toStdString();
@@ -66,7 +66,7 @@ TEST_F(ScriptExecution, RegisterLinesReportOperandThenContextThenClosedPort)
         {"B3", "V 01FF, 0\r\n", "", {" Invalid Controller Address Selected"}, true},
     };
     for (const auto &c : cases) {
-        bench.controller = c.controller;
+        utility.setControllerText(c.controller);
         bench.messages.clear();
         run(c.script);
         const std::string label = (c.controller + " " + c.script).toStdString();
@@ -94,7 +94,7 @@ TEST_F(ScriptExecution, OtherLinesAndTheProgressBar)
         {" R 01FF\r\n$HV-TQL483906-0127AE\r\n   \r\n", "", 4, 3},
     };
     for (const auto &c : cases) {
-        bench.progressVal = 7;
+        utility.display().setProgressValue(7);
         run(c.script);
         const std::string label = c.script.toStdString();
         EXPECT_EQ(bench.result, c.result) << label;
@@ -144,7 +144,7 @@ TEST_F(ScriptExecution, ButtonsWithThePortClosed)
     EXPECT_FALSE(bench.progressShown);
 
     bench.messages.clear();
-    bench.answers = {Workbench::Answer::No, Workbench::Answer::Cancel, Workbench::Answer::Yes};
+    bench.answers = {Questions::Answer::No, Questions::Answer::Cancel, Questions::Answer::Yes};
     utility.saveSettings();
     utility.saveSettings();
     EXPECT_TRUE(bench.result.isEmpty());

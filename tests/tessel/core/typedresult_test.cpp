@@ -2,7 +2,7 @@
 #include "tessel/core/registerutility.h"
 #include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
-#include "tests/tessel/core/recordingworkbench.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -39,12 +39,13 @@ struct Station
             ports.map(3, ports.devicePath("COM3"));
             started = modsim.start(ports.devicePath("COM3"), *options);
         }
+        bench.watch(utility.display());
         utility.load();
     }
     PortMapFixture ports;
     ModsimProcess modsim;
     bool started = true;
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     Cancellation run;
     RegisterUtility utility{bench, run};
 };
@@ -121,7 +122,7 @@ TEST(TypedResult, EachWayAScriptRunEndsIsSaidAsAValue)
         station.bench.command = c.script;
         if (c.cancelDuringRun)
             QTimer::singleShot(300, [&station] { station.run.cancel(); });
-        const ScriptResult result = station.utility.execute();
+        const ScriptResult result = station.utility.execute(station.bench.command);
 
         EXPECT_EQ(result.outcome, c.outcome) << label;
         EXPECT_EQ(result.verdict, c.verdict) << label;
@@ -129,6 +130,13 @@ TEST(TypedResult, EachWayAScriptRunEndsIsSaidAsAValue)
         for (const RegisterCheck &check : result.checks)
             checks.append(check.outcome);
         EXPECT_EQ(checks, c.checks) << label;
+        // A front end is told the same checks as they come (none once the run has ended).
+        if (!c.cancelDuringRun) {
+            QList<Check> told;
+            for (const RegisterCheck &check : station.bench.checks)
+                told.append(check.outcome);
+            EXPECT_EQ(told, checks) << label;
+        }
         QList<int> rejected;
         for (const RejectedLine &line : result.rejected)
             rejected.append(line.line);
@@ -145,7 +153,7 @@ TEST(TypedResult, ACheckCarriesItsContextAndWhatWasReadOrNothing)
     Station station(&options);
     ASSERT_TRUE(station.started);
     station.bench.command = Writes + "V 01FF, 000000\r\nV 0010, 000000\r\n";
-    const ScriptResult result = station.utility.execute();
+    const ScriptResult result = station.utility.execute(station.bench.command);
     ASSERT_EQ(result.checks.size(), 3);
     const RegisterCheck &mismatch = result.checks[1];
     EXPECT_EQ(mismatch.command, u'V');

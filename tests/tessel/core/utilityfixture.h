@@ -3,24 +3,26 @@
 #include "link/cancellation.h"
 #include "tessel/core/registerutility.h"
 #include "tests/support/portmapfixture.h"
-#include "tests/tessel/core/recordingworkbench.h"
+#include "tests/tessel/core/sessionrecorder.h"
 
 #include <gtest/gtest.h>
 
-// The logic behind a recording window, in a run of the test's own, with a port map in
-// which no COM port exists unless the test maps one.
+// The session behind a recording front end, in a run of the test's own, with a port map
+// in which no COM port exists unless the test maps one.
 class UtilityTest : public ::testing::Test
 {
 protected:
-    // Runs the script as EXECUTE does.
+    UtilityTest() { bench.watch(utility.display()); }
+
+    // Types the script into the command box and runs it as EXECUTE does.
     void run(const QString &script)
     {
         bench.command = script;
-        utility.execute();
+        utility.execute(script);
     }
 
     PortMapFixture ports;
-    RecordingWorkbench bench;
+    SessionRecorder bench;
     Cancellation cancellation;
     RegisterUtility utility{bench, cancellation};
 };

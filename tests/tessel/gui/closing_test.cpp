@@ -82,8 +82,8 @@ TEST_F(WindowTest, ClosingDuringAWaitEndsTheProgramCleanly)
         executeEnabled = window.findChild<QWidget *>("Command2")->isEnabled();
         exitEnabled = window.findChild<QAction *>("mnuFileExit")->isEnabled();
         aboutEnabled = window.findChild<QAction *>("mnuHelpAbout")->isEnabled();
-        window.logic().execute(); // a second operation asked for is ignored
-        commandDuringWait = window.commandText();
+        window.logic().execute(commandText()); // a second operation asked for is ignored
+        commandDuringWait = commandText();
         window.findChild<QAction *>("mnuFileExit")->trigger();
     });
     // A watchdog: should the program not end by itself, the test ends it and fails.
@@ -104,8 +104,7 @@ TEST_F(WindowTest, ClosingDuringAWaitEndsTheProgramCleanly)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(placement().size(), 4);
     EXPECT_EQ(modsim.receivedFrames(0), QList<QByteArray>{"*?"});
-    Workbench &questions = window.logic().workbench();
-    EXPECT_EQ(questions.askYesNoCancel("Are you Sure"), Workbench::Answer::Cancel);
-    EXPECT_TRUE(questions.askOpenFileName("Open", "(*.cfg)|*.cfg").isEmpty());
+    EXPECT_EQ(display().askYesNoCancel("Are you Sure"), Questions::Answer::Cancel);
+    EXPECT_TRUE(display().askOpenFileName("Open", "(*.cfg)|*.cfg").isEmpty());
     EXPECT_TRUE(dialogs.asked.isEmpty());
 }

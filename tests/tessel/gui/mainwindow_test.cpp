@@ -263,7 +263,7 @@ TEST_F(WindowTest, MenuCommandsReachTheLogic)
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
-    EXPECT_TRUE(window.commandText().startsWith("*     *    Comment\r\n"));
+    EXPECT_TRUE(commandText().startsWith("*     *    Comment\r\n"));
 
     action("mnuFileOpen")->trigger();
     ASSERT_EQ(dialogs.asked.size(), 1);
@@ -287,7 +287,7 @@ TEST_F(WindowTest, StatusBarStretchesItsPanelAndKeepsTheClock)
     EXPECT_GT(panel->width(), window.width() / 2);
     EXPECT_EQ(status->geometry().bottom(), window.height() - 1);
 
-    window.setStatusText(" Com Port Not Connected");
+    display().setStatus(" Com Port Not Connected");
     EXPECT_EQ(panel->text(), " Com Port Not Connected");
 
     const QDate today = QDate::currentDate();
@@ -304,19 +304,19 @@ TEST_F(WindowTest, StatusBarStretchesItsPanelAndKeepsTheClock)
 
 TEST_F(WindowTest, ProgressBarKeepsItsValueWithinTheMaximum)
 {
-    EXPECT_EQ(window.progressValue(), 0);
-    window.setProgressMaximum(80);
-    window.setProgressValue(40);
-    window.setProgressValue(95); // a save line followed by many lines: stays at the maximum
-    EXPECT_EQ(window.progressValue(), 80);
-    window.setProgressMaximum(4); // a value above the new maximum stays at it
-    EXPECT_EQ(window.progressValue(), 4);
-    window.setProgressVisible(true);
-    EXPECT_TRUE(window.progressVisible());
+    EXPECT_EQ(display().progress().value, 0);
+    display().setProgressMaximum(80);
+    display().setProgressValue(40);
+    display().setProgressValue(95); // a save line followed by many lines: stays at the maximum
+    EXPECT_EQ(display().progress().value, 80);
+    display().setProgressMaximum(4); // a value above the new maximum stays at it
+    EXPECT_EQ(display().progress().value, 4);
+    display().setProgressVisible(true);
+    EXPECT_TRUE(shownInForm("ProgressBar1"));
     // A dump's steps reach the bar itself a few times a second, the latest one last.
     QProgressBar *bar = element<QProgressBar>("ProgressBar1");
-    window.setProgressValue(2);
-    window.setProgressValue(3);
+    display().setProgressValue(2);
+    display().setProgressValue(3);
     QTest::qWait(200);
     EXPECT_EQ(bar->value(), 3);
 }
@@ -329,7 +329,7 @@ TEST_F(WindowTest, BusyDisablesWhatStartsAnOperation)
                                     "mnuFileSaveAs", "mnuMfgTest",  "mnuReadReg",   "mnuGenValid",
                                     "mnuEnterSKU",   "SCan_Port"};
     const QStringList buttons = {"Command1", "Command2", "Command3", "Command4", "Command5"};
-    window.setBusy(true);
+    display().setBusy(true);
     for (const QString &name : operations)
         EXPECT_FALSE(action(name)->isEnabled()) << qPrintable(name);
     EXPECT_FALSE(element<QMenu>("GoDownLoad")->menuAction()->isEnabled());
@@ -339,29 +339,28 @@ TEST_F(WindowTest, BusyDisablesWhatStartsAnOperation)
     EXPECT_TRUE(action("mnuHelpAbout")->isEnabled());
     EXPECT_TRUE(element("Command6")->isEnabled());
 
-    window.setBusy(false);
+    display().setBusy(false);
     for (const QString &name : operations)
         EXPECT_TRUE(action(name)->isEnabled()) << qPrintable(name);
     for (const QString &name : buttons)
         EXPECT_TRUE(element(name)->isEnabled()) << qPrintable(name);
 
     // The load button is enabled only when the logic allows it and nothing runs.
-    window.setLoadButtonEnabled(false);
-    window.setBusy(true);
-    window.setLoadButtonEnabled(true);
+    display().setLoadEnabled(false);
+    display().setBusy(true);
+    display().setLoadEnabled(true);
     EXPECT_FALSE(element("Command5")->isEnabled());
-    window.setBusy(false);
+    display().setBusy(false);
     EXPECT_TRUE(element("Command5")->isEnabled());
-    window.setLoadButtonEnabled(false);
+    display().setLoadEnabled(false);
     EXPECT_FALSE(element("Command5")->isEnabled());
 }
 
 TEST_F(WindowTest, TestLayoutHidesEditingAndShowsTheLoadButton)
 {
-    window.showTestLayout();
-    window.setBanner("FAIL", Rgb{255, 0, 0}, Rgb{255, 128, 128});
-    window.setBannerVisible(true);
-    window.setCommandCaption("/line/amp.cfg");
+    display().showTestLayout("/line/amp.cfg");
+    display().setBanner("FAIL", Rgb{255, 0, 0}, Rgb{255, 128, 128});
+    display().setBannerVisible(true);
     for (const char *hidden : {"Text1", "Text3", "Text4", "Command1", "Command2", "Command3",
                                "Command4", "Label1", "Label2"})
         EXPECT_FALSE(element(hidden)->isVisibleTo(&window)) << hidden;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -78,12 +79,12 @@ TEST_F(WindowTest, StartUpWithoutAModule)
 
     EXPECT_EQ(order.events, QStringList({"frmSplash shown", "frmSplash hidden", "frmMain shown"}));
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.commandText(), "Failed to connect with the USB port to the K Module.\r\n"
-                                    "Check for Power and correct cable connection\r\n");
+    EXPECT_EQ(commandText(), "Failed to connect with the USB port to the K Module.\r\n"
+                             "Check for Power and correct cable connection\r\n");
     EXPECT_EQ(window.findChild<QLabel *>("statusPanel")->text(), " Com Port Not Connected");
-    EXPECT_EQ(window.resultText(), "");
-    EXPECT_EQ(window.controllerText(), "B2");
-    EXPECT_EQ(window.specialFunctionText(), "00");
+    EXPECT_EQ(resultText(), "");
+    EXPECT_EQ(element<QLineEdit>("Text3")->text(), "B2");
+    EXPECT_EQ(element<QLineEdit>("Text4")->text(), "00");
 }
 
 // A module on COM3: during the scan only the splash is on screen; the main window opens
@@ -106,7 +107,7 @@ TEST_F(WindowTest, StartUpWithAModuleAndRunATypedScript)
     EXPECT_TRUE(splashDuringScan);
     EXPECT_FALSE(mainDuringScan);
     EXPECT_EQ(window.findChild<QLabel *>("statusPanel")->text(), "USB port found on COM3");
-    EXPECT_EQ(window.commandText(), "");
+    EXPECT_EQ(commandText(), "");
 
     auto *command = window.findChild<CrLfTextBox *>("Text1");
     command->setFocus();
@@ -116,7 +117,7 @@ TEST_F(WindowTest, StartUpWithAModuleAndRunATypedScript)
     }
     QTest::mouseClick(window.findChild<QWidget *>("Command2"), Qt::LeftButton);
 
-    const QString log = window.resultText();
+    const QString log = resultText();
     EXPECT_TRUE(log.startsWith("Controller Changed to B4\r\n"
                                "Special Function Changed to 00\r\n"))
         << qPrintable(log);
@@ -125,8 +126,8 @@ TEST_F(WindowTest, StartUpWithAModuleAndRunATypedScript)
     EXPECT_FALSE(log.contains("No Reply")) << qPrintable(log);
     EXPECT_TRUE(log.endsWith("\r\n"));
     EXPECT_EQ(log.count("\r\n"), 5) << qPrintable(log);
-    EXPECT_FALSE(window.validationButtonVisible());
-    EXPECT_FALSE(window.progressVisible());
+    EXPECT_FALSE(shownInForm("Command6"));
+    EXPECT_FALSE(shownInForm("ProgressBar1"));
     EXPECT_TRUE(window.findChild<QWidget *>("Command2")->isEnabled());
     EXPECT_TRUE(dialogs.asked.isEmpty());
 
@@ -137,4 +138,17 @@ TEST_F(WindowTest, StartUpWithAModuleAndRunATypedScript)
             registerFrames << frame;
     }
     EXPECT_EQ(registerFrames.size(), 3);
+
+    // The operator types a controller of their own, in lower case: the next W line's frame
+    // carries it, and the box shows it as the context check rewrote it.
+    auto *controller = window.findChild<QLineEdit *>("Text3");
+    controller->selectAll();
+    QTest::keyClicks(controller, "b6");
+    display().replaceScript(QString());
+    QTest::keyClicks(command, "W 0002, 000003");
+    QTest::mouseClick(window.findChild<QWidget *>("Command2"), Qt::LeftButton);
+    EXPECT_EQ(controller->text(), "B6");
+    EXPECT_EQ(resultText(), "Write     B6:000002 000003\r\n");
+    const QByteArray written = QByteArray::fromHex("2a57b6000002000003");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return modsim.receivedFrames(0).contains(written); }));
 }

@@ -31,24 +31,24 @@ TEST_F(WindowTest, ProgramTextComesBackExactly)
                                 "\r\n"};
     QString expected;
     for (const QString &piece : pieces) {
-        window.appendResultText(piece);
+        display().appendLog(piece);
         expected += piece;
     }
-    EXPECT_EQ(window.resultText(), expected);
+    EXPECT_EQ(resultText(), expected);
     EXPECT_EQ(shown(result), "* note\nX 12 <--- ??? \nResetting Module\n");
 
-    window.setResultText("Failed to connect with the USB port Module.\r\n");
-    window.appendResultText("Check for Power and correct cable connection\r\n");
-    EXPECT_EQ(window.resultText(), "Failed to connect with the USB port Module.\r\n"
-                                   "Check for Power and correct cable connection\r\n");
+    display().replaceLog("Failed to connect with the USB port Module.\r\n");
+    display().appendLog("Check for Power and correct cable connection\r\n");
+    EXPECT_EQ(resultText(), "Failed to connect with the USB port Module.\r\n"
+                            "Check for Power and correct cable connection\r\n");
 
     // The same holds for the command box, which discovery fills one asterisk at a time.
-    window.setCommandText(QString());
+    display().replaceScript(QString());
     for (int port = 0; port < 16; ++port)
-        window.appendCommandText("*");
-    EXPECT_EQ(window.commandText(), QString(16, '*'));
-    window.setCommandText("C B4\r\nS 00\rR 01FF");
-    EXPECT_EQ(window.commandText(), "C B4\r\nS 00\rR 01FF");
+        display().appendScript("*");
+    EXPECT_EQ(commandText(), QString(16, '*'));
+    display().replaceScript("C B4\r\nS 00\rR 01FF");
+    EXPECT_EQ(commandText(), "C B4\r\nS 00\rR 01FF");
     EXPECT_EQ(shown(element<CrLfTextBox>("Text1")), "C B4\nS 00R 01FF");
 }
 
@@ -62,14 +62,14 @@ TEST_F(WindowTest, LongLogShowsEveryLineAndFollowsItsEnd)
     for (int batch = 0; batch < 3; ++batch) {
         for (int line = 0; line < 150; ++line) {
             const QString text = QString("Controller Changed to B%1\r\n").arg(batch * 150 + line);
-            window.appendResultText(text);
+            display().appendLog(text);
             expected += text;
         }
-        window.appendResultText("* note\r\n\r");
+        display().appendLog("* note\r\n\r");
         expected += "* note\r\n\r";
         QCoreApplication::processEvents(); // the window shows each batch in one go
     }
-    EXPECT_EQ(window.resultText(), expected);
+    EXPECT_EQ(resultText(), expected);
     EXPECT_EQ(shown(result), QString(expected).remove('\r'));
 
     // The view follows the end: the last line is at the bottom of the box.
@@ -82,7 +82,7 @@ TEST_F(WindowTest, LongLogShowsEveryLineAndFollowsItsEnd)
     result->moveCursor(QTextCursor::End);
     QTest::keyClicks(result, "ok");
     // (A lone CR showed as nothing, so the operator's text has none.)
-    EXPECT_EQ(window.resultText(), QString(expected).replace("\r\n\r", "\r\n") + "ok");
+    EXPECT_EQ(resultText(), QString(expected).replace("\r\n\r", "\r\n") + "ok");
 }
 
 // However the operator puts lines into the command box, typing with Enter, pasting or
@@ -128,12 +128,12 @@ TEST_F(WindowTest, OperatorLinesEndWithCrLf)
     };
     for (const Input &input : inputs) {
         SCOPED_TRACE(input.how);
-        window.setCommandText("C B4\r\n");
+        display().replaceScript("C B4\r\n");
         input.put();
-        EXPECT_EQ(window.commandText(), "C B4\r\nW 01FF, 000000\r\nV 01FF, 000000\r\n");
+        EXPECT_EQ(commandText(), "C B4\r\nW 01FF, 000000\r\nV 01FF, 000000\r\n");
         // Appending after an edit keeps the operator's lines.
-        window.appendCommandText("R 01FF");
-        EXPECT_EQ(window.commandText(), "C B4\r\nW 01FF, 000000\r\nV 01FF, 000000\r\nR 01FF");
+        display().appendScript("R 01FF");
+        EXPECT_EQ(commandText(), "C B4\r\nW 01FF, 000000\r\nV 01FF, 000000\r\nR 01FF");
     }
 }
 
@@ -144,8 +144,8 @@ TEST_F(WindowTest, ALongLineComesBackWholeThroughEdits)
     auto *command = element<CrLfTextBox>("Text1");
     window.show();
     const QString longLine(2500, 'x');
-    window.setCommandText("C B4\r\n" + longLine + "\r\nR 1");
-    EXPECT_EQ(window.commandText(), "C B4\r\n" + longLine + "\r\nR 1");
+    display().replaceScript("C B4\r\n" + longLine + "\r\nR 1");
+    EXPECT_EQ(commandText(), "C B4\r\n" + longLine + "\r\nR 1");
     EXPECT_EQ(command->document()->blockCount(), 3); // three pieces
 
     // Enter in the middle of the second piece: one line end, where the operator put it.
@@ -154,21 +154,21 @@ TEST_F(WindowTest, ALongLineComesBackWholeThroughEdits)
     command->setTextCursor(cursor);
     command->setFocus();
     QTest::keyClick(command, Qt::Key_Return);
-    EXPECT_EQ(window.commandText(),
+    EXPECT_EQ(commandText(),
               "C B4\r\n" + QString(1200, 'x') + "\r\n" + QString(1300, 'x') + "\r\nR 1");
 
     // A long line that grows through several appends is cut the same way.
-    window.setResultText(QString());
+    display().replaceLog(QString());
     for (int part = 0; part < 3; ++part) {
-        window.appendResultText(QString(700, 'y'));
+        display().appendLog(QString(700, 'y'));
         QCoreApplication::processEvents(); // each part shown on its own
     }
-    window.appendResultText("\r\n");
+    display().appendLog("\r\n");
     QCoreApplication::processEvents();
     auto *result = element<CrLfTextBox>("Text2");
     result->moveCursor(QTextCursor::End);
     QTest::keyClicks(result, "ok");
-    EXPECT_EQ(window.resultText(), QString(2100, 'y') + "\r\nok");
+    EXPECT_EQ(resultText(), QString(2100, 'y') + "\r\nok");
 }
 
 // Any characters pasted into the command box reach the logic as they were, with every
@@ -188,14 +188,14 @@ TEST_F(WindowTest, AnyCharactersPastedRunLineByLine)
             expected += "\r\n";
         }
     }
-    window.setCommandText(QString());
+    display().replaceScript(QString());
     command->setFocus();
     QApplication::clipboard()->setText(pasted);
     command->paste();
-    EXPECT_EQ(window.commandText(), expected);
+    EXPECT_EQ(commandText(), expected);
 
     element<QAbstractButton>("Command2")->click();
     // 48 lines of 16 characters; each one that begins with none of the command characters
     // is marked, and the run reaches the last line.
-    EXPECT_TRUE(window.resultText().endsWith(QString(QChar(0x2FF)) + "\r <--- ??? \r\n"));
+    EXPECT_TRUE(resultText().endsWith(QString(QChar(0x2FF)) + "\r <--- ??? \r\n"));
 }

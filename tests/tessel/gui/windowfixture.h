@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tessel/core/registerdisplay.h"
+#include "tessel/core/registerutility.h"
 #include "tessel/gui/mainwindow.h"
 #include "tests/support/portmapfixture.h"
 #include "tests/support/scripteddialogs.h"
+#include "windowhelpers/crlftextbox.h"
 
 #include <QAction>
 #include <QString>
@@ -20,6 +23,17 @@ protected:
         return found;
     }
     QAction *action(const QString &name) { return element<QAction>(name); }
+
+    // What the session tells the window, as it tells it.
+    RegisterDisplay &display() { return window.logic().display(); }
+    // The boxes as the operator sees them, line ends as CR LF.
+    QString commandText() { return element<CrLfTextBox>("Text1")->text(); }
+    QString resultText() { return element<CrLfTextBox>("Text2")->text(); }
+    bool shownInForm(const QString &name)
+    {
+        QWidget *widget = element(name);
+        return widget->isVisibleTo(widget->parentWidget());
+    }
 
     PortMapFixture ports;
     ScriptedDialogs dialogs;
