@@ -39,17 +39,21 @@ QString ImageTransfer::unusableImageLine(const QString &label, const QString &pa
     return QString(OstrelText::CannotUseImage).arg(label, QDir::toNativeSeparators(path), problem);
 }
 
+void ImageTransfer::log(const QString &text)
+{
+    m_console.appendMessageText(text);
+    m_observer->logWritten(text);
+}
+
 bool ImageTransfer::LoadImageFile(const QString &path, const QString &label)
 {
-    m_console.appendMessageText(OstrelText::Loading + label + OstrelText::FileToModule +
-                                OstrelText::CrLf);
+    log(OstrelText::Loading + label + OstrelText::FileToModule + OstrelText::CrLf);
     m_console.repaintMessage();
 
     m_lastWords = 0;
     const ImageFile image = ImageFile::read(path);
     if (!image.isUsable()) {
-        m_console.appendMessageText(unusableImageLine(label, path, image.problem()) +
-                                    OstrelText::CrLf);
+        log(unusableImageLine(label, path, image.problem()) + OstrelText::CrLf);
         return false;
     }
 
@@ -101,8 +105,7 @@ bool ImageTransfer::VerifyImage()
     m_firstMismatch.clear();
     const ImageFile image = ImageFile::read(m_state.UpdateImagePath, ImageFile::Use::Verified);
     if (!image.isUsable()) {
-        m_console.appendMessageText(
-            unusableImageLine(OstrelText::UpdateLabel, m_state.UpdateImagePath, image.problem()) +
+        log(unusableImageLine(OstrelText::UpdateLabel, m_state.UpdateImagePath, image.problem()) +
             OstrelText::CrLf);
         return false;
     }
@@ -120,7 +123,7 @@ bool ImageTransfer::VerifyImage()
             continue;
         }
         m_firstMismatch = lastHexDigits(quint32(index), 4);
-        m_console.appendMessageText(mismatchLine(index, readBack, items[index]) + OstrelText::CrLf);
+        log(mismatchLine(index, readBack, items[index]) + OstrelText::CrLf);
         m_console.setMessageTextColour(255, 0, 0);
         m_console.repaintMessage();
         return false;

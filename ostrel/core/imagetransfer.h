@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/runobserver.h"
+
 #include <QString>
 
 class SerialPort;
@@ -20,6 +22,9 @@ public:
     static constexpr int LoadWordsInHand = 2;
 
     ImageTransfer(SerialPort &port, UpgradeConsole &console, ToolState &state);
+
+    // Who hears the lines the transfers log; nobody until set.
+    void setObserver(Records::RunObserver &observer) { m_observer = &observer; }
 
     // Logs the loading line, streams every word of the file and ends the load. False,
     // with the reason logged, when the file cannot be used; nothing is sent then.
@@ -51,9 +56,13 @@ public:
                                      const QString &problem);
 
 private:
+    // The message box's log: the window shows the text, the observer hears it.
+    void log(const QString &text);
+
     SerialPort &m_port;
     UpgradeConsole &m_console;
     ToolState &m_state;
     qint64 m_lastWords = 0;
     QString m_firstMismatch;
+    Records::RunObserver *m_observer = &Records::RunObserver::none();
 };

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ostrel/core/imagetransfer.h"
 #include "link/serialport.h"
+#include "ostrel/core/imagetransfer.h"
 #include "ostrel/core/toolstartup.h"
 #include "ostrel/core/toolstate.h"
-#include "ostrel/core/updaterecorder.h"
 #include "ostrel/core/updatesequence.h"
+#include "records/runrecorder.h"
 
 class Cancellation;
 class UpgradeConsole;
@@ -41,7 +41,7 @@ private:
     ToolState m_state;
     SerialPort m_port;
     // Keeps a station record of each Update Module run.
-    UpdateRecorder m_recorder;
+    Records::RunRecorder m_recorder;
     ImageTransfer m_transfer;
     StartUp m_startUp;
     UpdateSequence m_update;

@@ -26,6 +26,12 @@ UpdateSequence::UpdateSequence(SerialPort &port, UpgradeConsole &console, ToolSt
     : m_port(port), m_console(console), m_state(state), m_transfer(transfer)
 {}
 
+void UpdateSequence::setObserver(Records::RunObserver &observer)
+{
+    m_observer = &observer;
+    m_transfer.setObserver(observer);
+}
+
 UpdateResult UpdateSequence::UpdateModule()
 {
     if (m_running || m_port.run().isCancelled()) {
@@ -40,11 +46,12 @@ UpdateResult UpdateSequence::UpdateModule()
     const QString chosen = m_console.askOpenFileName(ImageFilter, ImageFilterIndex);
     if (!chosen.isEmpty() && !m_port.run().isCancelled()) {
         m_console.setUpdateButtonEnabled(false);
-        m_observer->updateStarted(QStringLiteral("COM%1").arg(m_state.UsbPort),
-                                  PortMap::deviceFor(m_state.UsbPort),
-                                  {{QStringLiteral("blanking"), m_state.ZeroImagePath},
-                                   {QStringLiteral("control"), m_state.BurnImagePath},
-                                   {QStringLiteral("image"), chosen}});
+        m_observer->runStarted(Records::Kind::Update,
+                               {{QStringLiteral("blanking"), m_state.ZeroImagePath},
+                                {QStringLiteral("control"), m_state.BurnImagePath},
+                                {QStringLiteral("image"), chosen}});
+        m_observer->moduleFound(QStringLiteral("COM%1").arg(m_state.UsbPort),
+                                PortMap::deviceFor(m_state.UsbPort), QString());
         run(chosen);
         reportEnd();
         if (!m_port.run().isCancelled())
@@ -78,7 +85,7 @@ void UpdateSequence::run(const QString &chosenPath)
 
     if (!imagesUsable(chosenPath)) {
         endedAs(RunOutcome::BadInput, m_imageProblem);
-        m_console.appendMessageText(NothingSent + CrLf);
+        log(NothingSent + CrLf);
         showPicture(Picture::Fail);
         return;
     }
@@ -90,7 +97,7 @@ void UpdateSequence::run(const QString &chosenPath)
         }
         // The pass was true when it was shown; what came after it must be said as well.
         if (m_verified && m_lossReported)
-            m_console.appendMessageText(VerifiedButLost + CrLf);
+            log(VerifiedButLost + CrLf);
     }
     m_port.setPortOpen(false);
 }
@@ -111,7 +118,7 @@ bool UpdateSequence::imagesUsable(const QString &chosenPath)
         if (!file.isUsable()) {
             m_imageProblem =
                 ImageTransfer::unusableImageLine(image.label, image.path, file.problem());
-            m_console.appendMessageText(m_imageProblem + CrLf);
+            log(m_imageProblem + CrLf);
             return false;
         }
     }
@@ -120,7 +127,7 @@ bool UpdateSequence::imagesUsable(const QString &chosenPath)
 
 bool UpdateSequence::OpenUsbPort()
 {
-    m_console.appendMessageText(OpeningPort + CrLf);
+    log(OpeningPort + CrLf);
     m_console.repaintMessage();
     if (OpenComPort(m_port, m_state.UsbPort))
         return !interrupted();
@@ -128,7 +135,7 @@ bool UpdateSequence::OpenUsbPort()
     if (m_port.deviceName().isEmpty())
         reason += QStringLiteral(" (no device is set for it)");
     endedAs(RunOutcome::NoModule, CannotOpenPort + reason);
-    m_console.appendMessageText(CannotOpenPort + reason + CrLf + NothingSent + CrLf);
+    log(CannotOpenPort + reason + CrLf + NothingSent + CrLf);
     showPicture(Picture::Fail);
     return false;
 }
@@ -163,7 +170,7 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
     }
     m_result.blankingConfirmed = true;
 
-    m_console.appendMessageText(CrLf + EepromZeroed + CrLf);
+    log(CrLf + EepromZeroed + CrLf);
     ResetModule();
     if (interrupted())
         return Ending::Abandon;
@@ -191,12 +198,12 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
     if (interrupted())
         return Ending::Abandon;
     if (!ready) {
-        m_console.appendMessageText(ProgramFailed + CrLf);
+        log(ProgramFailed + CrLf);
         ShowVerifyFailed();
         return Ending::Reset;
     }
 
-    m_console.appendMessageText(VerifyingEeprom + CrLf);
+    log(VerifyingEeprom + CrLf);
     m_console.repaintMessage();
     m_console.transferStarted(UpgradeConsole::Transfer::Verifying, UpdateLabel);
     const bool verified = m_transfer.VerifyImage();
@@ -211,7 +218,7 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const QString &chosenP
         if (interrupted())
             return Ending::Abandon;
     } else {
-        m_console.appendMessageText(VerifyFailedStars + CrLf);
+        log(VerifyFailedStars + CrLf);
         ShowVerifyFailed();
     }
     return Ending::Reset;
@@ -228,10 +235,10 @@ bool UpdateSequence::blankingConfirmed()
             return false;
         if (retries >= MostBlankingRetries) {
             // No line end: the final reset's line runs on behind it.
-            m_console.appendMessageText(CrLf + FailedToBlank);
+            log(CrLf + FailedToBlank);
             return false;
         }
-        m_console.appendMessageText(BlankingRetry);
+        log(BlankingRetry);
     }
 }
 
@@ -249,7 +256,7 @@ void UpdateSequence::LeaveBootMode()
 void UpdateSequence::sendBootModeFrame(QLatin1String logLine, const QByteArray &frame)
 {
     WaitSeconds(0.05, m_port.run());
-    m_console.appendMessageText(logLine + CrLf);
+    log(logLine + CrLf);
     m_console.repaintMessage();
     m_port.Output(frame);
     WaitSeconds(0.05, m_port.run());
@@ -257,7 +264,7 @@ void UpdateSequence::sendBootModeFrame(QLatin1String logLine, const QByteArray &
 
 void UpdateSequence::ResetModule()
 {
-    m_console.appendMessageText(ResetingModule + CrLf);
+    log(ResetingModule + CrLf);
     m_console.repaintMessage();
     WaitSeconds(0.05, m_port.run());
     m_port.Output(ResetCommand());
@@ -269,13 +276,13 @@ void UpdateSequence::ResetModule()
 
 void UpdateSequence::ShowVerifyPassed()
 {
-    m_console.appendMessageText(CrLf + VerifyPassed + CrLf);
+    log(CrLf + VerifyPassed + CrLf);
     showPicture(Picture::Pass);
 }
 
 void UpdateSequence::ShowVerifyFailed()
 {
-    m_console.appendMessageText(CrLf + VerifyFailed + CrLf);
+    log(CrLf + VerifyFailed + CrLf);
     showPicture(Picture::Fail);
 }
 
@@ -298,11 +305,17 @@ bool UpdateSequence::interrupted()
             m_result.outcome = RunOutcome::DeviceLost;
             m_result.error = PortLost + m_port.errorString();
         }
-        m_console.appendMessageText(CrLf + PortLost + m_port.errorString() + CrLf);
+        log(CrLf + PortLost + m_port.errorString() + CrLf);
         m_console.setPictureVisible(Picture::Pass, false); // a run that lost its port never passes
         showPicture(Picture::Fail);
     }
     return true;
+}
+
+void UpdateSequence::log(const QString &text)
+{
+    m_console.appendMessageText(text);
+    m_observer->logWritten(text);
 }
 
 void UpdateSequence::reportPhase(QLatin1String name, bool passed, int checks, qint64 words,
@@ -317,11 +330,10 @@ void UpdateSequence::reportPhase(QLatin1String name, bool passed, int checks, qi
 void UpdateSequence::reportEnd()
 {
     using Records::Verdict;
-    const QString log = m_console.messageText();
     if (m_port.run().isCancelled()) {
         m_result.outcome = RunOutcome::Cancelled;
         m_result.verdict = Verdict::None;
-        m_observer->updateEnded(Records::Outcome::Aborted, Verdict::None, QString(), log);
+        m_observer->runEnded(Records::Outcome::Aborted, Verdict::None, QString());
         m_result.recordId = m_observer->recordId();
         return;
     }
@@ -336,7 +348,7 @@ void UpdateSequence::reportEnd()
     const Records::Outcome outcome = m_result.outcome == RunOutcome::BadInput
                                          ? Records::Outcome::Error
                                          : recordOutcome(m_result.outcome);
-    const QString why = m_observer->updateEnded(outcome, m_result.verdict, m_result.error, log);
+    const QString why = m_observer->runEnded(outcome, m_result.verdict, m_result.error);
     m_result.recordId = m_observer->recordId();
     m_result.recordError = why;
     if (!why.isEmpty())

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ostrel/core/updateobserver.h"
 #include "ostrel/core/updateresult.h"
 #include "ostrel/core/upgradeconsole.h"
+#include "records/runobserver.h"
 
 #include <QString>
 
@@ -27,7 +27,7 @@ public:
     const UpdateResult &lastResult() const { return m_result; }
 
     // Who hears of each run's images, phases and end; nobody until set.
-    void setObserver(UpdateObserver &observer) { m_observer = &observer; }
+    void setObserver(Records::RunObserver &observer);
 
 private:
     // How a run that opened the port ends.
@@ -57,6 +57,8 @@ private:
     // True once the run is ending or the port's device has gone; the latter is logged
     // once, with the fail picture.
     bool interrupted();
+    // The message box's log: the window shows the text, the observer hears it.
+    void log(const QString &text);
 
     SerialPort &m_port;
     UpgradeConsole &m_console;
@@ -64,7 +66,7 @@ private:
     ImageTransfer &m_transfer;
     bool m_running = false;
     bool m_lossReported = false;
-    UpdateObserver *m_observer = &UpdateObserver::none();
+    Records::RunObserver *m_observer = &Records::RunObserver::none();
     // The run's course as its account tells it.
     int m_blankingChecks = 0;
     bool m_passShown = false;

@@ -3,13 +3,12 @@
 #include "link/answers.h"
 #include "link/cancellation.h"
 #include "link/frames.h"
+#include "link/serialport.h"
+#include "link/wait.h"
 #include "tessel/core/hexfields.h"
-#include "tessel/core/loadobserver.h"
 #include "tessel/core/registercontext.h"
 #include "tessel/core/resultlog.h"
-#include "link/serialport.h"
 #include "tessel/core/texts.h"
-#include "link/wait.h"
 #include "tessel/core/workbench.h"
 
 namespace {

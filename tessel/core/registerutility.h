@@ -1,10 +1,11 @@
 #pragma once
 
-#include "tessel/core/configreader.h"
+#include "link/serialport.h"
 #include "records/record.h"
+#include "records/runrecorder.h"
+#include "tessel/core/configreader.h"
 #include "tessel/core/runjournal.h"
 #include "tessel/core/runresult.h"
-#include "link/serialport.h"
 #include "tessel/core/windowstate.h"
 #include "tessel/core/workbenchguard.h"
 
@@ -15,7 +16,6 @@
 
 class ConfigWriter;
 class FileMenu;
-class LoadRecorder;
 class ManufacturingTest;
 class ModuleConnection;
 class RegisterContext;
@@ -108,8 +108,8 @@ public:
     void setUnitSerial(const QString &serial);
     // A station record of kind run around a script run (EXECUTE in the window keeps
     // none): begun before the module is searched for, ended after the run with the module
-    // found and the result box as its log. The end returns why the record could not be
-    // stored, or an empty text.
+    // found; its log is the result box as the run writes it. The end returns why the record could
+    // not be stored, or an empty text.
     void beginRunRecord(const QString &scriptPath);
     // The module found for the run's record, as soon as it is known: a run cut short
     // keeps it.
@@ -138,8 +138,8 @@ private:
     // What the operation in progress did, for its typed result.
     RunJournal m_journal;
 
-    // Keeps a station record of each manufacturing test load.
-    std::unique_ptr<LoadRecorder> m_loadRecorder;
+    // Keeps a station record of each manufacturing test load and command-line run.
+    std::unique_ptr<Records::RunRecorder> m_loadRecorder;
     std::unique_ptr<RegisterContext> m_context;
     std::unique_ptr<RegisterOperations> m_operations;
     std::unique_ptr<ScriptInterpreter> m_interpreter;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/cancellation.h"
+#include "records/runobserver.h"
 #include "tessel/core/workbench.h"
 
 #include <utility>
@@ -24,11 +25,18 @@ public:
     void setCommandLeftAligned() override { write(&Workbench::setCommandLeftAligned); }
 
     QString resultText() const override { return read(&Workbench::resultText); }
-    void setResultText(const QString &text) override { write(&Workbench::setResultText, text); }
+    void setResultText(const QString &text) override
+    {
+        write(&Workbench::setResultText, text);
+        logWritten(text);
+    }
     void appendResultText(const QString &text) override
     {
         write(&Workbench::appendResultText, text);
+        logWritten(text);
     }
+    // Who hears the result box's text as it is written; nobody until set.
+    void setLogObserver(Records::RunObserver &observer) { m_log = &observer; }
 
     QString controllerText() const override { return read(&Workbench::controllerText); }
     void setControllerText(const QString &text) override
@@ -110,6 +118,14 @@ public:
     }
 
 private:
+    // A box emptied or given new text starts nothing new in the log: the text given is
+    // what comes next in it.
+    void logWritten(const QString &text)
+    {
+        if (!m_run.isCancelled() && !text.isEmpty())
+            m_log->logWritten(text);
+    }
+
     // While the run lasts each call goes to the window; afterwards writes vanish, and
     // reads and questions answer as an empty, closed window would (empty, false, 0).
     template <typename... Params, typename... Args>
@@ -130,4 +146,5 @@ private:
 
     Workbench &m_window;
     const Cancellation &m_run;
+    Records::RunObserver *m_log = &Records::RunObserver::none();
 };
