@@ -365,6 +365,8 @@ TEST_F(HolvarRecords, KilledRunsKeepTheirLogChecksAndPhases)
             phases << phase["name"].toString() + ' ' + phase["outcome"].toString();
         EXPECT_EQ(phases, c.phases);
     }
-    EXPECT_EQ(showJson(listJson({"--serial", "SN-KT"})[0]["id"].toString())["sku"].toString(),
-              "KM220-K");
+    const QJsonArray tests =
+        listJson(QStringList{QStringLiteral("--serial"), QStringLiteral("SN-KT")});
+    ASSERT_EQ(tests.size(), 1);
+    EXPECT_EQ(showJson(tests[0]["id"].toString())["sku"].toString(), "KM220-K");
 }
