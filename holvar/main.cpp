@@ -51,7 +51,11 @@ int main(int argc, char *argv[])
             TextOutput::errLine(HolvarText::TryHelp);
             return int(ExitStatus::Usage);
         }
-        commandArguments = {arguments[0], name, QStringLiteral("--help")};
+        // "holvar help records export" is "holvar records export --help".
+        commandArguments = {arguments[0], name};
+        if (name == u"records" && arguments.size() > 3)
+            commandArguments << arguments[3];
+        commandArguments << QStringLiteral("--help");
     }
 
     if (name == u"records") {

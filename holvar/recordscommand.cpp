@@ -414,7 +414,7 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
         QStringLiteral("The station's records of tests, updates and runs."));
     HelpText::addHelpOption(parser);
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("list, show ID, export or sync"));
+                                 QStringLiteral("list, show ID, export, report or sync"));
     parser.addOption({QStringLiteral("records"),
                       QStringLiteral("Use this records file instead of the settings' one."),
                       QStringLiteral("file")});
@@ -443,9 +443,10 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
         return ExitOk;
     }
     if (!Subcommands.contains(subcommand))
-        return usage(c, subcommand.isEmpty()
-                            ? QStringLiteral("records needs a command: list, show, export or sync")
-                            : QStringLiteral("records has no command \"%1\"").arg(subcommand));
+        return usage(
+            c, subcommand.isEmpty()
+                   ? QStringLiteral("records needs a command: list, show, export, report or sync")
+                   : QStringLiteral("records has no command \"%1\"").arg(subcommand));
     if (subcommand != QLatin1String("show") && parser.positionalArguments().size() > 1)
         return usage(c, QStringLiteral("records %1 takes no further arguments").arg(subcommand));
 

@@ -5,9 +5,21 @@
 # Qt's headers, most of the work, are then read once for the target instead of once a
 # file. A POSIX header or call still fails it as it would fail alone, and the compiler
 # names the source it is in.
-# Arguments: the compiler, a file of "define=NAME" and "include=FOLDER" lines (the
-# target's own, written by CMake), the project's source and build folders, the sources.
+# Qt's headers are read from a header precompiled once for all the targets (it holds no
+# project code, only the Qt and standard headers the sources include anyway).
+# Arguments: [--headers HEADER | --make-headers HEADER] the compiler, a file of "define=NAME"
+# and "include=FOLDER" lines (the target's own, written by CMake), the project's source and
+# build folders, the sources.
+#   --headers HEADER       compile the sources after HEADER, precompiled (HEADER.gch) when
+#                          a windows_portability.headers_* test has made it, read otherwise
+#   --make-headers HEADER  precompile HEADER into HEADER.gch with these flags (no sources)
 set -uo pipefail
+mode=check
+headers=""
+case ${1:-} in
+  --headers) headers=$2; shift 2 ;;
+  --make-headers) mode=make; headers=$2; shift 2 ;;
+esac
 compiler=$1
 arguments=$2
 source_root=$3
@@ -18,12 +30,12 @@ if ! command -v "$compiler" >/dev/null; then
   echo "The Windows cross compiler $compiler is missing: install g++-mingw-w64-x86-64-posix (scripts/setup.sh does)." >&2
   exit 1
 fi
-if [ $# -eq 0 ]; then
+if [ $mode = check ] && [ $# -eq 0 ]; then
   echo "No sources to check: the target's source list is empty." >&2
   exit 1
 fi
 
-flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror)
+flags=(-std=c++20 -Wall -Wextra -Werror)
 while IFS= read -r line; do
   case $line in
     define=?*) flags+=("-D${line#define=}") ;;
@@ -39,6 +51,22 @@ while IFS= read -r line; do
       ;;
   esac
 done <"$arguments"
+
+if [ $mode = make ]; then
+  rm -f "$headers.gch"
+  if "$compiler" "${flags[@]}" -x c++-header "$headers" -o "$headers.gch"; then
+    echo "Precompiled for Windows: $headers.gch"
+  else
+    rm -f "$headers.gch"
+    echo "Qt's headers do not compile for Windows with these flags: $headers" >&2
+    exit 1
+  fi
+  exit 0
+fi
+flags+=(-fsyntax-only)
+if [ -n "$headers" ]; then
+  flags+=(-include "$headers")
+fi
 
 unity=$(mktemp --suffix=.cpp)
 trap 'rm -f "$unity"' EXIT

@@ -1,5 +1,7 @@
 #include "records/recordqueries.h"
 
+#include "records/unitsummaries.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -134,6 +136,11 @@ bool RecordQueries::postgres() const
     return m_db.driverName() == QLatin1String("QPSQL");
 }
 
+UnitSummaries::Dialect RecordQueries::dialect() const
+{
+    return postgres() ? UnitSummaries::Dialect::Postgres : UnitSummaries::Dialect::Sqlite;
+}
+
 QString RecordQueries::time() const
 {
     return postgres() ? QStringLiteral("CAST(? AS timestamptz)") : QStringLiteral("?");
@@ -166,28 +173,20 @@ bool RecordQueries::run(const QString &sql, const QVariantList &values, QSqlQuer
 
 QString RecordQueries::dayKey() const
 {
-    return postgres() ? QStringLiteral("to_char(started_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD')")
-                      : QStringLiteral("substr(started_utc, 1, 10)");
+    return UnitSummaries::dayKey(dialect());
 }
 
 QString RecordQueries::testMark() const
 {
-    // A test's mark is its start, its id and P (passed) or F, so that the smallest and the
-    // largest mark of a unit end in the verdicts of its first and last test.
-    // On PostgreSQL the start is its microseconds since 1970 as 17 digits, in the same order
-    // as the time and several times cheaper to make than a formatted time (the double of
-    // date_part holds the microseconds of these years to well under half of one), and the
-    // marks are compared byte by byte (COLLATE "C"): the locale's rules are many times
-    // slower and change nothing for these texts.
-    if (postgres())
-        return QStringLiteral(
-            "(lpad(CAST(CAST(date_part('epoch', started_utc) * 1000000 AS bigint) AS text), 17,"
-            " '0') || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END) COLLATE \"C\"");
-    return QStringLiteral(
-        "(started_utc || id || CASE WHEN verdict = 'pass' THEN 'P' ELSE 'F' END)");
+    return UnitSummaries::testMark(dialect());
 }
 
 namespace {
+QString passedOf(const QString &mark)
+{
+    return QStringLiteral("CASE WHEN substr(%1, length(%1)) = 'P' THEN 1 ELSE 0 END").arg(mark);
+}
+
 // The counts of a key's units from their first and last marks. The tests without a serial
 // form one group per key that counts as runs only.
 const QString UnitCounts =
@@ -204,30 +203,108 @@ const QString PeriodTests =
                    " AND started_utc < %1");
 } // namespace
 
-QString RecordQueries::yieldSql(YieldBy by) const
+QString RecordQueries::keyOf(YieldBy by, const QString &prefix) const
 {
-    QString key;
     switch (by) {
     case YieldBy::Sku:
-        key = QStringLiteral("sku");
-        break;
+        return prefix + QStringLiteral("sku");
     case YieldBy::Station:
-        key = QStringLiteral("station");
-        break;
+        return prefix + QStringLiteral("station");
     case YieldBy::Day:
-        key = dayKey();
-        break;
+        return UnitSummaries::dayKey(dialect(), prefix);
     case YieldBy::Whole:
-        key = QStringLiteral("CAST('' AS text)");
         break;
     }
+    return QStringLiteral("CAST('' AS text)");
+}
+
+QString RecordQueries::yieldSql(YieldBy by, const Period &period, QVariantList *values) const
+{
+    if (summaries())
+        return withPeriod(summaryYieldSql(by, period.since.toUTC().time() == QTime(0, 0) &&
+                                                  period.until.toUTC().time() == QTime(0, 0)),
+                          period, values);
     // One pass over the period's tests, grouped by unit, then by key.
+    *values = periodValues(period, 1);
     return QStringLiteral("WITH units AS ("
                           " SELECT %1 AS key, serial, COUNT(*) AS runs,"
                           " MIN(%2) AS first_mark, MAX(%2) AS last_mark"
                           " FROM records WHERE %3 GROUP BY 1, serial)"
                           " SELECT key, %4 FROM units GROUP BY key ORDER BY key")
-        .arg(key, testMark(), QString(PeriodTests).arg(time()), UnitCounts);
+        .arg(keyOf(by, {}), testMark(), QString(PeriodTests).arg(time()), UnitCounts);
+}
+
+QString RecordQueries::summaryYieldSql(YieldBy by, bool wholeDays) const
+{
+    QString grouped = UnitSummaries::ByAll;
+    if (by == YieldBy::Sku)
+        grouped = UnitSummaries::BySku;
+    else if (by == YieldBy::Station)
+        grouped = UnitSummaries::ByStation;
+    else if (by == YieldBy::Day)
+        grouped = UnitSummaries::ByDay;
+    const QString key = keyOf(by, QStringLiteral("r."));
+    const QString mark = UnitSummaries::testMark(dialect(), QStringLiteral("r."));
+    // The units with a test in the period ({S} to {U}): those whose tests all lie within it
+    // count as their summaries say, summed straight from the index; those with tests on both
+    // sides of an edge (few: a unit retested around midnight, or weeks later) are worked out
+    // from their records in the period as the records' own query does, each looked up by
+    // its serial (CROSS JOIN keeps them the outer loop on SQLite); the tests without a
+    // serial count as runs.
+    return QStringLiteral(
+               "SELECT key, SUM(units), SUM(first_passed), SUM(last_passed), SUM(runs) FROM ("
+               "SELECT key, COUNT(*) AS units, SUM(first_passed) AS first_passed,"
+               " SUM(last_passed) AS last_passed, SUM(runs) AS runs FROM unit_summaries"
+               " WHERE grouped_by = '%1' AND last_started >= {S} AND last_started < {U}"
+               " AND first_started >= {S} GROUP BY key"
+               " UNION ALL SELECT key, COUNT(*), SUM(%2), SUM(%3), SUM(runs) FROM ("
+               "SELECT s.key, COUNT(*) AS runs, MIN(%4) AS first_mark, MAX(%4) AS last_mark"
+               " FROM (SELECT key, serial FROM unit_summaries WHERE grouped_by = '%1'"
+               " AND last_started >= {S} AND first_started < {U}%6"
+               " AND (first_started < {S} OR last_started >= {U})) s CROSS JOIN records r"
+               " WHERE r.serial = s.serial AND r.kind = 'test' AND r.outcome <> 'in progress'"
+               " AND r.started_utc >= {S} AND r.started_utc < {U} AND %5 = s.key"
+               " GROUP BY s.key, s.serial) straddling GROUP BY key"
+               " UNION ALL SELECT %5, 0, 0, 0, COUNT(*) FROM records r"
+               " WHERE r.serial = '' AND r.kind = 'test' AND r.outcome <> 'in progress'"
+               " AND r.started_utc >= {S} AND r.started_utc < {U} GROUP BY 1) parts"
+               " GROUP BY key ORDER BY key")
+        .arg(grouped, passedOf(QStringLiteral("first_mark")), passedOf(QStringLiteral("last_mark")),
+             mark, key,
+             // A period of whole UTC days (as they all are) can cut only units tested on
+             // several days, which an index of their own holds.
+             wholeDays ? QStringLiteral(" AND multi_day = 1") : QString());
+}
+
+QString RecordQueries::withPeriod(QString sql, const Period &period, QVariantList *values) const
+{
+    values->clear();
+    const QString since = utcText(period.since), until = utcText(period.until);
+    for (qsizetype at = sql.indexOf(u'{'); at >= 0; at = sql.indexOf(u'{', at)) {
+        const bool isSince = sql.mid(at, 3) == QLatin1String("{S}");
+        values->append(isSince ? since : until);
+        sql.replace(at, 3, time());
+    }
+    return sql;
+}
+
+bool RecordQueries::summaries() const
+{
+    if (m_summaries)
+        return *m_summaries;
+    // An older records file (read as it is, never migrated by a reader) or a server whose
+    // tables an older sync made has no summaries yet, or this role may not read them: the
+    // figures then come from the records alone, the same but slower.
+    QSqlQuery query(m_db);
+    const bool asked = query.exec(
+        postgres() ? QStringLiteral("SELECT COALESCE(has_table_privilege("
+                                    "to_regclass('unit_summaries'), 'SELECT') AND"
+                                    " has_table_privilege(to_regclass('failures'), 'SELECT'),"
+                                    " false)")
+                   : QStringLiteral("SELECT COUNT(*) = 2 FROM sqlite_schema WHERE type = 'table'"
+                                    " AND name IN ('unit_summaries', 'failures')"));
+    m_summaries = asked && query.next() && query.value(0).toBool();
+    return *m_summaries;
 }
 
 QString RecordQueries::overviewSql() const
@@ -252,9 +329,10 @@ QString RecordQueries::overviewSql() const
 bool RecordQueries::yieldOverview(const Period &period, YieldOverview *overview)
 {
     *overview = YieldOverview();
-    if (!postgres()) {
-        // SQLite has no grouping sets; sharing one materialised pass between four groupings
-        // measured twice as slow there as four passes over the covering index.
+    if (!postgres() || summaries()) {
+        // With the units' summaries each grouping reads its period's units from an index.
+        // Without them, SQLite has no grouping sets; sharing one materialised pass between
+        // four groupings measured twice as slow there as four passes over the covering index.
         QList<YieldRow> whole;
         if (!yield(YieldBy::Whole, period, &whole) ||
             !yield(YieldBy::Sku, period, &overview->bySku) ||
@@ -297,7 +375,9 @@ bool RecordQueries::yield(YieldBy by, const Period &period, QList<YieldRow> *row
 {
     rows->clear();
     QSqlQuery query(m_db);
-    if (!run(yieldSql(by), periodValues(period, 1), query))
+    QVariantList values;
+    const QString sql = yieldSql(by, period, &values);
+    if (!run(sql, values, query))
         return false;
     while (query.next()) {
         YieldRow row;
@@ -313,6 +393,12 @@ bool RecordQueries::yield(YieldBy by, const Period &period, QList<YieldRow> *row
 
 QString RecordQueries::paretoSql() const
 {
+    if (summaries())
+        return QStringLiteral("SELECT kind, context, address, phase, COUNT(*) AS failures"
+                              " FROM failures WHERE started_utc >= %1 AND started_utc < %1"
+                              " GROUP BY kind, context, address, phase"
+                              " ORDER BY failures DESC, kind, context, address, phase")
+            .arg(time());
     return QStringLiteral(
                "SELECT 'check' AS kind, c.context, c.address, '' AS phase, COUNT(*) AS failures"
                " FROM records r JOIN checks c ON c.record_id = r.id"
@@ -331,7 +417,7 @@ bool RecordQueries::pareto(const Period &period, QList<ParetoRow> *rows)
 {
     rows->clear();
     QSqlQuery query(m_db);
-    if (!run(paretoSql(), periodValues(period, 2), query))
+    if (!run(paretoSql(), periodValues(period, summaries() ? 1 : 2), query))
         return false;
     while (query.next()) {
         ParetoRow row;
@@ -454,15 +540,19 @@ RecordQueries::Lookup RecordQueries::record(const QString &id, Record *record)
 
 QList<RecordQueries::Statement> RecordQueries::statements(const Period &period) const
 {
-    QList<Statement> list{
-        {QStringLiteral("yield by SKU"), yieldSql(YieldBy::Sku), periodValues(period, 1)},
-        {QStringLiteral("yield by station"), yieldSql(YieldBy::Station), periodValues(period, 1)},
-        {QStringLiteral("yield by day"), yieldSql(YieldBy::Day), periodValues(period, 1)},
-    };
-    if (postgres())
+    QList<Statement> list;
+    for (const auto &[name, by] :
+         {std::pair{"yield by SKU", YieldBy::Sku}, std::pair{"yield by station", YieldBy::Station},
+          std::pair{"yield by day", YieldBy::Day},
+          std::pair{"yield of the whole period", YieldBy::Whole}}) {
+        Statement statement{QLatin1String(name), {}, {}};
+        statement.sql = yieldSql(by, period, &statement.values);
+        list.append(statement);
+    }
+    if (postgres() && !summaries())
         list.append(
             {QStringLiteral("the overview's yields"), overviewSql(), periodValues(period, 1)});
-    list.append({QStringLiteral("pareto"), paretoSql(), periodValues(period, 2)});
+    list.append({QStringLiteral("pareto"), paretoSql(), periodValues(period, summaries() ? 1 : 2)});
     return list;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/record.h"
+#include "records/unitsummaries.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -122,10 +123,18 @@ public:
 
 private:
     bool postgres() const;
+    UnitSummaries::Dialect dialect() const;
+    // Whether the database keeps the units' summaries and the failures' list, and this role
+    // may read them.
+    bool summaries() const;
     QString time() const;
     QString dayKey() const;
     QString testMark() const;
-    QString yieldSql(YieldBy by) const;
+    QString keyOf(YieldBy by, const QString &prefix) const;
+    QString yieldSql(YieldBy by, const Period &period, QVariantList *values) const;
+    QString summaryYieldSql(YieldBy by, bool wholeDays) const;
+    // The text with the period's edges ({S}, {U}) as parameters, their values in order.
+    QString withPeriod(QString sql, const Period &period, QVariantList *values) const;
     QString overviewSql() const;
     QString paretoSql() const;
     QVariantList periodValues(const Period &period, int times) const;
@@ -133,6 +142,7 @@ private:
 
     QSqlDatabase m_db;
     QString m_error;
+    mutable std::optional<bool> m_summaries;
 };
 
 } // namespace Records

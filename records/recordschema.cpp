@@ -1,6 +1,8 @@
 #include "records/recordschema.h"
 
+#include "records/failurelist.h"
 #include "records/record.h"
+#include "records/unitsummaries.h"
 
 namespace Records {
 
@@ -126,7 +128,12 @@ QList<Migration> makeMigrations()
         QStringLiteral("CREATE INDEX phases_failed ON phases (record_id, name)"
                        " WHERE outcome = 'fail'"),
     };
-    return {{1, first}, {2, second}, {3, setAside}, {4, identity}, {5, dashboardIndexes}};
+    // Version 6: each unit's first and last test per SKU, station and day, kept by triggers,
+    // so that a period's yield reads its units rather than all its tests; and the failed
+    // checks and phases listed with their record's start, for the Pareto of a period.
+    const QStringList unitSummaries = UnitSummaries::fileStep() + FailureList::fileStep();
+    return {{1, first},    {2, second},           {3, setAside},
+            {4, identity}, {5, dashboardIndexes}, {6, unitSummaries}};
 }
 } // namespace
 

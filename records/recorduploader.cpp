@@ -1,6 +1,8 @@
 #include "records/recorduploader.h"
 
+#include "records/failurelist.h"
 #include "records/recordqueries.h"
+#include "records/unitsummaries.h"
 
 #include <QLibrary>
 #include <QSet>
@@ -133,7 +135,8 @@ QStringList RecordUploader::serverSchema()
                QStringLiteral("CREATE UNIQUE INDEX records_station_identity"
                               " ON records (station_identity, station, sequence)"),
            } +
-           RecordQueries::serverIndexes(); // the figures of "holvar serve"
+           RecordQueries::serverIndexes() + // the figures of "holvar serve"
+           UnitSummaries::serverStep() + FailureList::serverStep();
 }
 
 bool RecordUploader::connectServer(QString *why)
@@ -256,6 +259,43 @@ bool RecordUploader::ensureStationIdentity(QString *why)
         return false;
     }
     return true;
+}
+
+void RecordUploader::ensureUnitSummaries(QStringList *warnings)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    auto present = [&] {
+        return query.exec(QStringLiteral("SELECT to_regclass('unit_summaries') IS NOT NULL")) &&
+               query.next() && query.value(0).toBool();
+    };
+    if (present())
+        return;
+    // Summing a large server's records once takes longer than a sync's statements may; the
+    // trigger's lock keeps other stations' records waiting (within their lock timeout)
+    // until the summaries are whole.
+    db.transaction();
+    QString why;
+    if (!query.exec(QStringLiteral("SET LOCAL statement_timeout = '600s'")))
+        why = serverError(query.lastError());
+    for (const QString &statement : UnitSummaries::serverStep() + FailureList::serverStep()) {
+        if (!why.isEmpty() || !query.exec(statement)) {
+            if (why.isEmpty())
+                why = serverError(query.lastError());
+            break;
+        }
+    }
+    if (why.isEmpty() && !db.commit())
+        why = serverError(db.lastError());
+    if (why.isEmpty())
+        return;
+    db.rollback();
+    if (present()) // another station added them meanwhile
+        return;
+    warnings->append(QStringLiteral("warning: the records server %1 has no unit summaries, and "
+                                    "this station may not add them (%2): holvar serve reads it "
+                                    "more slowly until its owner runs records sync")
+                         .arg(m_server.describe(), why));
 }
 
 namespace {
@@ -500,6 +540,7 @@ SyncResult RecordUploader::sync(std::stop_token stop)
                 .arg(m_server.describe()));
     if (!connectServer(&result.error) || !ensureSchema(&result.error))
         return finish();
+    ensureUnitSummaries(&result.warnings);
     // The records pending now, oldest first; those finished meanwhile go at the next sync.
     QStringList ids;
     if (!m_store.pendingIds(&ids)) {

@@ -71,6 +71,10 @@ private:
     static qintptr serverSocket(const QSqlDatabase &db);
     bool ensureSchema(QString *why);
     bool ensureStationIdentity(QString *why);
+    // Adds the units' summaries of "holvar serve" to tables made before them, when this role
+    // may; without them the dashboard reads the records alone (slower), so a station that
+    // may not add them syncs on with a warning.
+    void ensureUnitSummaries(QStringList *warnings);
     // A record as rows of the server's tables: the values each row binds, row after row.
     struct Rows
     {

@@ -2,8 +2,15 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer on)
 # in build-fuzz and runs each for SECONDS (default 60) on a copy of its seed corpus in fuzz/corpus.
 # A finding stops that target, leaves its crash file in build-fuzz/findings and fails the run.
+#   --build-only  builds the targets and runs none (CI builds them beside the sanitized
+#                 suite's tests that only wait, then runs them on a quiet machine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_only=""
+if [ "${1:-}" = "--build-only" ]; then
+  build_only=1
+  shift
+fi
 seconds=${1:-60}
 scripts/setup.sh --no-build
 
@@ -12,6 +19,7 @@ if [ ! -f build-fuzz/build.ninja ]; then
     -DHOLVAR_FUZZ=ON >/dev/null
 fi
 cmake --build build-fuzz -j"$(nproc)" --target fuzzers
+[ -z "$build_only" ] || exit 0
 
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp

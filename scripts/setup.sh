@@ -4,18 +4,34 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# --suite: only what the build and the test suite need (scripts/test.sh); without it also
+# what the other scripts need. --no-build: packages only (the sanitizer and fuzz builds
+# configure folders of their own). Either order.
+suite_only=""
+build=1
+for argument in "$@"; do
+  case $argument in
+    --suite) suite_only=1 ;;
+    --no-build) build="" ;;
+  esac
+done
+
+# The build and the suite: the package check starts the programs under Xvfb and finds the
+# windows with xdotool; the About frame's test needs a window manager (openbox, and xprop
+# from x11-utils); the dashboard's tests a real browser; the Windows check the cross compiler.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev libbenchmark-dev
           fonts-liberation xvfb xauth xdotool libqt6sql6-sqlite libqt6sql6-psql postgresql
-          help2man dpkg-dev file lintian desktop-file-utils g++-mingw-w64-x86-64-posix
-          clang libclang-rt-14-dev qt6-httpserver-dev chromium)
-# The Debian package's build (debhelper) and its checks (hardening-check is in devscripts);
-# a window manager for the tests that need a window's frame under Xvfb.
-packages+=(debhelper devscripts python3 openbox x11-utils)
+          help2man dpkg-dev file desktop-file-utils g++-mingw-w64-x86-64-posix
+          qt6-httpserver-dev chromium python3 openbox x11-utils)
 # Qt HTTP Server's CMake files want Qt WebSockets', which its Debian package does not pull in.
 packages+=(qt6-websockets-dev)
+if [ -z "$suite_only" ]; then
+  # The fuzz targets (clang, libFuzzer), the Debian package's build (debhelper) and its
+  # checks (lintian; hardening-check is in devscripts), and ImageMagick, which takes the
+  # pictures of the windows in the headless demos.
+  packages+=(clang libclang-rt-14-dev debhelper devscripts lintian imagemagick)
+fi
 missing=()
-# ImageMagick takes the pictures of the windows in the headless demos.
-packages+=(imagemagick)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
@@ -28,8 +44,7 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# --no-build: packages only (the sanitizer and fuzz builds configure folders of their own).
-[ "${1:-}" = "--no-build" ] && exit 0
+[ -n "$build" ] || exit 0
 
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,21 +1,60 @@
 #!/usr/bin/env bash
-# Sets up (scripts/setup.sh) and runs the whole test suite headless.
-#   --sanitize  the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
-#               in build-sanitize (a folder of its own).
+# Sets up what the suite needs (scripts/setup.sh --suite) and runs the whole test suite headless.
+#   --sanitize       the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+#                    in build-sanitize (a folder of its own).
+#   --alongside CMD  runs the command CMD (bash -c) at the lowest processor priority while
+#                    the tests that only wait run, and waits for it before the other tests
+#                    start: CI builds the package or the fuzz targets in that time. Its
+#                    failure fails the run.
 # Other arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 export QT_QPA_PLATFORM=offscreen
 
-if [ "${1:-}" = "--sanitize" ]; then
-  shift
-  scripts/setup.sh --no-build
+sanitize=""
+alongside=""
+while (($#)); do
+  case $1 in
+    --sanitize) sanitize=1; shift ;;
+    --alongside) alongside=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+
+# The command of --alongside, in the background (its output in a log file of its own,
+# shown when it fails), and the wait for it.
+alongside_pid=""
+alongside_log=""
+start_alongside() {
+  [ -n "$alongside" ] || return 0
+  alongside_log=$(mktemp --suffix=.log)
+  echo "Alongside the tests that only wait: $alongside (log: $alongside_log)"
+  (cd "$root" && exec nice -n 19 bash -c "$alongside") >"$alongside_log" 2>&1 &
+  alongside_pid=$!
+}
+finish_alongside() {
+  [ -n "$alongside_pid" ] || return 0
+  if wait "$alongside_pid"; then
+    cat "$alongside_log"
+  else
+    tail -n 60 "$alongside_log"
+    echo "Failed alongside the tests that only wait: $alongside" >&2
+    status=1
+  fi
+  rm -f "$alongside_log"
+}
+
+if [ -n "$sanitize" ]; then
+  scripts/setup.sh --suite --no-build
   if [ ! -f build-sanitize/build.ninja ]; then
     # Line tables only (-g1): enough for the sanitizers' stack traces, and a good part
-    # quicker to build and link than full debug information.
+    # quicker to build and link than full debug information. No benchmarks: this run
+    # does not start them.
     cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DHOLVAR_SANITIZE=ON >/dev/null
+      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DHOLVAR_SANITIZE=ON \
+      -DHOLVAR_BENCHMARKS=OFF >/dev/null
   fi
   cmake --build build-sanitize -j"$(nproc)"
   # Qt keeps some process-lifetime allocations; leaks are not what this run looks for.
@@ -29,20 +68,26 @@ if [ "${1:-}" = "--sanitize" ]; then
   # The tests that only wait first, with more slots than cores, as below (fewer than
   # there: a sanitized program needs more of the processor for the same work).
   status=0
+  start_alongside
   ctest --output-on-failure --timeout 900 -j4 -L waits -E "^(package_check|windows_portability|tessel_frame_tests)" \
     "$@" || status=$?
+  finish_alongside
   ctest --output-on-failure --timeout 900 -j2 -LE waits -E "^(package_check|windows_portability|tessel_frame_tests)" \
     "$@" || status=$?
   exit $status
 fi
 
-scripts/setup.sh
+scripts/setup.sh --suite
 cd build
 # The tests that only wait (label waits: the fault matrix, asleep through the module's
 # delays and checking no more than an upper bound on them) go first, with more slots than
-# the machine has cores; then the rest, two at a time, so that the tests that measure time
-# keep the quiet they have always had. Both passes run even when the first fails.
+# the machine has cores, and with them the checks that only compute and measure no time
+# (label untimed: the Windows check, one compiler at a time); then the rest, two at a
+# time, so that the tests that measure time keep the quiet they have always had. Both
+# passes run even when the first fails.
 status=0
-ctest --output-on-failure --timeout 600 -j6 -L waits "$@" || status=$?
-ctest --output-on-failure --timeout 600 -j2 -LE waits "$@" || status=$?
+start_alongside
+ctest --output-on-failure --timeout 600 -j6 -L '^(waits|untimed)$' "$@" || status=$?
+finish_alongside
+ctest --output-on-failure --timeout 600 -j2 -LE '^(waits|untimed)$' "$@" || status=$?
 exit $status

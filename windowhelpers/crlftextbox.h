@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTimer>
 
 // A multi-line text box whose text, as the program reads and writes it, ends its lines
 // with a carriage return and a line feed, whatever the widget keeps inside.
@@ -14,7 +16,8 @@
 // Appending adds to the kept text in amortised constant time and to the widget at its
 // end, once per round of window events: a script of a hundred thousand lines that logs
 // without waiting is laid out once, not line by line, while a log that grows during the
-// module's waits shows every line as it comes.
+// module's waits shows every line as it comes (or a few lines at a time: see
+// setShowInterval).
 class CrLfTextBox : public QPlainTextEdit
 {
     Q_OBJECT
@@ -35,7 +38,19 @@ public:
     // block a line.
     void setLinesPerBlock(int lines);
 
+    // A box that grows by a line per exchange with the module shows what was appended at
+    // most once per this many milliseconds while the lines keep coming: the text is laid
+    // out and the window painted for several lines at once, not between every answer and
+    // the next frame. A show still happens at the round of window events after an append,
+    // as at 0 (the default: every round), once the interval has passed since the last
+    // one, so it falls where the program logs (after an answer, before the next frame
+    // goes out); the last lines of a burst show at most twice the interval after the
+    // show before them. text() always has everything.
+    void setShowInterval(int milliseconds);
+    int showInterval() const { return m_showIntervalMs; }
+
 private:
+    void scheduleShow();
     void showAppended();
     void takeTextFromWidget() const;
 
@@ -43,6 +58,9 @@ private:
     mutable qsizetype m_shown = 0; // how much of m_text the widget shows; the rest waits
     mutable bool m_editedByOperator = false;
     bool m_programWriting = false;
-    bool m_showPending = false;
+    bool m_showQueued = false; // a show waits for the next round of window events
+    QTimer m_showLater;        // the show of a burst's last lines
+    QElapsedTimer m_lastShow;
+    int m_showIntervalMs = 0;
     int m_linesPerBlock = 1;
 };

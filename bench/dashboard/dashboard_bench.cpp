@@ -120,6 +120,14 @@ bool runAll(QSqlDatabase db, const QStringList &statements)
     return true;
 }
 
+// Hides the units' summaries from the dashboard (it then reads as from an older file or
+// server), or brings them back.
+bool setSummariesAside(QSqlDatabase db, bool aside)
+{
+    return runAll(db, {aside ? QStringLiteral("ALTER TABLE unit_summaries RENAME TO aside")
+                             : QStringLiteral("ALTER TABLE aside RENAME TO unit_summaries")});
+}
+
 qint64 rssKiB(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -287,10 +295,34 @@ void benchSqlite(const QString &folder, qint64 startEpoch)
             runAll(db, {"ANALYZE"});
             std::printf("SQLite: %lld records made in %.1f s\n", count, clock.nsecsElapsed() / 1e9);
             if (count == 100000) {
-                Period all{QDateTime::fromSecsSinceEpoch(startEpoch, Qt::UTC),
-                           QDateTime::currentDateTimeUtc().addDays(1)};
+                // The plans of the dashboard's own periods (whole UTC days): the default
+                // week, and all 60 days.
+                Period week, all;
+                QString why;
+                periodFromDays({}, {}, QDateTime::currentDateTimeUtc(), &week, &why);
+                periodFromDays(firstDay(startEpoch), {}, QDateTime::currentDateTimeUtc(), &all,
+                               &why);
+                std::printf("  the last 7 days:\n");
+                printPlans(db, false, week);
+                std::printf("  all 60 days:\n");
                 printPlans(db, false, all);
             }
+        }
+        {
+            // The same records as an older file has them, without the units' summaries:
+            // the figures from the records alone, as before the summaries were kept.
+            RecordStore store;
+            store.open(path);
+            if (!setSummariesAside(store.database(), true))
+                return;
+            Serve alone;
+            if (!startServe(alone, {"--records", path}, config))
+                return;
+            measure("SQLite (records alone)", count, 100, alone.url, alone.process.processId(),
+                    firstDay(startEpoch));
+            stopServe(alone);
+            if (!setSummariesAside(store.database(), false))
+                return;
         }
         Serve serve;
         if (!startServe(serve, {"--records", path}, config))
@@ -355,10 +387,20 @@ void benchPostgres(const QString &folder, qint64 startEpoch)
                                             count == total ? total : count, startEpoch)))
                     break;
             made = count;
-            runAll(db,
-                   {"VACUUM ANALYZE records", "VACUUM ANALYZE checks", "VACUUM ANALYZE phases"});
+            runAll(db, {"VACUUM ANALYZE records", "VACUUM ANALYZE checks", "VACUUM ANALYZE phases",
+                        "VACUUM ANALYZE unit_summaries"});
             std::printf("PostgreSQL: %lld records made in %.1f s\n", count,
                         clock.nsecsElapsed() / 1e9);
+            if (!setSummariesAside(db, true))
+                break;
+            Serve alone;
+            if (!startServe(alone, {}, config))
+                break;
+            measure("PostgreSQL (records alone)", count, 500, alone.url, alone.process.processId(),
+                    firstDay(startEpoch));
+            stopServe(alone);
+            if (!setSummariesAside(db, false))
+                break;
             Serve serve;
             if (!startServe(serve, {}, config))
                 break;
@@ -366,8 +408,9 @@ void benchPostgres(const QString &folder, qint64 startEpoch)
                     firstDay(startEpoch));
             stopServe(serve);
             if (count == total) {
-                Period week{QDateTime::currentDateTimeUtc().addDays(-7),
-                            QDateTime::currentDateTimeUtc().addDays(1)};
+                Period week; // the dashboard's default: the last 7 UTC days
+                QString why;
+                periodFromDays({}, {}, QDateTime::currentDateTimeUtc(), &week, &why);
                 printPlans(db, true, week);
             }
         }

@@ -1,5 +1,7 @@
 // Figures of the upgrade tool against the physical limit of its serial line, with the
 // module simulator paced at 9600 baud 8N2 (11 bits a character: 1.146 ms):
+//  - the same load and verify by a raw client (plain reads and writes, no tool), the
+//    machine's own share of each exchange at the time of the run;
 //  - loading a 2,000-word image: 5 characters a word, floor 5.73 ms a word (goal <= 1.03);
 //  - verifying it: 6 characters out and 3 back a word, floor 10.3 ms (goal <= 1.05), with
 //    the turnaround (last answer byte in to the next frame's first byte out) as the
@@ -10,10 +12,12 @@
 #include "bench/common/exchanges.h"
 #include "link/frames.h"
 #include "ostrel/core/mainsub.h"
+#include "tests/support/cputime.h"
 #include "tests/support/modsimprocess.h"
 #include "ostrel/core/ostreltexts.h"
 #include "tests/support/portmapfixture.h"
 #include "tests/ostrel/quietconsole.h"
+#include "bench/common/rawclient.h"
 #include "link/wait.h"
 
 #include <QCoreApplication>
@@ -125,12 +129,27 @@ void benchLoadAndVerify(MainSub &mainSub, ImageTransfer &transfer, const QString
     }
     mainSub.state().UpdateImagePath = update;
     clock.restart();
+    const double cpuBefore = processCpuSeconds();
     const bool verified = transfer.VerifyImage();
+    const double cpuEach = (processCpuSeconds() - cpuBefore) / UpdateWords;
     report("verify 2000 words", seconds(clock), UpdateWords * 9 * CharacterSeconds, 1.05);
+    std::printf("    the tool's processor time: %.3f ms a word\n", cpuEach * 1e3);
     if (!verified)
         std::printf("verification FAILED\n");
     BenchExchanges::report("verify, per word", verifyFigures(modsim), 9, CharacterSeconds, 1.05);
     port.setPortOpen(false);
+}
+
+// The same load and read-back by the raw client: the machine's own share of a word.
+void benchRawVerify(PortMapFixture &ports, const QList<qint32> &words)
+{
+    ModsimProcess modsim;
+    if (!startModule(modsim, ports))
+        return;
+    if (!RawClient::loadAndVerify(ports.devicePath("module"), words))
+        std::printf("the raw client's load and verify failed\n");
+    BenchExchanges::report("raw client (no tool): verify, per word", verifyFigures(modsim), 9,
+                           CharacterSeconds, 1.05);
 }
 
 } // namespace
@@ -153,7 +172,14 @@ int main(int argc, char *argv[])
         writeImage(images, "usb_zero.enc", QList<qint32>(BlankingWords, 0));
     mainSub.state().BurnImagePath = writeImage(images, "usb_burn.enc", randomWords(ControlWords));
 
-    {
+    // ostrel_bench [raw] [verify] [update]: the parts named, all three when none is.
+    const QStringList wanted = app.arguments().mid(1);
+    auto runs = [&wanted](const char *part) {
+        return wanted.isEmpty() || wanted.contains(QLatin1String(part));
+    };
+    if (runs("raw"))
+        benchRawVerify(ports, updateWords);
+    if (runs("verify")) {
         ModsimProcess modsim;
         if (!startModule(modsim, ports))
             return 1;
@@ -162,6 +188,10 @@ int main(int argc, char *argv[])
                (LoadBeginCommand().size() + UpdateWords * 5) * CharacterSeconds, 1.03);
     }
 
+    if (!runs("update")) {
+        BenchExchanges::printLoad();
+        return 0;
+    }
     ModsimProcess modsim;
     if (!startModule(modsim, ports))
         return 1;

@@ -8,16 +8,25 @@
 //    word (floor 5.73 ms; goal <= 1.03).
 // Each figure comes from the simulator's log: the time from one frame's start to the
 // next, and the turnaround from the last answer byte in to the next frame's first byte
-// out, as a median and a 99th percentile.
+// out, as a median and a 99th percentile. Beside them, the same exchanges by a raw client
+// (plain reads and writes, no window, no event loop): the machine's own share at the time,
+// which no tool can go below.
+//
+//   windows_bench [tessel] [ostrel] [raw]   (all when none is named)
+//   windows_bench tessel tessel-every-line  (the dump beside one whose command box shows
+//                                            every line at once, as it did before)
 #include "bench/common/exchanges.h"
-#include "ostrel/gui/form1.h"
+#include "bench/common/rawclient.h"
 #include "link/frames.h"
 #include "ostrel/core/mainsub.h"
-#include "tessel/gui/mainwindow.h"
-#include "tests/support/modsimprocess.h"
 #include "ostrel/core/ostreltexts.h"
+#include "ostrel/gui/form1.h"
+#include "tessel/gui/mainwindow.h"
+#include "tests/support/cputime.h"
+#include "tests/support/modsimprocess.h"
 #include "tests/support/portmapfixture.h"
 #include "tests/support/scripteddialogs.h"
+#include "windowhelpers/crlftextbox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +44,9 @@ namespace {
 constexpr double CharacterSeconds = 11 / 9600.0;
 bool g_allMet = true;
 
-bool tesselDump()
+// everyLine: the command box shows each line at the next round of events, as it did
+// before it took a dump's lines a few at a time (for comparison; no goal of its own).
+bool tesselDump(bool everyLine = false)
 {
     PortMapFixture ports;
     const QString device = ports.devicePath(QStringLiteral("COM1"));
@@ -49,18 +60,24 @@ bool tesselDump()
     MainWindow window(dialogs);
     window.load();
     window.show();
+    if (everyLine)
+        window.findChild<CrLfTextBox *>(QStringLiteral("Text1"))->setShowInterval(0);
     QApplication::processEvents();
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = processCpuSeconds();
     window.findChild<QAction *>(QStringLiteral("mnuReadReg"))->trigger();
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const double cpuEach = (processCpuSeconds() - cpuBefore) / 310;
     const int lines = int(window.commandText().count(QStringLiteral("\r\n")));
-    std::printf("tessel window, Read Module Registers: %.3f s, %d lines in the command box\n",
-                seconds, lines);
+    std::printf("tessel window, Read Module Registers: %.3f s, %d lines in the command box; "
+                "processor time %.3f ms a read (the window's threads included)\n",
+                seconds, lines, cpuEach * 1e3);
     const BenchExchanges::Figures figures =
         BenchExchanges::exchangeFigures(modsim.readLog(), "*R", CharacterSeconds);
-    return BenchExchanges::report("tessel window: dump, per read", figures, 10, CharacterSeconds,
-                                  1.03) &&
+    return BenchExchanges::report(everyLine ? "tessel window: dump, every line shown"
+                                            : "tessel window: dump, per read",
+                                  figures, 10, CharacterSeconds, 1.03) &&
            lines >= 310;
 }
 
@@ -151,6 +168,44 @@ bool ostrelUpdate()
     return passed && verifyMet && loadRatio <= 1.03;
 }
 
+// The dump's reads and the verify's read-back by the raw client, against a module of
+// their own.
+bool rawExchanges()
+{
+    bool answered = true;
+    {
+        PortMapFixture ports;
+        const QString device = ports.devicePath(QStringLiteral("COM1"));
+        ModsimProcess modsim;
+        if (!modsim.start(device, {QStringLiteral("--paced")}))
+            return false;
+        answered = RawClient::dump(device, 310);
+        BenchExchanges::report(
+            "raw client (no tool): dump, per read",
+            BenchExchanges::exchangeFigures(modsim.readLog(), "*R", CharacterSeconds), 10,
+            CharacterSeconds, 1.03);
+    }
+    PortMapFixture ports;
+    const QString device = ports.devicePath(QStringLiteral("COM1"));
+    ModsimProcess modsim;
+    if (!modsim.start(device, {QStringLiteral("--paced")}))
+        return false;
+    answered = RawClient::loadAndVerify(device, randomWords(2000)) && answered;
+    const QList<ModsimProcess::LogEntry> log = modsim.readLog();
+    double lastLoadEnd = 0;
+    for (const ModsimProcess::LogEntry &entry : log) {
+        if (entry.dir == ModsimProcess::LogEntry::Frame && entry.frame == LoadEndCommand())
+            lastLoadEnd = entry.time;
+    }
+    BenchExchanges::report(
+        "raw client (no tool): verify, per word",
+        BenchExchanges::exchangeFigures(log, BootReadCommand(), CharacterSeconds, lastLoadEnd), 9,
+        CharacterSeconds, 1.05);
+    if (!answered)
+        std::printf("the raw client missed answers\n");
+    return answered;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -164,6 +219,11 @@ int main(int argc, char *argv[])
         g_allMet = tesselDump() && g_allMet;
     if (wanted.isEmpty() || wanted.contains(QStringLiteral("ostrel")))
         g_allMet = ostrelUpdate() && g_allMet;
+    if (wanted.contains(QStringLiteral("tessel-every-line")))
+        tesselDump(true);
+    // A reference, not a goal of the tools: its misses do not fail the run.
+    if (wanted.isEmpty() || wanted.contains(QStringLiteral("raw")))
+        rawExchanges();
     BenchExchanges::printLoad();
     return g_allMet ? 0 : 1;
 }

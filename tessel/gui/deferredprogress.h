@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 
 class QProgressBar;
 
@@ -9,12 +11,17 @@ class QProgressBar;
 // its value, and a dump would pay for that between a register's answer and the next read
 // (and on a busy machine, for the painting that follows, while the answer comes in). Every
 // step in between costs one number; the value asked for is always the latest.
+//
+// The bar moves at the round of window events after a step once ShowEveryMs has passed
+// since it last moved, so it is painted where the program steps (before a frame goes
+// out, while its answer is still to come), not when a timer happens to fire; a last step
+// shows within twice that time.
 class DeferredProgress : public QObject
 {
 public:
     explicit DeferredProgress(QProgressBar *bar);
 
-    // The value, held within 0 and the bar's maximum; shown within ShowEveryMs.
+    // The value, held within 0 and the bar's maximum; shown within 2 * ShowEveryMs.
     void setValue(int value);
     int value() const { return m_value; }
 
@@ -30,5 +37,7 @@ private:
 
     QProgressBar *m_bar;
     int m_value = 0;
-    bool m_showPending = false;
+    bool m_showQueued = false;
+    QTimer m_showLater; // the show of the last steps
+    QElapsedTimer m_lastShow;
 };

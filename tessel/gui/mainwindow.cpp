@@ -126,6 +126,8 @@ void MainWindow::buildForm()
     m_result->setLinesPerBlock(64);
     // A file of a million short lines opened into the command box shows within a second.
     m_command->setLinesPerBlock(64);
+    // A dump adds a line per register read: painted a few lines at a time, not between reads.
+    m_command->setShowInterval(50);
 
     buildContextFrame(form);
     buildButtons(form);

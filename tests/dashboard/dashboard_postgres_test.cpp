@@ -1,5 +1,6 @@
 #include "tests/dashboard/dashboardsupport.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -146,4 +147,75 @@ TEST_F(DashboardTest, ServerAnswersAsTheStationFileWithSelectOnly)
 
     EXPECT_EQ(stopServe(fromServer, SIGTERM), 0);
     EXPECT_EQ(stopServe(fromFile, SIGTERM), 0);
+}
+
+TEST_F(DashboardTest, OlderServerGetsUnitSummariesFromItsOwnersSync)
+{
+    const QString host = serverFolder();
+    ASSERT_FALSE(host.isEmpty()) << "the test run's PostgreSQL server is not running "
+                                    "(RECORDS_POSTGRES_INFO)";
+    const QString database = "d" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString station = "s" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString viewer = "v" + QUuid::createUuid().toString(QUuid::Id128);
+    ASSERT_NO_FATAL_FAILURE(administer(host, "postgres", {"CREATE DATABASE " + database}));
+    ASSERT_NO_FATAL_FAILURE(makeRecords());
+    useServer(host, database, "holvar");
+    ASSERT_EQ(holvar({"records", "sync"}).status, 0);
+    // As a server made before the summaries: its records, more of them (SN-2 again a day
+    // earlier on another station, so that the units straddle days), and no summaries. A
+    // station that may insert and read records, and a viewer, as the administrator made them.
+    ASSERT_NO_FATAL_FAILURE(administer(
+        host, database,
+        {"DROP TRIGGER records_unit_summaries ON records", "DROP FUNCTION unit_summaries_add()",
+         "DROP TABLE unit_summaries", "DROP TRIGGER checks_failures ON checks",
+         "DROP TRIGGER phases_failures ON phases", "DROP FUNCTION failures_add_checks()",
+         "DROP FUNCTION failures_add_phases()", "DROP TABLE failures",
+         "CREATE TEMP TABLE again AS SELECT * FROM records WHERE serial = 'SN-2'",
+         "UPDATE again SET id = gen_random_uuid(), station = 'line2-other', sequence = sequence"
+         " + 1000, started_utc = started_utc - interval '1 day', verdict = 'pass'",
+         "INSERT INTO records SELECT * FROM again", "CREATE ROLE " + station + " LOGIN",
+         "GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO " + station,
+         "CREATE ROLE " + viewer + " LOGIN",
+         "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + viewer}));
+
+    // The station may not add them: it syncs on and says so.
+    useServer(host, database, station);
+    const HolvarResult stationSync = holvar({"records", "sync"});
+    EXPECT_EQ(stationSync.status, 0) << stationSync.err.toStdString();
+    EXPECT_TRUE(stationSync.err.contains("has no unit summaries, and this station may not add"))
+        << stationSync.err.toStdString();
+    // The owner's sync adds them, summing the records already there.
+    useServer(host, database, "holvar");
+    const HolvarResult ownerSync = holvar({"records", "sync"});
+    EXPECT_EQ(ownerSync.status, 0) << ownerSync.err.toStdString();
+    EXPECT_FALSE(ownerSync.err.contains("unit summaries")) << ownerSync.err.toStdString();
+
+    // The owner reads the summaries; the viewer, granted SELECT before they existed, reads
+    // the records alone: the same figures, for periods that cut SN-2's tests apart or not.
+    QProcess summarised, alone;
+    const QString summarisedUrl = startServe(summarised, {"--listen", "127.0.0.1:0"});
+    useServer(host, database, viewer);
+    const QString aloneUrl = startServe(alone, {"--listen", "127.0.0.1:0"});
+    ASSERT_FALSE(summarisedUrl.isEmpty());
+    ASSERT_FALSE(aloneUrl.isEmpty());
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    for (const char *by : {"sku", "station", "day"}) {
+        for (int days : {1, 2}) {
+            const QString resource =
+                QStringLiteral("api/yield?by=%1&since=%2")
+                    .arg(QLatin1String(by), today.addDays(1 - days).toString(Qt::ISODate));
+            SCOPED_TRACE(resource.toStdString());
+            const HttpAnswer withSummaries = httpRequest("GET", summarisedUrl + resource);
+            ASSERT_EQ(withSummaries.status, 200) << withSummaries.body.toStdString();
+            EXPECT_FALSE(jsonArray(withSummaries).isEmpty());
+            EXPECT_EQ(jsonArray(withSummaries), jsonArray(httpRequest("GET", aloneUrl + resource)));
+        }
+    }
+    // Over both days SN-2's first test is the earlier pass elsewhere: 2 of 3 passed first.
+    const HttpAnswer overview =
+        httpRequest("GET", summarisedUrl + "?since=" + today.addDays(-1).toString(Qt::ISODate));
+    EXPECT_TRUE(overview.body.contains("<b id=\"first-pass-yield\">66.7&nbsp;%</b>"))
+        << overview.body.toStdString();
+    EXPECT_EQ(stopServe(summarised, SIGTERM), 0);
+    EXPECT_EQ(stopServe(alone, SIGTERM), 0);
 }

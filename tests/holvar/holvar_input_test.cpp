@@ -195,6 +195,11 @@ TEST_F(HolvarInput, HelpForEachCommandNamesIt)
         EXPECT_TRUE(help.out.startsWith(QByteArray("Usage: holvar ") + command + " ")) << command;
         EXPECT_FALSE(help.out.contains("help-all")) << command;
     }
+    // A records subcommand's help too, not the records command's.
+    const HolvarResult exportHelp = holvar({"help", "records", "export"});
+    EXPECT_EQ(exportHelp.status, 0);
+    EXPECT_EQ(exportHelp.out, holvar({"records", "export", "--help"}).out);
+    EXPECT_TRUE(exportHelp.out.startsWith("Usage: holvar records export ")) << exportHelp.out.toStdString();
     const HolvarResult helpAll = holvar({"run", "--help-all"});
     EXPECT_EQ(helpAll.status, 2);
     EXPECT_TRUE(helpAll.err.startsWith("holvar: ")) << helpAll.err.toStdString();
