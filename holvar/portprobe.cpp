@@ -1,19 +1,14 @@
 #include "holvar/portprobe.h"
 
 #include "holvar/holvartexts.h"
+#include "link/discovery.h"
 #include "link/frames.h"
 #include "link/portmap.h"
 #include "link/serialport.h"
-#include "link/wait.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <algorithm>
-
 namespace {
-constexpr double ProbeReplySeconds = 1.0;
-
 QString printable(const QByteArray &bytes)
 {
     QString text;
@@ -52,26 +47,11 @@ PortProbe PortProbe::look(int com, bool probe, const Cancellation &run)
     }
     result.state = State::Present;
     if (probe) {
-        // The discovery's own probe and reply window, for this one port.
+        // The discovery's own probe and reply window, for this one port, and the whole
+        // identification line for the operator.
         result.probed = true;
         QByteArray received;
-        QElapsedTimer clock;
-        clock.start();
-        port.Output(ProbeCommand());
-        result.answered = waitUntil(ProbeReplySeconds, run, [&] {
-            received += port.Input();
-            return received.contains(ModuleIdentification);
-        });
-        // Let the rest of the identification line come in, within the probe's second (a
-        // module whose bytes come apart is still given all of it), and a moment at least.
-        if (result.answered) {
-            constexpr double RestSeconds = 0.05;
-            const double left = ProbeReplySeconds - clock.elapsed() / 1000.0;
-            waitUntil(std::max(left, RestSeconds), run, [&] {
-                received += port.Input();
-                return received.endsWith('\n');
-            });
-        }
+        result.answered = probeModule(port, &received, ProbeUntil::LineEnd);
         result.identification = printable(received);
         // The device went while it was probed (a cable pulled): say so, not "present".
         if (port.connectionWasLost()) {

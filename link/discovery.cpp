@@ -5,9 +5,32 @@
 #include "link/serialport.h"
 #include "link/wait.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcDiscovery, "holvar.link.discovery", QtWarningMsg)
+
+bool probeModule(SerialPort &port, QByteArray *received, ProbeUntil until)
+{
+    QElapsedTimer clock;
+    clock.start();
+    port.Output(ProbeCommand());
+    const bool answered = waitUntil(ProbeReplySeconds, port.run(), [&port, received] {
+        *received += port.Input();
+        return received->contains(ModuleIdentification);
+    });
+    if (answered && until == ProbeUntil::LineEnd) {
+        constexpr double RestSeconds = 0.05;
+        const double left = ProbeReplySeconds - clock.elapsed() / 1000.0;
+        waitUntil(std::max(left, RestSeconds), port.run(), [&port, received] {
+            *received += port.Input();
+            return received->endsWith('\n');
+        });
+    }
+    return answered;
+}
 
 int discoverModule(SerialPort &port, int highestPort, const std::function<void(int)> &portTried,
                    QString *answer)
@@ -24,11 +47,7 @@ int discoverModule(SerialPort &port, int highestPort, const std::function<void(i
             qCDebug(lcDiscovery) << "skipped" << n << port.errorString();
             continue;
         }
-        port.Output(ProbeCommand());
-        const bool found = waitUntil(1.0, port.run(), [&port, &received] {
-            received += port.Input();
-            return received.contains(ModuleIdentification);
-        });
+        const bool found = probeModule(port, &received);
         port.setPortOpen(false);
         if (found) {
             if (answer)

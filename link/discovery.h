@@ -1,9 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
 class SerialPort;
+
+// The module probe, the one every search for a module sends: the probe frame on the open port,
+// then one second for an answer that holds "HLV". What comes in is added to received, which a
+// scan keeps over all its ports. True when the identification came. With Until::LineEnd the
+// rest of the identification line is awaited too, within the same second (and a moment at
+// least), so that a module whose bytes come apart is still given all of it.
+enum class ProbeUntil { Identification, LineEnd };
+bool probeModule(SerialPort &port, QByteArray *received,
+                 ProbeUntil until = ProbeUntil::Identification);
+inline constexpr double ProbeReplySeconds = 1.0;
 
 // Finding the module: each COM port from COM1 to highestPort in turn is opened with the facade's
 // settings of the moment, sent the probe, and given one second to answer with a text that holds

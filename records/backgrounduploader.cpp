@@ -2,57 +2,57 @@
 
 #include "records/recordstore.h"
 #include "records/recorduploader.h"
+#include "records/socketbreak.h"
 
 #include <QLoggingCategory>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <stop_token>
 
 Q_LOGGING_CATEGORY(lcUploader, "holvar.records.uploader", QtWarningMsg)
 
 namespace Records {
 
 namespace {
-// How long closing a window waits for the worker before leaving it to end by itself.
+// How long closing a window waits for the worker before breaking its connection.
 constexpr auto StopWait = std::chrono::seconds(BackgroundUploader::ConnectTimeoutSeconds + 1);
 } // namespace
 
 struct BackgroundUploader::Shared
 {
     std::mutex mutex;
-    std::condition_variable wakeUp;
+    std::condition_variable_any wakeUp;
     std::condition_variable ended;
     bool woken = true; // the first round goes at start-up
     bool done = false;
-    std::stop_source stop;
+    // The socket of the worker's connection to the server while it is open, else -1; and
+    // whether the worker is to be cut off (it connected while the uploader was going).
+    qintptr socket = -1;
+    bool cutOff = false;
 };
 
 BackgroundUploader::BackgroundUploader(const RecordSettings &settings)
 {
     if (!settings.server.isConfigured() || !settings.problem.isEmpty())
         return;
-    m_shared = std::make_shared<Shared>();
-    m_thread = std::thread(&BackgroundUploader::work, m_shared, settings);
+    m_shared = std::make_unique<Shared>();
+    m_worker = std::jthread(&BackgroundUploader::work, std::ref(*m_shared), settings);
 }
 
 BackgroundUploader::~BackgroundUploader()
 {
-    if (!m_thread.joinable())
+    if (!m_worker.joinable())
         return;
+    m_worker.request_stop(); // wakes its waits too
     std::unique_lock lock(m_shared->mutex);
-    m_shared->stop.request_stop();
-    m_shared->wakeUp.notify_all();
-    if (m_shared->ended.wait_for(lock, StopWait, [this] { return m_shared->done; })) {
-        lock.unlock();
-        m_thread.join();
-    } else {
-        // The worker owns what it uses (the shared state, its own connections): it may end
-        // after the window.
-        qCWarning(lcUploader) << "the records server does not answer; leaving the upload";
-        lock.unlock();
-        m_thread.detach();
+    if (!m_shared->ended.wait_for(lock, StopWait, [this] { return m_shared->done; })) {
+        // A server that took the connection and went silent holds a statement: end it.
+        qCWarning(lcUploader) << "the records server does not answer; ending the upload";
+        m_shared->cutOff = true;
+        breakSocket(m_shared->socket);
     }
+    lock.unlock();
+    m_worker.join();
 }
 
 void BackgroundUploader::wake()
@@ -66,27 +66,32 @@ void BackgroundUploader::wake()
     m_shared->wakeUp.notify_all();
 }
 
-void BackgroundUploader::work(std::shared_ptr<Shared> shared, RecordSettings settings)
+void BackgroundUploader::work(std::stop_token stop, Shared &shared, RecordSettings settings)
 {
-    const std::stop_token stop = shared->stop.get_token();
     settings.server.connectTimeoutSeconds = ConnectTimeoutSeconds;
     const auto retry = std::chrono::seconds(std::max(1, settings.server.retrySeconds));
     {
         // Both connections are this thread's own.
         RecordStore store;
         RecordUploader uploader(store, settings.server);
+        uploader.setSocketHandler([&shared](qintptr socket) {
+            std::lock_guard lock(shared.mutex);
+            shared.socket = socket;
+            if (shared.cutOff)
+                breakSocket(socket);
+        });
         bool again = false;
         for (;;) {
             {
-                std::unique_lock lock(shared->mutex);
-                const auto ready = [&] { return shared->woken || stop.stop_requested(); };
+                std::unique_lock lock(shared.mutex);
+                const auto woken = [&] { return shared.woken; };
                 if (again)
-                    shared->wakeUp.wait_for(lock, retry, ready);
+                    shared.wakeUp.wait_for(lock, stop, retry, woken);
                 else
-                    shared->wakeUp.wait(lock, ready);
+                    shared.wakeUp.wait(lock, stop, woken);
                 if (stop.stop_requested())
                     break;
-                shared->woken = false;
+                shared.woken = false;
             }
             if (!store.isOpen() && !store.open(settings.path)) {
                 qCInfo(lcUploader) << "records file:" << store.error();
@@ -101,9 +106,9 @@ void BackgroundUploader::work(std::shared_ptr<Shared> shared, RecordSettings set
             again = !result.error.isEmpty() || result.pending > int(result.conflicts.size());
         }
     }
-    std::lock_guard lock(shared->mutex);
-    shared->done = true;
-    shared->ended.notify_all();
+    std::lock_guard lock(shared.mutex);
+    shared.done = true;
+    shared.ended.notify_all();
 }
 
 } // namespace Records

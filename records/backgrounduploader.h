@@ -14,10 +14,10 @@ namespace Records {
 // the records wait ("holvar records sync" reports on them). Without a server in the
 // settings it does nothing.
 //
-// Stopping is prompt: a stop request ends a sync between two batches, and a server that
-// does not answer holds a connection attempt for at most its connect timeout. A worker
-// still held past that (a server that took the connection and went silent) is left to end
-// by itself; the records it was sending stay pending and go again later.
+// Stopping is prompt, and the worker is always joined before the uploader goes: a stop
+// request ends a sync between two batches, a connection attempt lasts at most its connect
+// timeout, and a statement that a server gone silent holds is ended by shutting the
+// connection's socket down. The records it was sending stay pending and go again later.
 class BackgroundUploader
 {
 public:
@@ -27,7 +27,7 @@ public:
     BackgroundUploader &operator=(const BackgroundUploader &) = delete;
 
     // True when a server is configured and the worker runs.
-    bool isActive() const { return m_thread.joinable(); }
+    bool isActive() const { return m_worker.joinable(); }
     // A record was stored: send what waits. Any thread may call it.
     void wake();
 
@@ -36,10 +36,10 @@ public:
 
 private:
     struct Shared;
-    static void work(std::shared_ptr<Shared> shared, RecordSettings settings);
+    static void work(std::stop_token stop, Shared &shared, RecordSettings settings);
 
-    std::shared_ptr<Shared> m_shared;
-    std::thread m_thread;
+    std::unique_ptr<Shared> m_shared;
+    std::jthread m_worker; // last: it stops and is joined before the rest goes
 };
 
 } // namespace Records

@@ -283,16 +283,4 @@ StoreResult Recorder::finish(Outcome outcome, Verdict verdict, const QString &er
     return result();
 }
 
-QString Recorder::finishWithLog(const QString &log, Outcome outcome, Verdict verdict,
-                                const QString &error)
-{
-    {
-        // Written with the finish that follows at once.
-        std::lock_guard lock(m_live->mutex);
-        m_record.log += log;
-    }
-    const StoreResult stored = finish(outcome, verdict, error);
-    return stored.stored ? QString() : stored.why;
-}
-
 } // namespace Records

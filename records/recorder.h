@@ -81,10 +81,6 @@ public:
     StoreResult result();
     // queueFinish() and result() at once.
     StoreResult finish(Outcome outcome, Verdict verdict, const QString &error = {});
-    // The end of a front end's run: the log as the operator saw it, then finish(). Empty
-    // when the record was stored, else why not (for the message after the run's own texts).
-    QString finishWithLog(const QString &log, Outcome outcome, Verdict verdict,
-                          const QString &error);
 
     // The record as the run told it; its sequence number and input digests once begun.
     const Record &record() const { return m_record; }

@@ -409,14 +409,32 @@ bool RecordStore::finish(const Record &record, int checksWritten, int phasesWrit
     return true;
 }
 
+QString RecordStore::keptWhileRunning(const Record &record)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM checks WHERE record_id = ?),"
+                                 " (SELECT COUNT(*) FROM phases WHERE record_id = ?),"
+                                 " (SELECT length(log) FROM records WHERE id = ?)"));
+    bindAll(query, {QVariant(record.id), QVariant(record.id), QVariant(record.id)});
+    if (!query.exec() || !query.next())
+        return QStringLiteral("what it kept of its checks, phases and log could not be read");
+    return QStringLiteral("it keeps what was written while the run went: %1 of its %2 checks, "
+                          "%3 of its %4 phases and %5 of the %6 characters of its log")
+        .arg(query.value(0).toLongLong())
+        .arg(record.checks.size())
+        .arg(query.value(1).toLongLong())
+        .arg(record.phases.size())
+        .arg(query.value(2).toLongLong())
+        .arg(record.log.size());
+}
+
 void RecordStore::finishShort(const Record &record, const QString &why)
 {
     // The whole record did not fit (a nearly full disk): its end, verdict and the reason
-    // take a few bytes, and keep the next program from blaming a run that did end. The
-    // checks, phases and log are what is lost, and the error says so.
-    QString error = QStringLiteral("the record could not be finished whole (%1); its checks, "
-                                   "phases and log are missing")
-                        .arg(why);
+    // take a few bytes, and keep the next program from blaming a run that did end. What
+    // the run wrote as it went stays; the error says how much of the run that is.
+    QString error = QStringLiteral("the record could not be finished whole (%1); %2")
+                        .arg(why, keptWhileRunning(record));
     if (!record.error.isEmpty())
         error = record.error + QStringLiteral("; ") + error;
     QSqlQuery query(database());

@@ -134,6 +134,8 @@ private:
     bool fail(const QString &what, const QString &why);
     // After a failed finish: the record's end and verdict alone, with why it is not whole.
     void finishShort(const Record &record, const QString &why);
+    // How much of the record its run wrote as it went, in words for its error.
+    QString keptWhileRunning(const Record &record);
     QString lockPath(const QString &id) const;
 
     QString m_connection;

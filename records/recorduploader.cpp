@@ -4,8 +4,10 @@
 #include "records/recordqueries.h"
 #include "records/unitsummaries.h"
 
+#include <QLibrary>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -42,12 +44,38 @@ RecordUploader::RecordUploader(RecordStore &store, const ServerSettings &server)
 RecordUploader::~RecordUploader()
 {
     m_prepared.clear();
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (db.isValid())
-            db.close();
-    }
+    closeServer();
     QSqlDatabase::removeDatabase(m_connection);
+}
+
+void RecordUploader::closeServer()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isValid() || !db.isOpen())
+        return;
+    // Its socket is no longer one to break once it is closed (its number may be reused).
+    if (m_socketHandler)
+        m_socketHandler(-1);
+    db.close();
+}
+
+qintptr RecordUploader::serverSocket(const QSqlDatabase &db)
+{
+    // Qt's driver hands out libpq's connection; libpq itself, which the driver has loaded
+    // already, says which socket it reads.
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return -1;
+    using SocketOf = int (*)(const void *connection);
+#ifdef Q_OS_WIN
+    static const auto socketOf =
+        reinterpret_cast<SocketOf>(QLibrary::resolve(QStringLiteral("libpq"), "PQsocket"));
+#else
+    static const auto socketOf =
+        reinterpret_cast<SocketOf>(QLibrary::resolve(QStringLiteral("pq"), 5, "PQsocket"));
+#endif
+    void *const connection = *static_cast<void *const *>(handle.constData());
+    return socketOf && connection ? socketOf(connection) : -1;
 }
 
 QStringList RecordUploader::serverSchema()
@@ -136,16 +164,24 @@ bool RecordUploader::connectServer(QString *why)
                    .arg(m_server.describe(), serverError(db.lastError()));
         return false;
     }
+    if (m_socketHandler)
+        m_socketHandler(serverSocket(db));
     QSqlQuery query(db);
     // A batch is marked sent on the station only once its commit is on the server's disk,
     // whatever the server's own default.
     // A sync stuck behind a lock or a slow statement on the server ends with an error
     // instead of waiting for ever.
-    const QString timeout = QStringLiteral("'%1s'").arg(m_server.timeoutSeconds);
+    // The timeouts are values like any other: bound, never spelled into the statement.
+    const auto setTimeout = [&query, this](const QString &name) {
+        query.prepare(QStringLiteral("SELECT set_config(?, ?, false)"));
+        query.addBindValue(name);
+        query.addBindValue(QStringLiteral("%1s").arg(m_server.timeoutSeconds));
+        return query.exec();
+    };
     if (!query.exec(QStringLiteral("SET standard_conforming_strings = on")) ||
         !query.exec(QStringLiteral("SET synchronous_commit = on")) ||
-        !query.exec(QStringLiteral("SET statement_timeout = ") + timeout) ||
-        !query.exec(QStringLiteral("SET lock_timeout = ") + timeout)) {
+        !setTimeout(QStringLiteral("statement_timeout")) ||
+        !setTimeout(QStringLiteral("lock_timeout"))) {
         *why = QStringLiteral("the records server %1 refused the session: %2")
                    .arg(m_server.describe(), serverError(query.lastError()));
         return false;
@@ -486,7 +522,7 @@ SyncResult RecordUploader::sync(std::stop_token stop)
         // connects anew.
         if (!result.error.isEmpty()) {
             m_prepared.clear();
-            QSqlDatabase::database(m_connection, false).close();
+            closeServer();
         }
         result.pending = m_store.pendingCount();
         if (result.pending < 0 && result.error.isEmpty())

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <stop_token>
 
@@ -49,6 +50,14 @@ public:
     // Sends what is pending; a stop request ends it between two batches.
     SyncResult sync(std::stop_token stop = {});
 
+    // Hears the socket of each connection to the server once it is open, and -1 before it
+    // is closed: another thread may shut that socket down (breakSocket) to end at once a
+    // statement that a server gone silent holds. Set before the first sync.
+    void setSocketHandler(std::function<void(qintptr socket)> handler)
+    {
+        m_socketHandler = std::move(handler);
+    }
+
     // The server's tables, for the line's administrator (the stations need only the right
     // to insert and select). The uploader makes them itself when they are missing and its
     // role may.
@@ -58,6 +67,8 @@ public:
 
 private:
     bool connectServer(QString *why);
+    void closeServer();
+    static qintptr serverSocket(const QSqlDatabase &db);
     bool ensureSchema(QString *why);
     bool ensureStationIdentity(QString *why);
     // Adds the units' summaries of "holvar serve" to tables made before them, when this role
@@ -89,6 +100,7 @@ private:
     QString m_lastState; // the SQLSTATE of the last failed statement
     // The statements prepared on this connection, by their SQL.
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
+    std::function<void(qintptr)> m_socketHandler;
 };
 
 } // namespace Records

@@ -4,15 +4,13 @@
 
 namespace Records {
 
-RecordWriter::RecordWriter(const QString &path) : m_path(path), m_thread([this] { run(); }) {}
+RecordWriter::RecordWriter(const QString &path)
+    : m_path(path), m_thread([this](std::stop_token stop) { run(stop); })
+{}
 
 RecordWriter::~RecordWriter()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_one();
+    m_thread.request_stop(); // wakes its wait
     m_thread.join();
 }
 
@@ -21,6 +19,7 @@ void RecordWriter::post(std::function<void(RecordStore &)> job)
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
+        ++m_posted;
     }
     m_wake.notify_one();
 }
@@ -31,11 +30,12 @@ void RecordWriter::postAt(std::chrono::steady_clock::time_point when,
     {
         std::lock_guard lock(m_mutex);
         m_later.emplace(when, std::move(job));
+        ++m_posted;
     }
     m_wake.notify_one();
 }
 
-void RecordWriter::run()
+void RecordWriter::run(std::stop_token stop)
 {
     RecordStore store;
     store.setCheckOnOpen(true);
@@ -50,18 +50,21 @@ void RecordWriter::run()
                     m_jobs.pop_front();
                     break;
                 }
+                const bool stopping = stop.stop_requested();
                 if (!m_later.empty() &&
-                    (m_stopping || m_later.begin()->first <= std::chrono::steady_clock::now())) {
+                    (stopping || m_later.begin()->first <= std::chrono::steady_clock::now())) {
                     job = std::move(m_later.begin()->second);
                     m_later.erase(m_later.begin());
                     break;
                 }
-                if (m_stopping)
+                if (stopping)
                     return; // everything posted is written
+                // Anything posted meanwhile (a job, or a later one due earlier) is looked at.
+                const auto posted = [this, seen = m_posted] { return m_posted != seen; };
                 if (m_later.empty())
-                    m_wake.wait(lock);
+                    m_wake.wait(lock, stop, posted);
                 else
-                    m_wake.wait_until(lock, m_later.begin()->first);
+                    m_wake.wait_until(lock, stop, m_later.begin()->first, posted);
             }
         }
         if (!store.isOpen())

@@ -41,16 +41,16 @@ public:
                 std::function<void(RecordStore &store)> job);
 
 private:
-    void run();
+    void run(std::stop_token stop);
 
     const QString m_path;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
+    std::condition_variable_any m_wake;
     std::deque<std::function<void(RecordStore &)>> m_jobs;
     std::multimap<std::chrono::steady_clock::time_point, std::function<void(RecordStore &)>>
         m_later;
-    bool m_stopping = false;
-    std::thread m_thread;
+    quint64 m_posted = 0;  // jobs posted so far, now or for later
+    std::jthread m_thread; // last: it stops and is joined before the rest goes
 };
 
 } // namespace Records

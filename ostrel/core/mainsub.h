@@ -5,8 +5,8 @@
 #include "ostrel/core/keptlog.h"
 #include "ostrel/core/toolstartup.h"
 #include "ostrel/core/toolstate.h"
-#include "ostrel/core/updaterecorder.h"
 #include "ostrel/core/updatesequence.h"
+#include "records/runrecorder.h"
 
 class Cancellation;
 class UpgradeConsole;
@@ -45,7 +45,7 @@ private:
     // The events on their way to the front end, with the log's text kept for the record.
     KeptLog m_console;
     // Keeps a station record of each Update Module run.
-    UpdateRecorder m_recorder;
+    Records::RunRecorder m_recorder;
     ImageTransfer m_transfer;
     StartUp m_startUp;
     UpdateSequence m_update;

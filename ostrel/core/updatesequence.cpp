@@ -48,6 +48,13 @@ UpdateResult UpdateSequence::UpdateModule(UpgradeQuestions &questions)
     return update(UpdateImages::read(m_state.ZeroImagePath, m_state.BurnImagePath, chosen));
 }
 
+void UpdateSequence::setObserver(Records::RunObserver &observer)
+{
+    m_observer = &observer;
+    // The log reaches the record as it is written, so a run that is killed keeps it.
+    m_console.setObserver(observer);
+}
+
 UpdateResult UpdateSequence::update(const UpdateImages &images)
 {
     if (m_running || m_port.run().isCancelled())
@@ -55,11 +62,12 @@ UpdateResult UpdateSequence::update(const UpdateImages &images)
     m_running = true;
     m_result = {};
     m_console.busy(UpgradeConsole::Activity::Updating);
-    m_observer->updateStarted(QStringLiteral("COM%1").arg(m_state.UsbPort),
-                              PortMap::deviceFor(m_state.UsbPort),
-                              {{QStringLiteral("blanking"), images.blanking.path},
-                               {QStringLiteral("control"), images.control.path},
-                               {QStringLiteral("image"), images.update.path}});
+    m_observer->runStarted(Records::Kind::Update,
+                           {{QStringLiteral("blanking"), images.blanking.path},
+                            {QStringLiteral("control"), images.control.path},
+                            {QStringLiteral("image"), images.update.path}});
+    m_observer->moduleFound(QStringLiteral("COM%1").arg(m_state.UsbPort),
+                            PortMap::deviceFor(m_state.UsbPort), QString());
     run(images);
     reportEnd();
     if (!m_port.run().isCancelled())
@@ -293,7 +301,7 @@ void UpdateSequence::reportEnd()
     if (m_port.run().isCancelled()) {
         m_result.outcome = RunOutcome::Cancelled;
         m_result.verdict = Verdict::None;
-        m_observer->updateEnded(Records::Outcome::Aborted, Verdict::None, QString(), log);
+        m_observer->runEnded(Records::Outcome::Aborted, Verdict::None, QString());
         m_result.recordId = m_observer->recordId();
         return;
     }
@@ -308,7 +316,7 @@ void UpdateSequence::reportEnd()
     const Records::Outcome outcome = m_result.outcome == RunOutcome::BadInput
                                          ? Records::Outcome::Error
                                          : recordOutcome(m_result.outcome);
-    const QString why = m_observer->updateEnded(outcome, m_result.verdict, m_result.error, log);
+    const QString why = m_observer->runEnded(outcome, m_result.verdict, m_result.error);
     m_result.recordId = m_observer->recordId();
     m_result.recordError = why;
     if (!why.isEmpty())

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ostrel/core/updateimages.h"
-#include "ostrel/core/updateobserver.h"
 #include "ostrel/core/updateresult.h"
 #include "ostrel/core/upgradeconsole.h"
+#include "records/runobserver.h"
 
 #include <QString>
 
@@ -32,7 +32,7 @@ public:
     const UpdateResult &lastResult() const { return m_result; }
 
     // Who hears of each run's images, phases and end; nobody until set.
-    void setObserver(UpdateObserver &observer) { m_observer = &observer; }
+    void setObserver(Records::RunObserver &observer);
 
 private:
     // How a run that opened the port ends.
@@ -68,7 +68,7 @@ private:
     ImageTransfer &m_transfer;
     bool m_running = false;
     bool m_lossReported = false;
-    UpdateObserver *m_observer = &UpdateObserver::none();
+    Records::RunObserver *m_observer = &Records::RunObserver::none();
     // The run's course as its account tells it.
     int m_blankingChecks = 0;
     bool m_passShown = false;

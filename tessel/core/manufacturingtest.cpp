@@ -3,7 +3,6 @@
 #include "link/cancellation.h"
 #include "records/recordstexts.h"
 #include "tessel/core/configreader.h"
-#include "tessel/core/loadobserver.h"
 #include "tessel/core/moduleconnection.h"
 #include "tessel/core/registerdisplay.h"
 #include "tessel/core/registeroperations.h"
@@ -68,7 +67,8 @@ LoadResult ManufacturingTest::loadModule()
     m_scriptRan = false;
     m_result = {};
     m_operations.journal().begin();
-    m_observer.loadStarted(m_state.TestConfigFile);
+    m_observer.runStarted(Records::Kind::Test,
+                          {{QStringLiteral("configuration"), m_state.TestConfigFile}});
     loadAndJudge();
     reportLoadEnd();
     return m_result;
@@ -84,11 +84,10 @@ bool ManufacturingTest::stopped(RunOutcome outcome, const QString &error)
 void ManufacturingTest::reportLoadEnd()
 {
     using Records::Verdict;
-    const QString &log = m_display.log();
     if (m_run.isCancelled()) {
         m_result.outcome = RunOutcome::Cancelled;
         m_result.verdict = Verdict::None;
-        m_observer.loadEnded(Records::Outcome::Aborted, Verdict::None, QString(), log);
+        m_observer.runEnded(Records::Outcome::Aborted, Verdict::None, QString());
         m_result.recordId = m_observer.recordId();
         return;
     }
@@ -98,7 +97,7 @@ void ManufacturingTest::reportLoadEnd()
     // A load that stopped before its script ran ended in an error, whatever stopped it.
     const Records::Outcome outcome =
         m_scriptRan ? recordOutcome(m_result.outcome) : Records::Outcome::Error;
-    const QString why = m_observer.loadEnded(outcome, m_result.verdict, m_result.error, log);
+    const QString why = m_observer.runEnded(outcome, m_result.verdict, m_result.error);
     m_result.recordId = m_observer.recordId();
     m_result.recordError = why;
     if (why.isEmpty())
@@ -155,7 +154,7 @@ bool ManufacturingTest::runLoad()
     }
     m_result.device = m_connection.deviceName();
     // The number as a signed decimal with a blank in the sign position.
-    m_observer.moduleFound(m_state.ComPort, m_connection.deviceName(),
+    m_observer.moduleFound(QStringLiteral("COM%1").arg(m_state.ComPort), m_connection.deviceName(),
                            m_state.ModuleIdentification);
     appendLine(Texts::PortLocatedAt + u' ' + QString::number(m_state.ComPort));
     appendLine(Texts::ReadingConfiguration);

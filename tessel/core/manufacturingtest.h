@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tessel/core/loadobserver.h"
+#include "records/runobserver.h"
 #include "tessel/core/runresult.h"
 
 #include <QString>
@@ -24,7 +24,7 @@ public:
     ManufacturingTest(RegisterDisplay &display, WindowState &state, ModuleConnection &connection,
                       ConfigReader &reader, RegisterOperations &operations,
                       ScriptInterpreter &interpreter, const Cancellation &run,
-                      LoadObserver &observer = LoadObserver::none())
+                      Records::RunObserver &observer = Records::RunObserver::none())
         : m_display(display), m_state(state), m_connection(connection), m_reader(reader),
           m_operations(operations), m_interpreter(interpreter), m_run(run), m_observer(observer)
     {}
@@ -67,7 +67,7 @@ private:
     RegisterOperations &m_operations;
     ScriptInterpreter &m_interpreter;
     const Cancellation &m_run;
-    LoadObserver &m_observer;
+    Records::RunObserver &m_observer;
     BannerState m_banner = BannerState::Test; // the banner's last state
     bool m_scriptRan = false;                 // the load reached the end of its script
     LoadResult m_result;                      // the load in progress

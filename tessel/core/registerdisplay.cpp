@@ -14,6 +14,8 @@ bool RegisterDisplay::live() const
 void RegisterDisplay::appendLog(const QString &text)
 {
     m_log += text;
+    if (!text.isEmpty())
+        m_logObserver->logWritten(text);
     if (live())
         emit logAppended(text);
 }
@@ -21,6 +23,10 @@ void RegisterDisplay::appendLog(const QString &text)
 void RegisterDisplay::replaceLog(const QString &text)
 {
     m_log = text;
+    // A box given new text starts nothing new in the record: the text given is what
+    // comes next in it.
+    if (!text.isEmpty())
+        m_logObserver->logWritten(text);
     if (live())
         emit logReplaced(text);
 }

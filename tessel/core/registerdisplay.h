@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/runobserver.h"
 #include "tessel/core/questions.h"
 #include "tessel/core/runresult.h"
 
@@ -61,6 +62,8 @@ public:
     void appendLog(const QString &text);
     void replaceLog(const QString &text);
     const QString &log() const { return m_log; }
+    // Who hears each piece of the log as it is written (the run's record); nobody until set.
+    void setLogObserver(Records::RunObserver &observer) { m_logObserver = &observer; }
 
     // Command box: the scripts the session makes or reads for the operator.
     void appendScript(const QString &text);
@@ -130,6 +133,7 @@ private:
     Questions &m_questions;
     const Cancellation &m_run;
     QString m_log;
+    Records::RunObserver *m_logObserver = &Records::RunObserver::none();
     Progress m_progress;
     bool m_validationError = false;
     Banner m_banner;

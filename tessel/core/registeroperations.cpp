@@ -6,7 +6,6 @@
 #include "link/serialport.h"
 #include "link/wait.h"
 #include "tessel/core/hexfields.h"
-#include "tessel/core/loadobserver.h"
 #include "tessel/core/registercontext.h"
 #include "tessel/core/registerdisplay.h"
 #include "tessel/core/resultlog.h"

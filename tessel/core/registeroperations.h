@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringView>
 
-class LoadObserver;
 class RegisterContext;
 struct ContextBox;
 class RegisterDisplay;
@@ -42,7 +41,7 @@ public:
     void setJournal(RunJournal &journal) { m_journal = &journal; }
     RunJournal &journal() { return *m_journal; }
     // Who hears of each W, V and R line as it ran; nobody until set.
-    void setObserver(LoadObserver &observer) { m_journal->setObserver(observer); }
+    void setObserver(Records::RunObserver &observer) { m_journal->setObserver(observer); }
 
     // The wait after a write frame, and the single read's reply window, in seconds.
     static constexpr double WriteSettleSeconds = 0.04;

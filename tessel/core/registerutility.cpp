@@ -3,7 +3,6 @@
 #include "tessel/core/configreader.h"
 #include "tessel/core/configwriter.h"
 #include "tessel/core/filemenu.h"
-#include "tessel/core/loadrecorder.h"
 #include "tessel/core/manufacturingtest.h"
 #include "tessel/core/moduleconnection.h"
 #include "tessel/core/registercontext.h"
@@ -16,8 +15,8 @@
 
 RegisterUtility::RegisterUtility(Questions &questions, const Cancellation &run, QObject *parent)
     : QObject(parent), m_run(run), m_display(questions, run), m_port(run),
-      m_loadRecorder(std::make_unique<LoadRecorder>(QStringLiteral("tessel"),
-                                                    QCoreApplication::applicationVersion())),
+      m_loadRecorder(std::make_unique<Records::RunRecorder>(
+          QStringLiteral("tessel"), QCoreApplication::applicationVersion())),
       m_context(std::make_unique<RegisterContext>(m_display)),
       m_operations(std::make_unique<RegisterOperations>(m_display, m_port, *m_context,
                                                         m_state.ValidationFailed)),
@@ -35,6 +34,8 @@ RegisterUtility::RegisterUtility(Questions &questions, const Cancellation &run, 
     m_operations->setJournal(m_journal);
     m_generators->setJournal(m_journal);
     m_journal.setObserver(*m_loadRecorder);
+    // The log reaches the record as it is written, so a run that is killed keeps it.
+    m_display.setLogObserver(*m_loadRecorder);
     connect(&m_port, &SerialPort::connectionLost, this, &RegisterUtility::onConnectionLost);
 }
 
@@ -259,7 +260,7 @@ void RegisterUtility::setUnitSerial(const QString &serial)
 
 void RegisterUtility::beginRunRecord(const QString &scriptPath)
 {
-    m_loadRecorder->runStarted(scriptPath);
+    m_loadRecorder->runStarted(Records::Kind::Run, {{QStringLiteral("configuration"), scriptPath}});
 }
 
 QString RegisterUtility::runRecordId() const
@@ -270,22 +271,19 @@ QString RegisterUtility::runRecordId() const
 void RegisterUtility::recordRunModule()
 {
     if (m_state.ComPort != 0)
-        m_loadRecorder->moduleFound(m_state.ComPort, m_connection->deviceName(),
-                                    m_state.ModuleIdentification);
+        m_loadRecorder->moduleFound(QStringLiteral("COM%1").arg(m_state.ComPort),
+                                    m_connection->deviceName(), m_state.ModuleIdentification);
 }
 
 QString RegisterUtility::endRunRecord(const ScriptResult &result)
 {
     recordRunModule();
-    return m_loadRecorder->runEnded(recordOutcome(result.outcome), result.verdict, result.error,
-                                    m_display.log());
+    return m_loadRecorder->runEnded(recordOutcome(result.outcome), result.verdict, result.error);
 }
 
 QString RegisterUtility::endRunRecord(Records::Outcome outcome, const QString &error)
 {
-    if (m_state.ComPort != 0)
-        m_loadRecorder->moduleFound(m_state.ComPort, m_connection->deviceName(),
-                                    m_state.ModuleIdentification);
+    recordRunModule();
     // A run that never reached its script judged nothing.
-    return m_loadRecorder->runEnded(outcome, Records::Verdict::None, error, m_display.log());
+    return m_loadRecorder->runEnded(outcome, Records::Verdict::None, error);
 }

@@ -3,6 +3,7 @@
 #include "link/cancellation.h"
 #include "link/serialport.h"
 #include "records/record.h"
+#include "records/runrecorder.h"
 #include "tessel/core/configreader.h"
 #include "tessel/core/registerdisplay.h"
 #include "tessel/core/runjournal.h"
@@ -16,7 +17,6 @@
 
 class ConfigWriter;
 class FileMenu;
-class LoadRecorder;
 class ManufacturingTest;
 class ModuleConnection;
 class Questions;
@@ -152,7 +152,7 @@ private:
     RunJournal m_journal;
 
     // Keeps a station record of each manufacturing test load.
-    std::unique_ptr<LoadRecorder> m_loadRecorder;
+    std::unique_ptr<Records::RunRecorder> m_loadRecorder;
     std::unique_ptr<RegisterContext> m_context;
     std::unique_ptr<RegisterOperations> m_operations;
     std::unique_ptr<ScriptInterpreter> m_interpreter;

@@ -1,7 +1,5 @@
 #include "tessel/core/runjournal.h"
 
-#include "tessel/core/loadobserver.h"
-
 void RunJournal::begin()
 {
     m_result = {};
@@ -15,7 +13,7 @@ const RegisterCheck &RunJournal::addCheck(RegisterCheck check)
 {
     check.line = m_line;
     if (m_observer)
-        m_observer->registerChecked(check.toRecord());
+        m_observer->checked(check.toRecord());
     m_result.checks.append(std::move(check));
     return m_result.checks.constLast();
 }

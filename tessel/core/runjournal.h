@@ -1,8 +1,7 @@
 #pragma once
 
+#include "records/runobserver.h"
 #include "tessel/core/runresult.h"
-
-class LoadObserver;
 
 // Keeps account of what one register operation did while it runs: each check, each line
 // refused and why, a closed port, a vanished device. The operations tell it as they go;
@@ -26,7 +25,7 @@ public:
     void unrecognised() { ++m_result.unrecognisedLines; }
 
     // Who else hears of each check as it ran (the station record); nobody until set.
-    void setObserver(LoadObserver &observer) { m_observer = &observer; }
+    void setObserver(Records::RunObserver &observer) { m_observer = &observer; }
 
     // The operation's result so far, its outcome and verdict worked out.
     ScriptResult result(bool cancelled) const;
@@ -37,5 +36,5 @@ private:
     bool m_portClosed = false;
     bool m_deviceLost = false;
     QString m_lostReason;
-    LoadObserver *m_observer = nullptr;
+    Records::RunObserver *m_observer = nullptr;
 };

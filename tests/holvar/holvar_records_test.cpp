@@ -1,11 +1,14 @@
 #include "tests/holvar/holvarprocess.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
 
+#include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -281,3 +284,89 @@ TEST_F(HolvarRecords, SerialCountThatPairsWithNothingIsAUsageError)
 }
 
 } // namespace
+
+// A test and an update killed half-way (SIGKILL: nothing of the program runs after it)
+// leave a record that the next program marks interrupted and that keeps what the run had
+// told: the module, the checks and phases done, and the log up to the line last shown.
+TEST_F(HolvarRecords, KilledRunsKeepTheirLogChecksAndPhases)
+{
+    startModules({{3, {"--paced"}}});
+    QByteArray longTest = "$KM220-K\r\n";
+    for (int i = 0; i < 40; ++i)
+        longTest += QStringLiteral("B400%1%2\r\n*V %1, %2\r\n")
+                        .arg(0x100 + i, 4, 16, QChar('0'))
+                        .arg(0x100000 + i, 6, 16, QChar('0'))
+                        .toUpper()
+                        .toLatin1();
+    writeFile("long.cfg", longTest);
+    QByteArray longImage;
+    for (int i = 0; i < 2000; ++i)
+        longImage += QByteArray::number(i * 7) + "\r\n";
+    writeFile("long.enc", longImage);
+
+    const struct
+    {
+        const char *name;
+        QStringList arguments;
+        const char *seen;   // the run is killed once its log shows this line
+        int checks;         // at least this many checks kept
+        QStringList phases; // the phases kept
+    } cases[] = {
+        {"test",
+         {"test", "long.cfg", "--port", "COM3", "--serial", "SN-KT"},
+         "Validate B4:000104",
+         5,
+         {}},
+        {"update",
+         {"update", "long.enc", "--images", "images", "--port", "COM3", "--serial", "SN-KU"},
+         "Loading Update",
+         0,
+         {"blanking pass"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess process;
+        startHolvar(process, c.arguments);
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains(c.seen) && clock.elapsed() < 60000) {
+            process.waitForReadyRead(100);
+            out += process.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains(c.seen)) << out.toStdString();
+        // The log reaches the records file as the run goes, half a second behind at most.
+        QJsonObject record;
+        while (clock.elapsed() < 60000) {
+            const QJsonArray listed = listJson({"--serial", c.arguments.last()});
+            if (listed.size() == 1) {
+                record = showJson(listed[0]["id"].toString());
+                if (record["log"].toString().contains(c.seen))
+                    break;
+            }
+            QThread::msleep(100);
+        }
+        ASSERT_EQ(record["outcome"].toString(), "in progress");
+        ::kill(pid_t(process.processId()), SIGKILL);
+        ASSERT_TRUE(process.waitForFinished(10000));
+
+        const QJsonObject killed = showJson(record["id"].toString());
+        EXPECT_EQ(killed["outcome"].toString(), "interrupted");
+        EXPECT_EQ(killed["port"].toString(), "COM3");
+        QString log = killed["log"].toString();
+        log.remove(u'\r');
+        // Every line shown up to the one awaited is in the log, in the order shown.
+        const QString shown = QString::fromLatin1(out.left(out.indexOf(c.seen)));
+        EXPECT_TRUE(log.startsWith(shown)) << log.toStdString() << "\n---\n" << shown.toStdString();
+        EXPECT_TRUE(log.contains(c.seen)) << log.toStdString();
+        EXPECT_GE(killed["checks"].toArray().size(), c.checks);
+        QStringList phases;
+        for (const QJsonValue &phase : killed["phases"].toArray())
+            phases << phase["name"].toString() + ' ' + phase["outcome"].toString();
+        EXPECT_EQ(phases, c.phases);
+    }
+    const QJsonArray tests =
+        listJson(QStringList{QStringLiteral("--serial"), QStringLiteral("SN-KT")});
+    ASSERT_EQ(tests.size(), 1);
+    EXPECT_EQ(showJson(tests[0]["id"].toString())["sku"].toString(), "KM220-K");
+}

@@ -16,10 +16,15 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
+#include <atomic>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace Records;
 
@@ -215,6 +220,152 @@ TEST_F(BackgroundUpload, StopsPromptlyWhileTheServerDoesNotAnswer)
     ASSERT_TRUE(store.open(recordsPath()));
     EXPECT_EQ(store.pendingCount(), 1);
     ::close(listener);
+}
+
+namespace {
+// A PostgreSQL server that lets a station connect and set up its session, then never
+// answers again (its process stopped in the middle of a sync): it answers the startup and
+// every simple statement with an empty result, and goes silent at the first other message
+// (a prepared statement), keeping the connection open.
+class FrozenServer
+{
+public:
+    explicit FrozenServer(const QString &folder)
+    {
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = (folder + "/.s.PGSQL.5432").toLocal8Bit();
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        listening =
+            ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+            ::listen(m_listener, 8) == 0;
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FrozenServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+        for (const int client : m_clients)
+            ::close(client);
+    }
+
+    bool listening = false;
+    std::atomic<bool> frozen = false;
+
+private:
+    static bool readAll(int socket, char *data, size_t size)
+    {
+        for (size_t got = 0; got < size;) {
+            const ssize_t n = ::read(socket, data + got, size - got);
+            if (n <= 0)
+                return false;
+            got += size_t(n);
+        }
+        return true;
+    }
+    static quint32 number(const char *bytes)
+    {
+        return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(bytes));
+    }
+    static void send(int socket, char type, const QByteArray &body)
+    {
+        QByteArray message(1, type);
+        char length[4];
+        qToBigEndian<quint32>(quint32(body.size() + 4), reinterpret_cast<uchar *>(length));
+        message.append(length, 4).append(body);
+        [[maybe_unused]] const ssize_t written =
+            ::write(socket, message.constData(), message.size());
+    }
+    static QByteArray text(const QByteArray &value) { return value + '\0'; }
+
+    void serve()
+    {
+        for (int client; (client = ::accept(m_listener, nullptr, nullptr)) >= 0;) {
+            m_clients.push_back(client);
+            session(client);
+        }
+    }
+
+    void session(int client)
+    {
+        char head[8];
+        QByteArray startup;
+        for (;;) { // encryption requests are declined, then the startup message comes
+            if (!readAll(client, head, 8))
+                return;
+            startup.resize(number(head) - 8);
+            if (!readAll(client, startup.data(), size_t(startup.size())))
+                return;
+            if (number(head + 4) != 80877103 && number(head + 4) != 80877104)
+                break;
+            [[maybe_unused]] const ssize_t written = ::write(client, "N", 1);
+        }
+        send(client, 'R', QByteArray(4, '\0'));
+        for (const auto &[name, value] :
+             {std::pair{"server_version", "15.3"}, std::pair{"client_encoding", "UTF8"},
+              std::pair{"standard_conforming_strings", "on"}, std::pair{"integer_datetimes", "on"},
+              std::pair{"DateStyle", "ISO, MDY"}})
+            send(client, 'S', text(name) + text(value));
+        send(client, 'K', QByteArray(8, '\1'));
+        send(client, 'Z', "I");
+        for (;;) {
+            char type[5];
+            if (!readAll(client, type, 5))
+                return;
+            QByteArray body(qsizetype(number(type + 1)) - 4, '\0');
+            if (!readAll(client, body.data(), size_t(body.size())))
+                return;
+            if (type[0] == 'X')
+                return; // the station ended the session
+            // The session's setup (Qt's driver and the uploader's own settings) goes as
+            // simple SET and SELECT statements; the first statement of the sync itself
+            // finds the server gone silent.
+            const QByteArray statement = body.trimmed().toUpper();
+            const bool set = statement.startsWith("SET ");
+            if (type[0] != 'Q' || !(set || statement.startsWith("SELECT VERSION()") ||
+                                    statement.startsWith("SELECT '"))) {
+                frozen = true;
+                return; // silent from now on, the connection kept open
+            }
+            send(client, 'C', text(set ? "SET" : "SELECT 0"));
+            send(client, 'Z', "I");
+        }
+    }
+
+    int m_listener = -1;
+    std::vector<int> m_clients;
+    std::thread m_thread;
+};
+} // namespace
+
+// A server that goes silent in the middle of a sync (its process stopped) holds the
+// uploader's statement for ever: closing the window ends it by cutting the connection, and
+// the worker is joined, not left to outlive the program. The records wait.
+TEST_F(BackgroundUpload, StopsPromptlyWhenTheServerFreezesMidSync)
+{
+    writeFinishedRecord();
+    const QString folder = fixture.path("frozen");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    FrozenServer server(folder);
+    ASSERT_TRUE(server.listening);
+    useServer(folder);
+    QElapsedTimer clock;
+    {
+        BackgroundUploader uploader;
+        ASSERT_TRUE(uploader.isActive());
+        for (clock.start(); !server.frozen && clock.elapsed() < 10000;)
+            QThread::msleep(20);
+        ASSERT_TRUE(server.frozen) << "the uploader never got past its session's setup";
+        clock.start();
+    }
+    // It waited for the worker as long as for a connection attempt, then cut it off.
+    EXPECT_GE(clock.elapsed(), BackgroundUploader::ConnectTimeoutSeconds * 1000);
+    EXPECT_LT(clock.elapsed(), (BackgroundUploader::ConnectTimeoutSeconds + 3) * 1000);
+    RecordStore store;
+    ASSERT_TRUE(store.open(recordsPath()));
+    EXPECT_EQ(store.pendingCount(), 1);
 }
 
 // No server in the settings: no worker, nothing sent, nothing said.

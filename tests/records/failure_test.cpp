@@ -79,14 +79,20 @@ TEST(StoreFailures, FullDiskWhileFinishingKeepsTheVerdictAndSaysWhy)
     ASSERT_TRUE(records.open(path));
     Record record;
     ASSERT_EQ(records.load(id, &record), RecordStore::Lookup::Found);
-    // The verdict the run reached stands, and the record says why it is not whole; the
-    // next program does not take the run for one that died.
+    // The verdict the run reached stands, and the record says why it is not whole and how
+    // much of the run it keeps (what was written as the run went); the next program does
+    // not take the run for one that died.
     EXPECT_EQ(record.outcome, Outcome::Complete);
     EXPECT_EQ(record.verdict, Verdict::Pass);
     EXPECT_TRUE(record.error.startsWith("the record could not be finished whole ("))
         << record.error.toStdString();
-    EXPECT_TRUE(record.error.endsWith("its checks, phases and log are missing"));
-    EXPECT_TRUE(record.checks.isEmpty());
+    EXPECT_FALSE(record.error.startsWith("the record could not be finished whole ()"));
+    EXPECT_TRUE(record.error.endsWith(
+        QString("; it keeps what was written while the run went: %1 of its 3 checks, 0 of its "
+                "0 phases and %2 of the 1000000 characters of its log")
+            .arg(record.checks.size())
+            .arg(record.log.size())))
+        << record.error.toStdString();
     EXPECT_EQ(records.markInterrupted(), 0);
 }
 
