@@ -36,7 +36,7 @@ int main(int argc, char **argv)
         mainSub.startUp().Main();
         std::printf("started\n");
         std::fflush(stdout);
-        mainSub.updateSequence().UpdateModule();
+        mainSub.updateSequence().UpdateModule(form);
         return 0;
     }
     std::fprintf(stderr, "window_run_driver: tessel FILE.cfg or ostrel IMAGE\n");
