@@ -52,12 +52,13 @@ struct Check
     bool operator==(const Check &) const = default;
 };
 
-// One phase of an update: blanking, load, ready check, verify.
+// One phase of an update: blanking, control, update (its ready check counted in its
+// checks), verify.
 struct Phase
 {
     QString name;
     QString outcome;             // "pass", "fail", "not reached" ...
-    int checks = 0;              // how often the boot loader was asked (blanking, ready check)
+    int checks = 0;              // how often the boot loader was asked (blanking, ready checks)
     qint64 words = 0;            // module words sent or compared
     QString firstFailingAddress; // verify: the first word that differed, empty if none
     bool operator==(const Phase &) const = default;
