@@ -65,7 +65,7 @@ struct RecordCase
 TEST_F(HolvarRecords, EachKindOfRunLeavesItsRecordWithTheSerial)
 {
     startModules({{1, {}}, {3, {}}});
-    const QStringList passedPhases{"blanking pass", "load pass", "ready check pass", "verify pass"};
+    const QStringList passedPhases{"blanking pass", "control pass", "update pass", "verify pass"};
     const QList<RecordCase> cases{
         {"test",
          {"test", "good.cfg", "--port", "COM3", "--serial", "SN-T1"},
@@ -321,7 +321,7 @@ TEST_F(HolvarRecords, KilledRunsKeepTheirLogChecksAndPhases)
          {"update", "long.enc", "--images", "images", "--port", "COM3", "--serial", "SN-KU"},
          "Loading Update",
          0,
-         {"blanking pass"}},
+         {"blanking pass", "control pass"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

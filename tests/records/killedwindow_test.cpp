@@ -121,7 +121,7 @@ TEST_F(KilledWindowRun, RegisterUtilityLoadKeepsChecksAndLog)
 }
 
 // Update Module in the upgrade tool's window, killed while it reads the update image back:
-// the record keeps the phases done (blanking, load, ready check) and the log so far.
+// the record keeps the phases done (blanking, control, update) and the log so far.
 TEST_F(KilledWindowRun, UpgradeToolUpdateKeepsPhasesAndLog)
 {
     write("usb_zero.enc", "0\r\n0\r\n0\r\n0\r\n");
@@ -139,8 +139,8 @@ TEST_F(KilledWindowRun, UpgradeToolUpdateKeepsPhasesAndLog)
     QStringList phases;
     for (const Phase &phase : record.phases)
         phases << phase.name + ' ' + phase.outcome;
-    ASSERT_EQ(phases, QStringList({"blanking pass", "load pass", "ready check pass"}));
-    EXPECT_GE(record.phases[1].words, 2000);
+    ASSERT_EQ(phases, QStringList({"blanking pass", "control pass", "update pass"}));
+    EXPECT_GE(record.phases[2].words, 2000);
     for (const char *line : {"Loading Blanking", "Loading Update", "Verifying EEPROM"})
         EXPECT_TRUE(record.log.contains(line)) << line << "\n" << record.log.toStdString();
     EXPECT_FALSE(record.log.contains("VERIFY")) << record.log.toStdString();
