@@ -29,8 +29,7 @@ CrLfTextBox::CrLfTextBox(QWidget *parent) : QPlainTextEdit(parent)
         if (!m_programWriting && (removed > 0 || added > 0))
             m_editedByOperator = true;
     });
-    m_showLater.setSingleShot(true);
-    connect(&m_showLater, &QTimer::timeout, this, &CrLfTextBox::showAppended);
+    m_pacer = new ShowPacer(this, 0, [this] { showAppended(); });
 }
 
 QString CrLfTextBox::text() const
@@ -64,11 +63,6 @@ void CrLfTextBox::setLinesPerBlock(int lines)
     m_linesPerBlock = qMax(1, lines);
 }
 
-void CrLfTextBox::setShowInterval(int milliseconds)
-{
-    m_showIntervalMs = qMax(0, milliseconds);
-}
-
 void CrLfTextBox::appendText(const QString &text)
 {
     if (text.isEmpty())
@@ -76,29 +70,11 @@ void CrLfTextBox::appendText(const QString &text)
     if (m_editedByOperator)
         takeTextFromWidget();
     m_text += text;
-    scheduleShow();
-}
-
-void CrLfTextBox::scheduleShow()
-{
-    if (m_showQueued)
-        return;
-    const qint64 sinceShow = m_lastShow.isValid() ? m_lastShow.elapsed() : m_showIntervalMs;
-    if (sinceShow >= m_showIntervalMs) {
-        m_showQueued = true;
-        m_showLater.stop();
-        QMetaObject::invokeMethod(this, &CrLfTextBox::showAppended, Qt::QueuedConnection);
-    } else if (!m_showLater.isActive()) {
-        // Lines that keep coming bring the show forward; this one is for the last of them.
-        m_showLater.start(int(2 * m_showIntervalMs - sinceShow));
-    }
+    m_pacer->changed();
 }
 
 void CrLfTextBox::showAppended()
 {
-    m_showQueued = false;
-    m_showLater.stop();
-    m_lastShow.start();
     const QString last = document()->lastBlock().text();
     const qsizetype lastLineStart = last.lastIndexOf(QChar::LineSeparator) + 1;
     const QString shown =

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "windowhelpers/showpacer.h"
+
 #include <QPlainTextEdit>
 #include <QString>
-#include <QTimer>
 
 // A multi-line text box whose text, as the program reads and writes it, ends its lines
 // with a carriage return and a line feed, whatever the widget keeps inside.
@@ -46,11 +46,10 @@ public:
     // one, so it falls where the program logs (after an answer, before the next frame
     // goes out); the last lines of a burst show at most twice the interval after the
     // show before them. text() always has everything.
-    void setShowInterval(int milliseconds);
-    int showInterval() const { return m_showIntervalMs; }
+    void setShowInterval(int milliseconds) { m_pacer->setInterval(milliseconds); }
+    int showInterval() const { return m_pacer->interval(); }
 
 private:
-    void scheduleShow();
     void showAppended();
     void takeTextFromWidget() const;
 
@@ -58,9 +57,6 @@ private:
     mutable qsizetype m_shown = 0; // how much of m_text the widget shows; the rest waits
     mutable bool m_editedByOperator = false;
     bool m_programWriting = false;
-    bool m_showQueued = false; // a show waits for the next round of window events
-    QTimer m_showLater;        // the show of a burst's last lines
-    QElapsedTimer m_lastShow;
-    int m_showIntervalMs = 0;
+    ShowPacer *m_pacer; // when appended text is shown
     int m_linesPerBlock = 1;
 };

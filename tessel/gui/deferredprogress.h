@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 class QProgressBar;
+class ShowPacer;
 
 // A progress bar moved to its latest value a few times a second, when the window handles
 // its events, not at every step: QProgressBar repaints itself at once on most changes of
@@ -37,7 +36,5 @@ private:
 
     QProgressBar *m_bar;
     int m_value = 0;
-    bool m_showQueued = false;
-    QTimer m_showLater; // the show of the last steps
-    QElapsedTimer m_lastShow;
+    ShowPacer *m_pacer;
 };

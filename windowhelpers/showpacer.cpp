@@ -1,0 +1,31 @@
+#include "windowhelpers/showpacer.h"
+
+ShowPacer::ShowPacer(QObject *parent, int intervalMs, std::function<void()> show)
+    : QObject(parent), m_show(std::move(show)), m_intervalMs(qMax(0, intervalMs))
+{
+    m_later.setSingleShot(true);
+    connect(&m_later, &QTimer::timeout, this, &ShowPacer::showNow);
+}
+
+void ShowPacer::changed()
+{
+    if (m_queued)
+        return;
+    const qint64 sinceShow = m_lastShow.isValid() ? m_lastShow.elapsed() : m_intervalMs;
+    if (sinceShow >= m_intervalMs) {
+        m_queued = true;
+        m_later.stop();
+        QMetaObject::invokeMethod(this, &ShowPacer::showNow, Qt::QueuedConnection);
+    } else if (!m_later.isActive()) {
+        // Changes that keep coming bring the show forward; this one is for the last of them.
+        m_later.start(int(2 * m_intervalMs - sinceShow));
+    }
+}
+
+void ShowPacer::showNow()
+{
+    m_queued = false;
+    m_later.stop();
+    m_lastShow.start();
+    m_show();
+}
