@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 
+namespace Holvar {
+
 namespace {
 // The script's first n lines (each ends with its line feed).
 QString firstLines(const QString &script, qsizetype n)
@@ -102,3 +104,5 @@ ExitStatus convertCommand(const QStringList &arguments)
     status = ScriptFile::save(out, script, session.utility());
     return worse(status, session.outcome());
 }
+
+} // namespace Holvar

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QThread>
 
+namespace Holvar {
+
 // One module's update in a thread of its own: its own event loop for the sequence's
 // waits, its own serial port (made in that thread), its own stand-in for the window's
 // events. The images are read once, before any run starts, and shared by all. A wait in
@@ -22,7 +24,7 @@ class UpdateRun : public QThread
 {
 public:
     // serial: the unit serial its record carries (empty: none given).
-    UpdateRun(const ChosenPort &port, const UpdateImages &images, const QString &serial);
+    UpdateRun(const ChosenPort &port, const Ostrel::UpdateImages &images, const QString &serial);
 
     const ChosenPort &port() const { return m_port; }
     // One of several runs: its messages name its port. Before start().
@@ -43,7 +45,7 @@ public:
     // After the run.
     ExitStatus status() const { return m_status; }
     // The sequence's typed result.
-    const UpdateResult &result() const { return m_result; }
+    const Ostrel::UpdateResult &result() const { return m_result; }
     // The run's station record could not be stored (said on standard error as it came).
     bool recordNotStored() const { return m_recordNotStored; }
     QStringList log() const { return m_log; }
@@ -63,14 +65,14 @@ protected:
 
 private:
     void addLine(const QString &line);
-    void progressed(const UpgradeConsole::Progress &progress);
-    static ExitStatus statusFor(const UpdateResult &result);
+    void progressed(const Ostrel::UpgradeConsole::Progress &progress);
+    static ExitStatus statusFor(const Ostrel::UpdateResult &result);
 
     ChosenPort m_port;
     // This module's end alone: Ctrl+C cancels every run, nothing else touches another's.
-    Cancellation m_run;
+    Link::Cancellation m_run;
     Interruption::Watch m_watch{m_run};
-    const UpdateImages m_images;
+    const Ostrel::UpdateImages m_images;
     QString m_serial;
 
     mutable QMutex m_lock;
@@ -79,7 +81,7 @@ private:
     qint64 m_loadedBefore = 0; // words of the images loaded before the current one
 
     ExitStatus m_status = ExitStatus::ModuleFailed;
-    UpdateResult m_result;
+    Ostrel::UpdateResult m_result;
     QStringList m_log;
     double m_seconds = 0;
     qint64 m_wordsLoaded = 0;
@@ -87,3 +89,5 @@ private:
     bool m_recordNotStored = false;
     bool m_oneOfSeveral = false;
 };
+
+} // namespace Holvar

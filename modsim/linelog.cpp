@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace modsim {
+namespace Modsim {
 
 const std::vector<LogLineKind> &logLineKinds()
 {
@@ -71,4 +71,4 @@ void LineLog::flush()
     }
 }
 
-} // namespace modsim
+} // namespace Modsim

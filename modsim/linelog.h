@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace modsim {
+namespace Modsim {
 
 // One kind of line in a link's log: "<seconds> <name> <argument>".
 struct LogLineKind
@@ -44,4 +44,4 @@ private:
     bool m_failed = false;
 };
 
-} // namespace modsim
+} // namespace Modsim

@@ -9,7 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace modsim {
+namespace Modsim {
 
 namespace {
 
@@ -86,4 +86,4 @@ void PtyServer::run()
     }
 }
 
-} // namespace modsim
+} // namespace Modsim

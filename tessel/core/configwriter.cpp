@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace Tessel {
+
 namespace {
 QString commented(QStringView line)
 {
@@ -55,11 +57,11 @@ QString ConfigWriter::ConvertScriptLine(QStringView line)
     }
     case ScriptCommand::SetSpecialFunction:
         m_operations.GoSetSFR(line);
-        processPendingEvents();
+        Link::processPendingEvents();
         return commented(line);
     case ScriptCommand::SetController:
         m_operations.GoSetController(line);
-        processPendingEvents();
+        Link::processPendingEvents();
         return commented(line);
     case ScriptCommand::Save:
         return m_context.controller() + Texts::SaveRecordTail;
@@ -119,3 +121,5 @@ bool ConfigWriter::WriteConfigFile(const QString &path, const QString &script)
     m_display.showMessage(QString(Texts::CannotSaveFile).arg(path, error), MessageKind::Failed);
     return false;
 }
+
+} // namespace Tessel

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace Tessel {
+
 class ConfigWriter;
 class RegisterContext;
 class RegisterDisplay;
@@ -38,3 +40,5 @@ private:
     ConfigWriter &m_writer;
     ConfigReader &m_reader;
 };
+
+} // namespace Tessel
