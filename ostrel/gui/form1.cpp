@@ -128,7 +128,7 @@ void Form1::closeEvent(QCloseEvent *event)
 
 void Form1::load()
 {
-    using namespace OstrelText;
+    using namespace Ostrel::OstrelText;
     setWindowTitle(Caption);
     m_picture1->hide();
     for (int n = 1; n <= Ostrel::HighestUsbPort; ++n)

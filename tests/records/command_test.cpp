@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-using namespace Holvar;
+using namespace Holvar::RecordsCommand;
 using namespace Records;
 
 namespace {
