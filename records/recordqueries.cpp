@@ -20,29 +20,16 @@ QString sqlError(const QSqlError &error)
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
-// SQLite keeps times as ISO 8601 texts in UTC, PostgreSQL as timestamptz.
-QDateTime timeFrom(const QVariant &value)
+// The records of a listing's query, read by the described names.
+void appendLines(QSqlQuery &query, QList<RecordLine> *records)
 {
-    if (value.isNull())
-        return {};
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().toUTC();
-    return utcFromText(value.toString());
-}
-
-RecordLine lineFrom(const QSqlQuery &row)
-{
-    RecordLine line;
-    line.id = row.value(0).toString();
-    kindFromText(row.value(1).toString(), &line.kind);
-    line.station = row.value(2).toString();
-    line.sequence = row.value(3).toLongLong();
-    line.serial = row.value(4).toString();
-    line.sku = row.value(5).toString();
-    line.started = timeFrom(row.value(6));
-    outcomeFromText(row.value(7).toString(), &line.outcome);
-    verdictFromText(row.value(8).toString(), &line.verdict);
-    return line;
+    const ColumnReader reader(query, recordColumns());
+    while (query.next()) {
+        Record r;
+        reader.read(query, &r);
+        records->append({r.id, r.kind, r.station, r.sequence, r.serial, r.sku, r.started, r.outcome,
+                         r.verdict});
+    }
 }
 
 const QString LineColumns =
@@ -441,8 +428,7 @@ bool RecordQueries::unitHistory(const QString &serial, QList<RecordLine> *record
                  .arg(LineColumns),
              {serial}, query))
         return false;
-    while (query.next())
-        records->append(lineFrom(query));
+    appendLines(query, records);
     return true;
 }
 
@@ -467,8 +453,7 @@ bool RecordQueries::stationsLast(QList<RecordLine> *records)
                      .prepend(QStringLiteral("r.")));
     if (!run(sql, {}, query))
         return false;
-    while (query.next())
-        records->append(lineFrom(query));
+    appendLines(query, records);
     return true;
 }
 
