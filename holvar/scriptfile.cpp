@@ -64,7 +64,8 @@ ExitStatus load(const QString &path, Tessel::RegisterUtility &utility, QString &
 ExitStatus save(const QString &path, const QString &script, Tessel::RegisterUtility &utility)
 {
     if (isConfiguration(path))
-        return utility.saveConfiguration(path, script) ? ExitStatus::Success : ExitStatus::BadInput;
+        return utility.saveConfiguration(path, script).written ? ExitStatus::Success
+                                                               : ExitStatus::BadInput;
     if (InputFiles::isStandard(path)) {
         if (TextOutput::outBytes(script.toLatin1()))
             return ExitStatus::Success;

@@ -12,6 +12,7 @@
 #include "ostrel/core/ostreltexts.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 namespace Holvar {
 
@@ -28,6 +29,22 @@ UpdateRun::UpdateRun(const ChosenPort &port, const Ostrel::UpdateImages &images,
                      const QString &serial)
     : m_port(port), m_images(images), m_serial(serial)
 {}
+
+UpdateRun::~UpdateRun()
+{
+    wait();
+}
+
+void UpdateRun::start()
+{
+    m_thread = std::jthread([this] { run(); });
+}
+
+void UpdateRun::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
 
 UpdateRun::Progress UpdateRun::progress() const
 {
@@ -68,6 +85,12 @@ void UpdateRun::progressed(const Ostrel::UpgradeConsole::Progress &progress)
 
 void UpdateRun::run()
 {
+    // A thread that Qt did not start gets its event dispatcher, which the port's notifiers
+    // and every wait of the run (the probe after it too) need, once an event loop is made
+    // in it. The dispatcher stays until the thread ends.
+    {
+        const QEventLoop events;
+    }
     QElapsedTimer clock;
     clock.start();
     {
@@ -107,6 +130,7 @@ void UpdateRun::run()
         }
     }
     m_seconds = clock.nsecsElapsed() / 1e9;
+    m_finished.store(true, std::memory_order_release);
 }
 
 ExitStatus UpdateRun::statusFor(const Ostrel::UpdateResult &result)

@@ -11,7 +11,8 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QThread>
+#include <atomic>
+#include <thread>
 
 namespace Holvar {
 
@@ -20,11 +21,24 @@ namespace Holvar {
 // events. The images are read once, before any run starts, and shared by all. A wait in
 // one run never holds up another, and one run failing or losing its device leaves the
 // others alone. The main thread reads the figures while it runs and the result after.
-class UpdateRun : public QThread
+// The thread is a std::jthread, as the project's other threads: joined by wait() or at
+// the latest when the run goes, so none outlives the command.
+class UpdateRun
 {
 public:
     // serial: the unit serial its record carries (empty: none given).
     UpdateRun(const ChosenPort &port, const Ostrel::UpdateImages &images, const QString &serial);
+    // Waits for the run's thread: a signal has ended its waits by then.
+    ~UpdateRun();
+    UpdateRun(const UpdateRun &) = delete;
+    UpdateRun &operator=(const UpdateRun &) = delete;
+
+    // Starts the run's thread.
+    void start();
+    // True once the run has ended; its results may then be read.
+    bool isFinished() const { return m_finished.load(std::memory_order_acquire); }
+    // Waits until the run's thread has ended.
+    void wait();
 
     const ChosenPort &port() const { return m_port; }
     // One of several runs: its messages name its port. Before start().
@@ -60,10 +74,8 @@ public:
     bool finalReset();
     static constexpr double ResetSeconds = 2.0;
 
-protected:
-    void run() override;
-
 private:
+    void run();
     void addLine(const QString &line);
     void progressed(const Ostrel::UpgradeConsole::Progress &progress);
     static ExitStatus statusFor(const Ostrel::UpdateResult &result);
@@ -88,6 +100,8 @@ private:
     qint64 m_wordsVerified = 0;
     bool m_recordNotStored = false;
     bool m_oneOfSeveral = false;
+    std::atomic<bool> m_finished{false};
+    std::jthread m_thread; // last: joined before the rest goes
 };
 
 } // namespace Holvar

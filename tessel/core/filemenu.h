@@ -1,12 +1,12 @@
 #pragma once
 
 #include "tessel/core/configreader.h"
+#include "tessel/core/configwriter.h"
 
 #include <QString>
 
 namespace Tessel {
 
-class ConfigWriter;
 class RegisterContext;
 class RegisterDisplay;
 struct WindowState;
@@ -29,7 +29,8 @@ public:
     void fileSaveAs(const QString &script);
     // Open and Save As with the file already chosen (the command line names it).
     ConfigReader::Outcome openFile(const QString &name);
-    bool saveFile(const QString &name, const QString &script);
+    SaveResult saveFile(const QString &name, const QString &script,
+                        ConfigWriter::RejectedLines rejectedLines);
 
 private:
     void saveOfferingName(const QString &preset, const QString &script);
