@@ -1,8 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace modsim {
@@ -21,7 +24,12 @@ struct LogLineKind
 const std::vector<LogLineKind> &logLineKinds();
 
 // The record of one link, one line per event (logLineKinds), for tests to read while it
-// runs. Lines reach the file at the end of each pass of the server loop.
+// runs. The server loop gathers a pass's lines in memory and hands them, at the end of
+// the pass, to a writer thread of the log's own, which puts them in the file at once: a
+// write to a file can stall for milliseconds (a journal commit, a busy disk), and the
+// loop that stamps the bytes and answers the tool must not stall with it, or its
+// lateness would be measured as the tool's. Everything is in the file once the log is
+// destroyed.
 class LineLog
 {
 public:
@@ -36,12 +44,23 @@ public:
     // `direction` and `what` are names of logLineKinds().
     void byte(double time, const char *direction, std::uint8_t byte);
     void event(double time, const char *what, const std::string &detail = {});
+    // Hands the lines gathered so far to the writer.
     void flush();
 
 private:
+    void writeLines();
+    void append(const char *format, ...) __attribute__((format(printf, 2, 3)));
+
     std::FILE *m_file = nullptr;
     std::string m_path;
-    bool m_failed = false;
+    std::string m_gathered; // this pass's lines, the server loop's own
+
+    // Shared with the writer thread.
+    std::mutex m_mutex;
+    std::condition_variable m_handedOver;
+    std::string m_toWrite;
+    bool m_closing = false;
+    std::thread m_writer;
 };
 
 } // namespace modsim
