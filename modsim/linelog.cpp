@@ -1,6 +1,7 @@
 #include "modsim/linelog.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstring>
 
@@ -115,6 +116,7 @@ void LineLog::writeLines()
             return; // closing, and everything is written
         lines.clear();
         lines.swap(m_toWrite);
+        const bool closing = m_closing;
         lock.unlock();
         const bool written = std::fwrite(lines.data(), 1, lines.size(), m_file) == lines.size() &&
                              std::fflush(m_file) == 0;
@@ -124,6 +126,10 @@ void LineLog::writeLines()
             std::fprintf(stderr, "modsim: cannot write the log %s: %s\n", m_path.c_str(),
                          std::strerror(errno));
         }
+        // Lines handed over meanwhile wait a moment and go in one write: the serving
+        // thread's hand-over then seldom has to wake this one.
+        if (!closing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(WriteEveryMs));
         lock.lock();
     }
 }

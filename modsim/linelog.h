@@ -28,8 +28,8 @@ const std::vector<LogLineKind> &logLineKinds();
 // the pass, to a writer thread of the log's own, which puts them in the file at once: a
 // write to a file can stall for milliseconds (a journal commit, a busy disk), and the
 // loop that stamps the bytes and answers the tool must not stall with it, or its
-// lateness would be measured as the tool's. Everything is in the file once the log is
-// destroyed.
+// lateness would be measured as the tool's. Lines are in the file within about
+// WriteEveryMs of their pass, and all of them once the log is destroyed.
 class LineLog
 {
 public:
@@ -46,6 +46,8 @@ public:
     void event(double time, const char *what, const std::string &detail = {});
     // Hands the lines gathered so far to the writer.
     void flush();
+
+    static constexpr int WriteEveryMs = 5;
 
 private:
     void writeLines();

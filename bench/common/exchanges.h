@@ -122,7 +122,9 @@ class Runs
 public:
     explicit Runs(const char *what, double goal) : m_what(what), m_goal(goal) {}
 
-    void add(double ratio, double medianTurnaround, double p99Turnaround, double processorEach = -1)
+    // A turnaround or a processor time below 0: not measured.
+    void add(double ratio, double medianTurnaround = -1, double p99Turnaround = -1,
+             double processorEach = -1)
     {
         m_runs.push_back({ratio, medianTurnaround, p99Turnaround, processorEach});
     }
@@ -138,7 +140,7 @@ public:
         std::sort(sorted.begin(), sorted.end(),
                   [](const Run &a, const Run &b) { return a.ratio < b.ratio; });
         const Run &best = sorted.front();
-        const Run &median = sorted[(sorted.size() - 1) / 2];
+        const Run &median = sorted[sorted.size() / 2]; // of an even count, the worse
         std::printf("%s, %zu runs, ratio by run:", m_what, m_runs.size());
         for (const Run &run : m_runs)
             std::printf(" %.4f", run.ratio);
