@@ -79,14 +79,18 @@ void LineLog::append(const char *format, ...)
 
 void LineLog::byte(double time, const char *direction, std::uint8_t byte)
 {
-    if (m_file)
-        append("%.6f %s %02X\n", time, direction, byte);
+    if (!m_file)
+        return;
+    if (std::strcmp(direction, "tx") != 0)
+        m_receivedUnwritten = true;
+    append("%.6f %s %02X\n", time, direction, byte);
 }
 
 void LineLog::event(double time, const char *what, const std::string &detail)
 {
     if (!m_file)
         return;
+    m_receivedUnwritten = true;
     if (detail.empty())
         append("%.6f %s\n", time, what);
     else
@@ -105,32 +109,62 @@ void LineLog::flush()
     m_handedOver.notify_one();
 }
 
+void LineLog::syncBeforeSending()
+{
+    if (!m_file || !m_receivedUnwritten)
+        return;
+    m_receivedUnwritten = false;
+    std::lock_guard<std::mutex> file(m_fileMutex);
+    std::string lines;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        lines.swap(m_toWrite);
+    }
+    lines += m_gathered;
+    m_gathered.clear();
+    writeToFile(lines);
+}
+
+bool LineLog::writeToFile(const std::string &lines)
+{
+    if (lines.empty())
+        return true;
+    const bool written = std::fwrite(lines.data(), 1, lines.size(), m_file) == lines.size() &&
+                         std::fflush(m_file) == 0;
+    // A full disk loses log lines; say so once rather than let a test read a short log.
+    if (!written && !m_failed) {
+        m_failed = true;
+        std::fprintf(stderr, "modsim: cannot write the log %s: %s\n", m_path.c_str(),
+                     std::strerror(errno));
+    }
+    return written;
+}
+
 void LineLog::writeLines()
 {
-    bool failed = false;
     std::string lines;
-    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_handedOver.wait(lock, [this] { return m_closing || !m_toWrite.empty(); });
-        if (m_toWrite.empty())
-            return; // closing, and everything is written
-        lines.clear();
-        lines.swap(m_toWrite);
-        const bool closing = m_closing;
-        lock.unlock();
-        const bool written = std::fwrite(lines.data(), 1, lines.size(), m_file) == lines.size() &&
-                             std::fflush(m_file) == 0;
-        // A full disk loses log lines; say so once rather than let a test read a short log.
-        if (!written && !failed) {
-            failed = true;
-            std::fprintf(stderr, "modsim: cannot write the log %s: %s\n", m_path.c_str(),
-                         std::strerror(errno));
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_handedOver.wait(lock, [this] { return m_closing || !m_toWrite.empty(); });
+            if (m_toWrite.empty())
+                return; // closing, and everything is written
+        }
+        bool closing = false;
+        {
+            std::lock_guard<std::mutex> file(m_fileMutex);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                lines.clear();
+                lines.swap(m_toWrite); // empty if the server wrote them itself meanwhile
+                closing = m_closing;
+            }
+            writeToFile(lines);
         }
         // Lines handed over meanwhile wait a moment and go in one write: the serving
         // thread's hand-over then seldom has to wake this one.
         if (!closing)
             std::this_thread::sleep_for(std::chrono::milliseconds(WriteEveryMs));
-        lock.lock();
     }
 }
 

@@ -20,7 +20,7 @@ QByteArray contents(const QString &path)
 }
 } // namespace
 
-TEST(LineLog, LinesReachTheFileAfterEachPassAndAllOfThemByTheEnd)
+TEST(LineLog, LinesReachTheFileInOrderReceivedOnesBeforeTheAnswerAndAllByTheEnd)
 {
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath("link.log");
@@ -37,6 +37,16 @@ TEST(LineLog, LinesReachTheFileAfterEachPassAndAllOfThemByTheEnd)
         expected = "1.500000 rx 2A\n1.750000 frame 2A3F\n";
         for (int waited = 0; contents(path) != expected && waited < 2000; waited += 5)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(contents(path), expected);
+
+        // What the module received is in the file before it answers, at once; the sent
+        // bytes' lines do not hold the server up.
+        log.byte(1.8, "tx", 0x48);
+        log.flush();
+        log.byte(1.9, "rx", 0x2A);
+        log.event(1.95, "frame", "2A3F");
+        log.syncBeforeSending();
+        expected += "1.800000 tx 48\n1.900000 rx 2A\n1.950000 frame 2A3F\n";
         EXPECT_EQ(contents(path), expected);
 
         // Many passes in a burst, a long detail, and a last pass never flushed: all of
