@@ -11,6 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 export QT_QPA_PLATFORM=offscreen
+# One name for this run: a fixture made in the first pass (the dashboard's records) is not
+# made again when CTest starts it once more for the second pass's tests.
+export HOLVAR_TEST_RUN="$(date +%s.%N)-$$"
 
 sanitize=""
 alongside=""
