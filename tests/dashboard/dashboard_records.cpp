@@ -1,5 +1,6 @@
 #include "tests/dashboard/dashboardsupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -16,11 +17,14 @@ TEST_F(DashboardTest, MakeTheSharedRecords)
     ASSERT_FALSE(shared.isEmpty()) << "DASHBOARD_RECORDS names no folder";
     // scripts/test.sh runs the suite in two passes, and CTest starts this fixture again in
     // the second for the tests that need it: within one run (HOLVAR_TEST_RUN), the records
-    // made in the first serve.
+    // made in the first serve, unless the day has changed since (the tests find the runs
+    // under today's date).
     const QString run = qEnvironmentVariable("HOLVAR_TEST_RUN");
+    const QByteArray madeFor =
+        (run + ' ' + QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate)).toUtf8();
     QFile stamp(shared + "/run");
     if (!run.isEmpty() && QFile::exists(shared + "/Holvar/records.sqlite") &&
-        stamp.open(QIODevice::ReadOnly) && stamp.readAll() == run.toUtf8()) {
+        stamp.open(QIODevice::ReadOnly) && stamp.readAll() == madeFor) {
         std::printf("The records of this test run are made already.\n");
         return;
     }
@@ -41,8 +45,7 @@ TEST_F(DashboardTest, MakeTheSharedRecords)
         ASSERT_TRUE(QFile::copy(from.filePath(file), made + "/Holvar/" + file))
             << file.toStdString();
     QFile madeStamp(made + "/run");
-    ASSERT_TRUE(madeStamp.open(QIODevice::WriteOnly) &&
-                madeStamp.write(run.toUtf8()) == run.size());
+    ASSERT_TRUE(madeStamp.open(QIODevice::WriteOnly) && madeStamp.write(madeFor) == madeFor.size());
     madeStamp.close();
     ASSERT_TRUE(QDir().rename(made, shared));
 }
