@@ -80,12 +80,15 @@ struct FileSide
     ConfigWriter writer{bench.display(), context, operations, run};
     ConfigReader reader{bench.display()};
 
+    // The writer reads the lines it refused from the journal both keep, as in the session.
+    FileSide() { context.setJournal(operations.journal()); }
+
     bool save(const QString &script, const QString &name)
     {
         bench.command = script;
         context.setText(RegisterContext::ControllerBox, QStringLiteral("B2"));
         context.setText(RegisterContext::SpecialFunctionBox, QStringLiteral("00"));
-        return writer.WriteConfigFile(name, script);
+        return writer.WriteConfigFile(name, script).written;
     }
     QString open(const QString &name)
     {

@@ -7,55 +7,20 @@
 #include "holvar/tesselsession.h"
 #include "holvar/textoutput.h"
 
-#include <QTemporaryDir>
-
 namespace {
-// The script's first n lines (each ends with its line feed).
-QString firstLines(const QString &script, qsizetype n)
+// Names the line the configuration writer could not take, in the input's own terms: a
+// script's line, or the line of the script read from a .cfg file.
+void sayRejected(const QString &in, const RejectedLine &rejected)
 {
-    qsizetype end = 0;
-    for (qsizetype i = 0; i < n && end < script.size(); ++i) {
-        const qsizetype lineFeed = script.indexOf(u'\n', end);
-        end = lineFeed < 0 ? script.size() : lineFeed + 1;
-    }
-    return script.left(end);
-}
-
-// What the configuration writer says of a script, converted into a scratch file: the
-// messages of the lines it could not take (a W line whose operand is bad, say, which it
-// keeps as a comment). The writer names no line, so the caller finds it by converting
-// ever shorter beginnings of the script.
-QStringList rejections(const QString &script, const QTemporaryDir &folder)
-{
-    TesselSession scratch(TesselSession::LogTo::RecordOnly);
-    QStringList said;
-    scratch.takeMessagesWith([&said](const QString &text) { said.append(text); });
-    ScriptFile::save(folder.filePath(QStringLiteral("scratch.cfg")), script, scratch.utility());
-    return said;
-}
-
-// The first rejected line (1 on) and its message, or 0 when the writer takes every line.
-std::pair<qsizetype, QString> firstRejectedLine(const QString &script, const QTemporaryDir &folder)
-{
-    const QStringList all = rejections(script, folder);
-    if (all.isEmpty())
-        return {0, QString()};
-    const qsizetype lines = script.count(u'\n') + (script.endsWith(u'\n') ? 0 : 1);
-    // The least n whose first n lines are rejected: a beginning that holds the bad line
-    // is rejected, a shorter one is not.
-    qsizetype good = 0, bad = lines;
-    QString message = all.first();
-    while (bad - good > 1) {
-        const qsizetype middle = good + (bad - good) / 2;
-        const QStringList said = rejections(firstLines(script, middle), folder);
-        if (said.isEmpty()) {
-            good = middle;
-        } else {
-            bad = middle;
-            message = said.first();
-        }
-    }
-    return {bad, message};
+    const QString message = TextOutput::excerpt(rejected.reason);
+    TextOutput::problem(ScriptFile::isConfiguration(in) ? QStringLiteral("%1 (script line %2): %3")
+                                                              .arg(InputFiles::shownName(in))
+                                                              .arg(rejected.line)
+                                                              .arg(message)
+                                                        : QString(HolvarText::OnLine)
+                                                              .arg(InputFiles::shownName(in))
+                                                              .arg(rejected.line)
+                                                              .arg(message));
 }
 } // namespace
 
@@ -78,27 +43,25 @@ ExitStatus convertCommand(const QStringList &arguments)
     if (status != ExitStatus::Success)
         return status;
     session.locateMessagesIn(InputFiles::shownName(in), ScriptFile::isConfiguration(in));
+    if (!ScriptFile::isConfiguration(out)) {
+        status = ScriptFile::save(out, script, session.utility());
+        return worse(status, session.outcome());
+    }
 
     // A line the writer cannot take would be kept as a comment, and the file would load
-    // without it: nothing is written then, and the line is named.
-    if (ScriptFile::isConfiguration(out)) {
-        const QTemporaryDir folder;
-        const auto [rejected, message] = firstRejectedLine(script, folder);
-        if (rejected > 0) {
-            const QString where = ScriptFile::isConfiguration(in)
-                                      ? QStringLiteral("%1 (script line %2): %3")
-                                            .arg(InputFiles::shownName(in))
-                                            .arg(rejected)
-                                            .arg(TextOutput::excerpt(message))
-                                      : QString(HolvarText::OnLine)
-                                            .arg(InputFiles::shownName(in))
-                                            .arg(rejected)
-                                            .arg(TextOutput::excerpt(message));
-            TextOutput::problem(where);
-            TextOutput::problem(QString(HolvarText::NotWrittenRejected).arg(out));
-            return ExitStatus::BadInput;
-        }
+    // without it: nothing is written then, and the first such line is named. The writer's
+    // messages wait for its result: those of a rejected line are said by naming it.
+    QStringList said;
+    session.takeMessagesWith([&said](const QString &text) { said.append(text); });
+    const SaveResult saved = session.utility().saveConfiguration(out, script);
+    session.takeMessagesWith({});
+    if (!saved.rejected.isEmpty()) {
+        sayRejected(in, saved.rejected.first());
+        TextOutput::problem(QString(HolvarText::NotWrittenRejected).arg(out));
+        return ExitStatus::BadInput;
     }
-    status = ScriptFile::save(out, script, session.utility());
+    for (const QString &text : said)
+        session.takeMessage(text);
+    status = saved.written ? ExitStatus::Success : ExitStatus::BadInput;
     return worse(status, session.outcome());
 }

@@ -4,6 +4,7 @@
 #include "holvar/holvartexts.h"
 #include "holvar/recordsreport.h"
 #include "holvar/textoutput.h"
+#include "records/recordcolumns.h"
 #include "records/recordexport.h"
 #include "records/recordsettings.h"
 #include "records/recordstexts.h"
@@ -225,8 +226,10 @@ void printRecord(const Record &record, QTextStream &out)
 QJsonObject summaryJson(const Record &record)
 {
     QJsonObject object = toJson(record);
-    for (const char *name : {"inputs", "checks", "phases", "log"})
-        object.remove(QLatin1String(name));
+    for (const RecordColumn &column : recordColumns()) {
+        if (column.isDetail())
+            object.remove(QLatin1String(column.jsonKey));
+    }
     return object;
 }
 

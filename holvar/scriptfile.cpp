@@ -62,7 +62,8 @@ ExitStatus load(const QString &path, RegisterUtility &utility, QString &script)
 ExitStatus save(const QString &path, const QString &script, RegisterUtility &utility)
 {
     if (isConfiguration(path))
-        return utility.saveConfiguration(path, script) ? ExitStatus::Success : ExitStatus::BadInput;
+        return utility.saveConfiguration(path, script).written ? ExitStatus::Success
+                                                               : ExitStatus::BadInput;
     if (InputFiles::isStandard(path)) {
         if (TextOutput::outBytes(script.toLatin1()))
             return ExitStatus::Success;

@@ -17,8 +17,9 @@ bool isConfiguration(const QString &path);
 // error, when it cannot be read or holds no script lines.
 ExitStatus load(const QString &path, RegisterUtility &utility, QString &script);
 
-// The script as a file: a .cfg through the configuration writer (File > Save As),
-// anything else as the script text. BadInput when it cannot be written.
+// The script as a file: a .cfg through the configuration writer (File > Save As, but
+// nothing written when it cannot take a line), anything else as the script text. BadInput
+// when it is not written.
 ExitStatus save(const QString &path, const QString &script, RegisterUtility &utility);
 
 // The text with every line ending in CR LF, as the command box holds it.

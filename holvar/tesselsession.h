@@ -35,6 +35,9 @@ public:
     {
         m_messageHandler = std::move(handler);
     }
+    // Says a message box's text on standard error, as the session says those it does not
+    // hand to a handler (one taken with takeMessagesWith and passed on after all).
+    void takeMessage(const QString &text);
 
     // Finds the module and opens its port as the main window's load does. NoModule, with
     // the window's words on standard error, when none answers or its port does not open.
@@ -89,7 +92,6 @@ private:
     void drawSession();
     void takeResultText(const QString &text);
     void takeLine(const QString &line);
-    void takeMessage(const QString &text);
 
     // The run's end, which Ctrl+C brings; made before the logic that it is handed to.
     Cancellation m_run;

@@ -12,6 +12,7 @@
 #include "ostrel/core/ostreltexts.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 namespace {
 // On the line: a load word is "*y" and three bytes; a read-back is six out, three back.
@@ -25,6 +26,22 @@ constexpr double SettleSeconds = 0.05;
 UpdateRun::UpdateRun(const ChosenPort &port, const UpdateImages &images, const QString &serial)
     : m_port(port), m_images(images), m_serial(serial)
 {}
+
+UpdateRun::~UpdateRun()
+{
+    wait();
+}
+
+void UpdateRun::start()
+{
+    m_thread = std::jthread([this] { run(); });
+}
+
+void UpdateRun::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
 
 UpdateRun::Progress UpdateRun::progress() const
 {
@@ -65,6 +82,12 @@ void UpdateRun::progressed(const UpgradeConsole::Progress &progress)
 
 void UpdateRun::run()
 {
+    // A thread that Qt did not start gets its event dispatcher, which the port's notifiers
+    // and every wait of the run (the probe after it too) need, once an event loop is made
+    // in it. The dispatcher stays until the thread ends.
+    {
+        const QEventLoop events;
+    }
     QElapsedTimer clock;
     clock.start();
     {
@@ -104,6 +127,7 @@ void UpdateRun::run()
         }
     }
     m_seconds = clock.nsecsElapsed() / 1e9;
+    m_finished.store(true, std::memory_order_release);
 }
 
 ExitStatus UpdateRun::statusFor(const UpdateResult &result)

@@ -11,18 +11,32 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QThread>
+#include <atomic>
+#include <thread>
 
 // One module's update in a thread of its own: its own event loop for the sequence's
 // waits, its own serial port (made in that thread), its own stand-in for the window's
 // events. The images are read once, before any run starts, and shared by all. A wait in
 // one run never holds up another, and one run failing or losing its device leaves the
 // others alone. The main thread reads the figures while it runs and the result after.
-class UpdateRun : public QThread
+// The thread is a std::jthread, as the project's other threads: joined by wait() or at
+// the latest when the run goes, so none outlives the command.
+class UpdateRun
 {
 public:
     // serial: the unit serial its record carries (empty: none given).
     UpdateRun(const ChosenPort &port, const UpdateImages &images, const QString &serial);
+    // Waits for the run's thread: a signal has ended its waits by then.
+    ~UpdateRun();
+    UpdateRun(const UpdateRun &) = delete;
+    UpdateRun &operator=(const UpdateRun &) = delete;
+
+    // Starts the run's thread.
+    void start();
+    // True once the run has ended; its results may then be read.
+    bool isFinished() const { return m_finished.load(std::memory_order_acquire); }
+    // Waits until the run's thread has ended.
+    void wait();
 
     const ChosenPort &port() const { return m_port; }
     // One of several runs: its messages name its port. Before start().
@@ -58,10 +72,8 @@ public:
     bool finalReset();
     static constexpr double ResetSeconds = 2.0;
 
-protected:
-    void run() override;
-
 private:
+    void run();
     void addLine(const QString &line);
     void progressed(const UpgradeConsole::Progress &progress);
     static ExitStatus statusFor(const UpdateResult &result);
@@ -86,4 +98,6 @@ private:
     qint64 m_wordsVerified = 0;
     bool m_recordNotStored = false;
     bool m_oneOfSeveral = false;
+    std::atomic<bool> m_finished{false};
+    std::jthread m_thread; // last: joined before the rest goes
 };

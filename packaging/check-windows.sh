@@ -7,17 +7,22 @@
 # names the source it is in.
 # Qt's headers are read from a header precompiled once for all the targets (it holds no
 # project code, only the Qt and standard headers the sources include anyway).
-# Arguments: [--headers HEADER | --make-headers HEADER] the compiler, a file of "define=NAME"
-# and "include=FOLDER" lines (the target's own, written by CMake), the project's source and
-# build folders, the sources.
-#   --headers HEADER       compile the sources after HEADER, precompiled (HEADER.gch) when
-#                          a windows_portability.headers_* test has made it, read otherwise
+# Arguments: [--headers HEADER HEADER_ARGUMENTS | --make-headers HEADER] the compiler, a file
+# of "define=NAME" and "include=FOLDER" lines (the target's own, written by CMake), the
+# project's source and build folders, the sources.
+#   --headers HEADER HEADER_ARGUMENTS
+#                          compile the sources after HEADER, precompiled (HEADER.gch) when
+#                          the windows_portability.headers test has made it, read otherwise;
+#                          the header's definitions (in HEADER_ARGUMENTS, the file it was
+#                          made with) are added to the target's, as the precompiled header
+#                          is only valid with them
 #   --make-headers HEADER  precompile HEADER into HEADER.gch with these flags (no sources)
 set -uo pipefail
 mode=check
 headers=""
+header_arguments=""
 case ${1:-} in
-  --headers) headers=$2; shift 2 ;;
+  --headers) headers=$2; header_arguments=$3; shift 3 ;;
   --make-headers) mode=make; headers=$2; shift 2 ;;
 esac
 compiler=$1
@@ -36,6 +41,13 @@ if [ $mode = check ] && [ $# -eq 0 ]; then
 fi
 
 flags=(-std=c++20 -Wall -Wextra -Werror)
+if [ -n "$header_arguments" ]; then
+  while IFS= read -r line; do
+    case $line in
+      define=?*) flags+=("-D${line#define=}") ;;
+    esac
+  done <"$header_arguments"
+fi
 while IFS= read -r line; do
   case $line in
     define=?*) flags+=("-D${line#define=}") ;;
@@ -63,7 +75,8 @@ if [ $mode = make ]; then
   fi
   exit 0
 fi
-flags+=(-fsyntax-only)
+# An invalid precompiled header is an error, not a silent read of every header.
+flags+=(-fsyntax-only -Winvalid-pch)
 if [ -n "$headers" ]; then
   flags+=(-include "$headers")
 fi

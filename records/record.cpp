@@ -1,5 +1,7 @@
 #include "records/record.h"
 
+#include "records/recordcolumns.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -109,102 +111,80 @@ QString offsetText(int seconds)
 }
 
 namespace {
-int offsetFromText(const QString &text, bool *ok)
+template <typename Row>
+QJsonArray jsonArray(const QList<Row> &rows, std::span<const Column<Row>> columns)
 {
-    *ok = text.size() == 6 && (text[0] == u'+' || text[0] == u'-') && text[3] == u':';
-    if (!*ok)
-        return 0;
-    bool hoursOk = false, minutesOk = false;
-    const int hours = text.mid(1, 2).toInt(&hoursOk);
-    const int minutes = text.mid(4, 2).toInt(&minutesOk);
-    *ok = hoursOk && minutesOk;
-    const int seconds = hours * 3600 + minutes * 60;
-    return text[0] == u'-' ? -seconds : seconds;
+    QJsonArray array;
+    for (const Row &row : rows) {
+        QJsonObject object;
+        for (const Column<Row> &column : columns)
+            object.insert(QLatin1String(column.jsonKey), jsonValue(column.form, column.get(row)));
+        array.append(object);
+    }
+    return array;
 }
 } // namespace
 
 QJsonObject toJson(const Record &record)
 {
-    QJsonArray inputs;
-    for (const InputFile &input : record.inputs) {
-        inputs.append(QJsonObject{{"role", input.role},
-                                  {"name", input.name},
-                                  {"size", input.size},
-                                  {"sha256", input.sha256}});
+    QJsonObject object;
+    for (const RecordColumn &column : recordColumns()) {
+        const QString key = QLatin1String(column.jsonKey);
+        switch (column.list) {
+        case RecordList::None:
+            object.insert(key, jsonValue(column.form, column.get(record)));
+            break;
+        case RecordList::Inputs:
+            object.insert(key, jsonArray(record.inputs, inputColumns()));
+            break;
+        case RecordList::Checks:
+            object.insert(key, jsonArray(record.checks, checkColumns()));
+            break;
+        case RecordList::Phases:
+            object.insert(key, jsonArray(record.phases, phaseColumns()));
+            break;
+        }
     }
-    QJsonArray checks;
-    for (const Check &check : record.checks) {
-        checks.append(QJsonObject{{"command", check.command},
-                                  {"context", check.context},
-                                  {"address", check.address},
-                                  {"expected", check.expected},
-                                  {"read", check.read},
-                                  {"outcome", check.outcome}});
-    }
-    QJsonArray phases;
-    for (const Phase &phase : record.phases) {
-        phases.append(QJsonObject{{"name", phase.name},
-                                  {"outcome", phase.outcome},
-                                  {"checks", phase.checks},
-                                  {"words", phase.words},
-                                  {"first_failing_address", phase.firstFailingAddress}});
-    }
-    return QJsonObject{
-        {"id", record.id},
-        {"schema_version", record.schemaVersion},
-        {"kind", kindText(record.kind)},
-        {"station", record.station},
-        {"sequence", record.sequence},
-        {"operator", record.operatorName},
-        {"tool", record.tool},
-        {"tool_version", record.toolVersion},
-        {"retry_of", record.retryOf},
-        {"port", record.port},
-        {"device", record.device},
-        {"identification", record.identification},
-        {"sku", record.sku},
-        {"serial", record.serial},
-        {"inputs", inputs},
-        {"started", utcText(record.started)},
-        {"ended", utcText(record.ended)},
-        {"utc_offset", offsetText(record.utcOffsetSeconds)},
-        {"duration_ms", record.durationMs},
-        {"outcome", outcomeText(record.outcome)},
-        {"verdict", verdictText(record.verdict)},
-        {"error", record.error},
-        {"checks", checks},
-        {"phases", phases},
-        {"log", record.log},
-    };
+    return object;
 }
 
 namespace {
-// Reads named members with their expected JSON types and remembers the first that is not.
+// Reads described members with their JSON types and remembers the first that is not.
 class JsonReader
 {
 public:
     JsonReader(const QJsonObject &object, const QString &where) : m_object(object), m_where(where)
     {}
-    QString text(const char *name)
+    // The stored value of a described member; false when it is not of its kind.
+    bool read(const char *name, ColumnForm form, QVariant *stored)
     {
-        const QJsonValue value = m_object.value(QLatin1String(name));
-        if (!value.isString())
-            fail(name, "text");
-        return value.toString();
+        if (storedFromJson(form, m_object.value(QLatin1String(name)), stored))
+            return true;
+        fail(name, form == ColumnForm::Number ? "number" : "text");
+        return false;
     }
-    qint64 number(const char *name)
+    template <typename Row> void readRow(std::span<const Column<Row>> columns, Row *row)
     {
-        const QJsonValue value = m_object.value(QLatin1String(name));
-        if (!value.isDouble())
-            fail(name, "number");
-        return value.toInteger();
+        for (const Column<Row> &column : columns) {
+            QVariant stored;
+            if (read(column.jsonKey, column.form, &stored))
+                column.set(*row, stored);
+        }
     }
-    QJsonArray array(const char *name)
+    template <typename Row>
+    void readList(const char *name, const QString &itemWhere, std::span<const Column<Row>> columns,
+                  QList<Row> *rows)
     {
         const QJsonValue value = m_object.value(QLatin1String(name));
         if (!value.isArray())
             fail(name, "list");
-        return value.toArray();
+        for (const QJsonValue &item : value.toArray()) {
+            JsonReader itemReader(item.toObject(), itemWhere);
+            Row row;
+            itemReader.readRow(columns, &row);
+            rows->append(row);
+            failWith(itemReader.why());
+        }
     }
     void fail(const char *name, const char *what)
     {
@@ -214,7 +194,7 @@ public:
     }
     void failWith(const QString &why)
     {
-        if (m_why.isEmpty())
+        if (m_why.isEmpty() && !why.isEmpty())
             m_why = m_where + why;
     }
     const QString &why() const { return m_why; }
@@ -230,57 +210,26 @@ bool fromJson(const QJsonObject &object, Record *record, QString *why)
 {
     JsonReader in(object, {});
     Record out;
-    out.id = in.text("id");
-    out.schemaVersion = int(in.number("schema_version"));
-    if (!kindFromText(in.text("kind"), &out.kind))
-        in.failWith(QStringLiteral("\"kind\" names no kind of record"));
-    out.station = in.text("station");
-    out.sequence = in.number("sequence");
-    out.operatorName = in.text("operator");
-    out.tool = in.text("tool");
-    out.toolVersion = in.text("tool_version");
-    out.retryOf = in.text("retry_of");
-    out.port = in.text("port");
-    out.device = in.text("device");
-    out.identification = in.text("identification");
-    out.sku = in.text("sku");
-    out.serial = in.text("serial");
-    for (const QJsonValue &value : in.array("inputs")) {
-        JsonReader item(value.toObject(), QStringLiteral("an input's "));
-        out.inputs.append(
-            {item.text("role"), item.text("name"), item.number("size"), item.text("sha256")});
-        in.failWith(item.why());
+    for (const RecordColumn &column : recordColumns()) {
+        switch (column.list) {
+        case RecordList::None: {
+            QVariant stored;
+            if (in.read(column.jsonKey, column.form, &stored) && !column.set(out, stored))
+                in.failWith(QStringLiteral("\"%1\" %2")
+                                .arg(QLatin1String(column.jsonKey), QLatin1String(column.refused)));
+            break;
+        }
+        case RecordList::Inputs:
+            in.readList(column.jsonKey, QStringLiteral("an input's "), inputColumns(), &out.inputs);
+            break;
+        case RecordList::Checks:
+            in.readList(column.jsonKey, QStringLiteral("a check's "), checkColumns(), &out.checks);
+            break;
+        case RecordList::Phases:
+            in.readList(column.jsonKey, QStringLiteral("a phase's "), phaseColumns(), &out.phases);
+            break;
+        }
     }
-    out.started = utcFromText(in.text("started"));
-    if (!out.started.isValid())
-        in.failWith(QStringLiteral("\"started\" is not a UTC time"));
-    const QString ended = in.text("ended");
-    out.ended = utcFromText(ended);
-    if (!ended.isEmpty() && !out.ended.isValid())
-        in.failWith(QStringLiteral("\"ended\" is not a UTC time"));
-    bool offsetOk = false;
-    out.utcOffsetSeconds = offsetFromText(in.text("utc_offset"), &offsetOk);
-    if (!offsetOk)
-        in.failWith(QStringLiteral("\"utc_offset\" is not an offset like +01:00"));
-    out.durationMs = in.number("duration_ms");
-    if (!outcomeFromText(in.text("outcome"), &out.outcome))
-        in.failWith(QStringLiteral("\"outcome\" names no outcome"));
-    if (!verdictFromText(in.text("verdict"), &out.verdict))
-        in.failWith(QStringLiteral("\"verdict\" names no verdict"));
-    out.error = in.text("error");
-    for (const QJsonValue &value : in.array("checks")) {
-        JsonReader item(value.toObject(), QStringLiteral("a check's "));
-        out.checks.append({item.text("command"), item.text("context"), item.text("address"),
-                           item.text("expected"), item.text("read"), item.text("outcome")});
-        in.failWith(item.why());
-    }
-    for (const QJsonValue &value : in.array("phases")) {
-        JsonReader item(value.toObject(), QStringLiteral("a phase's "));
-        out.phases.append({item.text("name"), item.text("outcome"), int(item.number("checks")),
-                           item.number("words"), item.text("first_failing_address")});
-        in.failWith(item.why());
-    }
-    out.log = in.text("log");
     if (!in.why().isEmpty()) {
         if (why)
             *why = in.why();

@@ -21,9 +21,9 @@ Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion,
     m_record.tool = tool;
     m_record.toolVersion = toolVersion;
     m_settingsProblem = settings.localProblem;
-    if (writer == Writer::Own) {
-        m_ownWriter = std::make_unique<RecordWriter>(settings.path);
-        m_writer = m_ownWriter.get();
+    if (writer == Writer::Shared) {
+        m_sharedWriter = RecordWriter::forFile(settings.path);
+        m_writer = m_sharedWriter.get();
     }
 }
 
@@ -42,7 +42,7 @@ RecordSettings settingsWithPath(const QString &path)
 } // namespace
 
 Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion, const QString &path)
-    : Recorder(kind, tool, toolVersion, settingsWithPath(path), Writer::Own)
+    : Recorder(kind, tool, toolVersion, settingsWithPath(path), Writer::Shared)
 {}
 
 Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion, RecordWriter &writer)
@@ -57,7 +57,8 @@ Recorder::Recorder(Kind kind, const QString &tool, const QString &toolVersion, R
     m_store = &store;
 }
 
-// An own writer finishes what was queued before it goes (its destructor waits).
+// A writer let go by its last user finishes what was queued before it goes (its
+// destructor waits).
 Recorder::~Recorder() = default;
 
 void Recorder::dispatch(std::function<void(RecordStore &)> job)

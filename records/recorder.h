@@ -48,10 +48,11 @@ struct StoreResult
 class Recorder
 {
 public:
-    // Uses the settings' station, operator and records file, with a writer of its own.
+    // Uses the settings' station, operator and records file, with the process's writer of
+    // that file (RecordWriter::forFile).
     Recorder(Kind kind, const QString &tool, const QString &toolVersion);
     // Uses the given records file (tests, benchmarks, a front end's --records option),
-    // with a writer of its own, which starts opening the file at once.
+    // with the process's writer of that file, which starts opening the file at once.
     Recorder(Kind kind, const QString &tool, const QString &toolVersion, const QString &path);
     // Uses a writer the front end keeps across its runs (a window, a rack update), which
     // spares each run the opening of the file. The writer must outlive the recorder.
@@ -95,7 +96,7 @@ private:
         QString retryOf; // the failed record this test retries, as the store found it
     };
 
-    enum class Writer { Own, Given };
+    enum class Writer { Shared, Given };
     Recorder(Kind kind, const QString &tool, const QString &toolVersion,
              const RecordSettings &settings, Writer writer);
     void queueBegin(const ModuleInfo &module, const QList<InputFile> &inputs,
@@ -126,7 +127,7 @@ private:
     Record &m_record = m_live->record; // written on the run's thread under the mutex
     QElapsedTimer m_sinceProgress;     // the log is written at most every half second
     bool m_finishQueued = false;
-    std::unique_ptr<RecordWriter> m_ownWriter;
+    std::shared_ptr<RecordWriter> m_sharedWriter;
     RecordWriter *m_writer = nullptr;
     RecordStore *m_store = nullptr; // writing on the caller's thread
     QElapsedTimer m_clock;

@@ -1,40 +1,26 @@
 #include "records/recordexport.h"
 
+#include "records/recordcolumns.h"
+
 #include <QJsonDocument>
+
+#include <algorithm>
 
 namespace Records {
 
 QStringList csvColumns()
 {
-    return {QStringLiteral("schema_version"),
-            QStringLiteral("record_id"),
-            QStringLiteral("kind"),
-            QStringLiteral("station"),
-            QStringLiteral("sequence"),
-            QStringLiteral("operator"),
-            QStringLiteral("tool"),
-            QStringLiteral("tool_version"),
-            QStringLiteral("retry_of"),
-            QStringLiteral("port"),
-            QStringLiteral("device"),
-            QStringLiteral("identification"),
-            QStringLiteral("sku"),
-            QStringLiteral("serial"),
-            QStringLiteral("inputs"),
-            QStringLiteral("started"),
-            QStringLiteral("ended"),
-            QStringLiteral("utc_offset"),
-            QStringLiteral("duration_ms"),
-            QStringLiteral("outcome"),
-            QStringLiteral("verdict"),
-            QStringLiteral("error"),
-            QStringLiteral("check"),
-            QStringLiteral("command"),
-            QStringLiteral("context"),
-            QStringLiteral("address"),
-            QStringLiteral("expected"),
-            QStringLiteral("read"),
-            QStringLiteral("check_outcome")};
+    QStringList columns;
+    for (const RecordColumn &column : recordColumns()) {
+        if (!column.csvKey)
+            continue;
+        columns.append(QLatin1String(column.csvKey));
+        if (column.list == RecordList::Checks) {
+            for (const Column<Check> &check : checkColumns())
+                columns.append(QLatin1String(check.csvKey));
+        }
+    }
+    return columns;
 }
 
 namespace {
@@ -79,37 +65,32 @@ void writeCsvRecord(const Record &record, QTextStream &out)
                           .arg(input.role, input.name)
                           .arg(input.size)
                           .arg(input.sha256));
-    const QStringList head{QString::number(record.schemaVersion),
-                           record.id,
-                           kindText(record.kind),
-                           csvText(record.station),
-                           QString::number(record.sequence),
-                           csvText(record.operatorName),
-                           csvText(record.tool),
-                           csvText(record.toolVersion),
-                           csvText(record.retryOf),
-                           csvText(record.port),
-                           csvText(record.device),
-                           csvText(record.identification),
-                           csvText(record.sku),
-                           csvText(record.serial),
-                           csvText(inputs.join(QStringLiteral("; "))),
-                           utcText(record.started),
-                           utcText(record.ended),
-                           offsetText(record.utcOffsetSeconds),
-                           QString::number(record.durationMs),
-                           outcomeText(record.outcome),
-                           verdictText(record.verdict),
-                           csvText(record.error)};
-    if (record.checks.isEmpty())
-        writeRow(head + QStringList(7, QString()), out);
-    for (int i = 0; i < record.checks.size(); ++i) {
-        const Check &check = record.checks[i];
-        writeRow(head + QStringList{QString::number(i + 1), csvText(check.command),
-                                    csvText(check.context), csvText(check.address),
-                                    csvText(check.expected), csvText(check.read),
-                                    csvText(check.outcome)},
-                 out);
+    // One row per check, the record's columns repeated on each; a record without checks
+    // has one row with the check's columns empty.
+    const qsizetype rows = std::max<qsizetype>(record.checks.size(), 1);
+    for (qsizetype i = 0; i < rows; ++i) {
+        const Check *check = i < record.checks.size() ? &record.checks[i] : nullptr;
+        QStringList row;
+        for (const RecordColumn &column : recordColumns()) {
+            if (!column.csvKey)
+                continue;
+            switch (column.list) {
+            case RecordList::None:
+                row.append(csvValue(column.form, column.get(record)));
+                break;
+            case RecordList::Inputs:
+                row.append(csvText(inputs.join(QStringLiteral("; "))));
+                break;
+            case RecordList::Checks:
+                row.append(check ? QString::number(i + 1) : QString());
+                for (const Column<Check> &cell : checkColumns())
+                    row.append(check ? csvValue(cell.form, cell.get(*check)) : QString());
+                break;
+            case RecordList::Phases:
+                break;
+            }
+        }
+        writeRow(row, out);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "records/recordqueries.h"
 
+#include "records/columnsql.h"
 #include "records/unitsummaries.h"
 
 #include <QSqlError>
@@ -19,29 +20,16 @@ QString sqlError(const QSqlError &error)
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
-// SQLite keeps times as ISO 8601 texts in UTC, PostgreSQL as timestamptz.
-QDateTime timeFrom(const QVariant &value)
+// The records of a listing's query, read by the described names.
+void appendLines(QSqlQuery &query, QList<RecordLine> *records)
 {
-    if (value.isNull())
-        return {};
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().toUTC();
-    return utcFromText(value.toString());
-}
-
-RecordLine lineFrom(const QSqlQuery &row)
-{
-    RecordLine line;
-    line.id = row.value(0).toString();
-    kindFromText(row.value(1).toString(), &line.kind);
-    line.station = row.value(2).toString();
-    line.sequence = row.value(3).toLongLong();
-    line.serial = row.value(4).toString();
-    line.sku = row.value(5).toString();
-    line.started = timeFrom(row.value(6));
-    outcomeFromText(row.value(7).toString(), &line.outcome);
-    verdictFromText(row.value(8).toString(), &line.verdict);
-    return line;
+    const ColumnReader reader(query, recordColumns());
+    while (query.next()) {
+        Record r;
+        reader.read(query, &r);
+        records->append({r.id, r.kind, r.station, r.sequence, r.serial, r.sku, r.started, r.outcome,
+                         r.verdict});
+    }
 }
 
 const QString LineColumns =
@@ -440,8 +428,7 @@ bool RecordQueries::unitHistory(const QString &serial, QList<RecordLine> *record
                  .arg(LineColumns),
              {serial}, query))
         return false;
-    while (query.next())
-        records->append(lineFrom(query));
+    appendLines(query, records);
     return true;
 }
 
@@ -466,8 +453,7 @@ bool RecordQueries::stationsLast(QList<RecordLine> *records)
                      .prepend(QStringLiteral("r.")));
     if (!run(sql, {}, query))
         return false;
-    while (query.next())
-        records->append(lineFrom(query));
+    appendLines(query, records);
     return true;
 }
 
@@ -478,63 +464,31 @@ RecordQueries::Lookup RecordQueries::record(const QString &id, Record *record)
     if (QUuid::fromString(id).isNull() || id.startsWith(u'{'))
         return Lookup::NotFound;
     QSqlQuery query(m_db);
-    if (!run(QStringLiteral("SELECT id, schema_version, kind, station, sequence, operator, tool,"
-                            " tool_version, retry_of, port, device, identification, sku, serial,"
-                            " started_utc, ended_utc, utc_offset_s, duration_ms, outcome,"
-                            " verdict, error, log FROM records WHERE id = ?"),
+    if (!run(QStringLiteral("SELECT %1 FROM records WHERE id = ?")
+                 .arg(joinedNames(recordValueNames(true))),
              {id.toLower()}, query))
         return Lookup::Failed;
     if (!query.next())
         return Lookup::NotFound;
     Record &r = *record;
     r = Record();
-    r.id = query.value(0).toString();
-    r.schemaVersion = query.value(1).toInt();
-    kindFromText(query.value(2).toString(), &r.kind);
-    r.station = query.value(3).toString();
-    r.sequence = query.value(4).toLongLong();
-    r.operatorName = query.value(5).toString();
-    r.tool = query.value(6).toString();
-    r.toolVersion = query.value(7).toString();
-    r.retryOf = query.value(8).toString();
-    r.port = query.value(9).toString();
-    r.device = query.value(10).toString();
-    r.identification = query.value(11).toString();
-    r.sku = query.value(12).toString();
-    r.serial = query.value(13).toString();
-    r.started = timeFrom(query.value(14));
-    r.ended = timeFrom(query.value(15));
-    r.utcOffsetSeconds = query.value(16).toInt();
-    r.durationMs = query.value(17).toLongLong();
-    outcomeFromText(query.value(18).toString(), &r.outcome);
-    verdictFromText(query.value(19).toString(), &r.verdict);
-    r.error = query.value(20).toString();
-    r.log = query.value(21).toString();
+    ColumnReader(query, recordColumns()).read(query, &r);
 
     const QVariantList idValue{r.id};
-    if (!run(QStringLiteral("SELECT role, name, size, sha256 FROM inputs WHERE record_id = ?"
-                            " ORDER BY position"),
-             idValue, query))
+    auto readList = [&](const QString &table, auto columns, auto *rows) {
+        if (!run(QStringLiteral("SELECT %1 FROM %2 WHERE record_id = ? ORDER BY position")
+                     .arg(joinedNames(columnNames(columns)), table),
+                 idValue, query))
+            return false;
+        const ColumnReader reader(query, columns);
+        while (query.next())
+            reader.read(query, &rows->emplace_back());
+        return true;
+    };
+    if (!readList(QStringLiteral("inputs"), inputColumns(), &r.inputs) ||
+        !readList(QStringLiteral("checks"), checkColumns(), &r.checks) ||
+        !readList(QStringLiteral("phases"), phaseColumns(), &r.phases))
         return Lookup::Failed;
-    while (query.next())
-        r.inputs.append({query.value(0).toString(), query.value(1).toString(),
-                         query.value(2).toLongLong(), query.value(3).toString()});
-    if (!run(QStringLiteral("SELECT command, context, address, expected, read_value, outcome"
-                            " FROM checks WHERE record_id = ? ORDER BY position"),
-             idValue, query))
-        return Lookup::Failed;
-    while (query.next())
-        r.checks.append({query.value(0).toString(), query.value(1).toString(),
-                         query.value(2).toString(), query.value(3).toString(),
-                         query.value(4).toString(), query.value(5).toString()});
-    if (!run(QStringLiteral("SELECT name, outcome, checks, words, first_failing_address"
-                            " FROM phases WHERE record_id = ? ORDER BY position"),
-             idValue, query))
-        return Lookup::Failed;
-    while (query.next())
-        r.phases.append({query.value(0).toString(), query.value(1).toString(),
-                         query.value(2).toInt(), query.value(3).toLongLong(),
-                         query.value(4).toString()});
     return Lookup::Found;
 }
 

@@ -1,5 +1,6 @@
 #include "records/recordstore.h"
 
+#include "records/columnsql.h"
 #include "records/recordschema.h"
 
 #include <QCoreApplication>
@@ -12,47 +13,58 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace Records {
 
 namespace {
 const QString InProgress = QStringLiteral("in progress");
 // Records whose checks, phases, inputs and log one query reads (bound ids per statement).
 constexpr qsizetype DetailsPerQuery = 500;
-const QString RecordColumns = QStringLiteral(
-    "id, schema_version, kind, station, sequence, operator, tool, tool_version, retry_of, port,"
-    " device, identification, sku, serial, started_utc, ended_utc, utc_offset_s, duration_ms,"
-    " outcome, verdict, error");
-
-// Reads the columns of RecordColumns, in that order.
-Record recordFromRow(const QSqlQuery &row)
+// The records table's values a listing reads (the log comes with the whole record).
+const QString &listedColumns()
 {
-    Record record;
-    record.id = row.value(0).toString();
-    record.schemaVersion = row.value(1).toInt();
-    kindFromText(row.value(2).toString(), &record.kind);
-    record.station = row.value(3).toString();
-    record.sequence = row.value(4).toLongLong();
-    record.operatorName = row.value(5).toString();
-    record.tool = row.value(6).toString();
-    record.toolVersion = row.value(7).toString();
-    record.retryOf = row.value(8).toString();
-    record.port = row.value(9).toString();
-    record.device = row.value(10).toString();
-    record.identification = row.value(11).toString();
-    record.sku = row.value(12).toString();
-    record.serial = row.value(13).toString();
-    record.started = utcFromText(row.value(14).toString());
-    record.ended = utcFromText(row.value(15).toString());
-    record.utcOffsetSeconds = row.value(16).toInt();
-    record.durationMs = row.value(17).toLongLong();
-    outcomeFromText(row.value(18).toString(), &record.outcome);
-    verdictFromText(row.value(19).toString(), &record.verdict);
-    record.error = row.value(20).toString();
-    return record;
+    static const QString names = joinedNames(recordValueNames(false));
+    return names;
+}
+
+// The stored values of the records table's columns written at these times, in the
+// description's order, and their names.
+QStringList valueNames(std::initializer_list<ColumnWritten> when)
+{
+    QStringList names;
+    for (const RecordColumn &column : recordColumns()) {
+        if (column.isValue() && std::find(when.begin(), when.end(), column.written) != when.end())
+            names.append(QLatin1String(column.name));
+    }
+    return names;
+}
+QVariantList storedValues(const Record &record, std::initializer_list<ColumnWritten> when)
+{
+    QVariantList values;
+    for (const RecordColumn &column : recordColumns()) {
+        if (column.isValue() && std::find(when.begin(), when.end(), column.written) != when.end())
+            values.append(column.get(record));
+    }
+    return values;
+}
+
+// "a = ?, b = ?"
+QString assignments(const QStringList &names)
+{
+    QStringList set;
+    for (const QString &name : names)
+        set.append(name + QStringLiteral(" = ?"));
+    return joinedNames(set);
+}
+
+QVariant asStored(ColumnForm, const QVariant &value)
+{
+    return value;
 }
 
 // Binds the values in order; a null text is bound as an empty one, never as SQL NULL.
-void bindAll(QSqlQuery &query, std::initializer_list<QVariant> values)
+void bindAll(QSqlQuery &query, const QVariantList &values)
 {
     for (const QVariant &value : values) {
         if (value.typeId() == QMetaType::QString && value.toString().isNull())
@@ -60,6 +72,23 @@ void bindAll(QSqlQuery &query, std::initializer_list<QVariant> values)
         else
             query.addBindValue(value);
     }
+}
+
+// Inserts rows of a record's list, their values back to back.
+template <typename Row>
+bool insertList(const QString &table, std::span<const Column<Row>> columns,
+                const QVariantList &values, QSqlQuery *query)
+{
+    const qsizetype perRow = columns.size() + 2;
+    if (values.isEmpty())
+        return true;
+    query->prepare(listInsertSql(table, columns));
+    for (qsizetype row = 0; row < values.size(); row += perRow) {
+        bindAll(*query, values.mid(row, perRow));
+        if (!query->exec())
+            return false;
+    }
+    return true;
 }
 
 QString storeSqlError(const QSqlError &error)
@@ -256,32 +285,36 @@ bool RecordStore::begin(Record *record)
         else if (query.lastError().isValid())
             return abandon(storeSqlError(query.lastError()));
     }
-    query.prepare(QStringLiteral(
-        "INSERT INTO records (id, schema_version, kind, station, sequence, operator, tool,"
-        " tool_version, retry_of, port, device, identification, sku, serial, started_utc,"
-        " utc_offset_s, outcome, verdict, writer_host, writer_pid)"
-        " SELECT ?, ?, ?, ?, COALESCE(MAX(sequence), 0) + 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-        " 'in progress', 'none', ?, ? FROM records WHERE station = ?"));
-    bindAll(query,
-            {QVariant(record->id), QVariant(record->schemaVersion),
-             QVariant(kindText(record->kind)), QVariant(record->station),
-             QVariant(record->operatorName), QVariant(record->tool), QVariant(record->toolVersion),
-             QVariant(record->retryOf), QVariant(record->port), QVariant(record->device),
-             QVariant(record->identification), QVariant(record->sku), QVariant(record->serial),
-             QVariant(utcText(record->started)), QVariant(record->utcOffsetSeconds),
-             QVariant(QSysInfo::machineHostName()), QVariant(QCoreApplication::applicationPid()),
-             QVariant(record->station)});
+    // What the run knows at its start; its end's columns as a record not yet finished has
+    // them ("in progress", no end). The station's next sequence number is the store's.
+    const Record unfinished;
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (const RecordColumn &column : recordColumns()) {
+        if (!column.isValue())
+            continue;
+        names.append(QLatin1String(column.name));
+        if (names.last() == QLatin1String("sequence")) {
+            marks.append(QStringLiteral("COALESCE(MAX(sequence), 0) + 1"));
+            continue;
+        }
+        marks.append(QStringLiteral("?"));
+        const bool known =
+            column.written == ColumnWritten::AtStart || column.written == ColumnWritten::AsFound;
+        values.append(column.get(known ? *record : unfinished));
+    }
+    query.prepare(QStringLiteral("INSERT INTO records (%1, writer_host, writer_pid)"
+                                 " SELECT %2, ?, ? FROM records WHERE station = ?")
+                      .arg(joinedNames(names), joinedNames(marks)));
+    bindAll(query, values + QVariantList{QSysInfo::machineHostName(),
+                                         QCoreApplication::applicationPid(), record->station});
     if (!query.exec())
         return abandon(storeSqlError(query.lastError()));
-    query.prepare(QStringLiteral("INSERT INTO inputs (record_id, position, role, name, size,"
-                                 " sha256) VALUES (?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < record->inputs.size(); ++i) {
-        const InputFile &input = record->inputs[i];
-        bindAll(query, {QVariant(record->id), QVariant(i), QVariant(input.role),
-                        QVariant(input.name), QVariant(input.size), QVariant(input.sha256)});
-        if (!query.exec())
-            return abandon(storeSqlError(query.lastError()));
-    }
+    QVariantList inputs;
+    appendListValues(&inputs, record->id, record->inputs, 0, inputColumns(), asStored);
+    if (!insertList(QStringLiteral("inputs"), inputColumns(), inputs, &query))
+        return abandon(storeSqlError(query.lastError()));
     query.prepare(QStringLiteral("SELECT sequence FROM records WHERE id = ?"));
     query.addBindValue(record->id);
     if (!query.exec() || !query.next())
@@ -311,12 +344,21 @@ bool RecordStore::writeProgress(const RecordProgress &progress)
     };
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return abandon(storeSqlError(query.lastError()));
-    query.prepare(QStringLiteral("UPDATE records SET port = ?, device = ?, identification = ?,"
-                                 " sku = ?, serial = ?, log = log || ?"
-                                 " WHERE id = ? AND outcome = 'in progress'"));
-    bindAll(query, {QVariant(progress.port), QVariant(progress.device),
-                    QVariant(progress.identification), QVariant(progress.sku),
-                    QVariant(progress.serial), QVariant(progress.logTail), QVariant(progress.id)});
+    // The module as now known, and the log's new text after what it had.
+    Record known;
+    known.port = progress.port;
+    known.device = progress.device;
+    known.identification = progress.identification;
+    known.sku = progress.sku;
+    known.serial = progress.serial;
+    known.log = progress.logTail;
+    QStringList set{assignments(valueNames({ColumnWritten::AsFound}))};
+    for (const QString &name : valueNames({ColumnWritten::AsLogged}))
+        set.append(QStringLiteral("%1 = %1 || ?").arg(name));
+    query.prepare(QStringLiteral("UPDATE records SET %1 WHERE id = ? AND outcome = 'in progress'")
+                      .arg(joinedNames(set)));
+    bindAll(query, storedValues(known, {ColumnWritten::AsFound, ColumnWritten::AsLogged}) +
+                       QVariantList{progress.id});
     if (!query.exec())
         return abandon(storeSqlError(query.lastError()));
     if (query.numRowsAffected() != 1)
@@ -332,34 +374,17 @@ bool RecordStore::writeProgress(const RecordProgress &progress)
 bool RecordStore::insertChecks(const QString &id, const QList<Check> &checks, int first,
                                QSqlQuery *query)
 {
-    query->prepare(QStringLiteral("INSERT INTO checks (record_id, position, command, context,"
-                                  " address, expected, read_value, outcome)"
-                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < checks.size(); ++i) {
-        const Check &check = checks[i];
-        bindAll(*query, {QVariant(id), QVariant(first + i), QVariant(check.command),
-                         QVariant(check.context), QVariant(check.address), QVariant(check.expected),
-                         QVariant(check.read), QVariant(check.outcome)});
-        if (!query->exec())
-            return false;
-    }
-    return true;
+    QVariantList values;
+    appendListValues(&values, id, checks, first, checkColumns(), asStored);
+    return insertList(QStringLiteral("checks"), checkColumns(), values, query);
 }
 
 bool RecordStore::insertPhases(const QString &id, const QList<Phase> &phases, int first,
                                QSqlQuery *query)
 {
-    query->prepare(QStringLiteral("INSERT INTO phases (record_id, position, name, outcome, checks,"
-                                  " words, first_failing_address) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < phases.size(); ++i) {
-        const Phase &phase = phases[i];
-        bindAll(*query, {QVariant(id), QVariant(first + i), QVariant(phase.name),
-                         QVariant(phase.outcome), QVariant(phase.checks), QVariant(phase.words),
-                         QVariant(phase.firstFailingAddress)});
-        if (!query->exec())
-            return false;
-    }
-    return true;
+    QVariantList values;
+    appendListValues(&values, id, phases, first, phaseColumns(), asStored);
+    return insertList(QStringLiteral("phases"), phaseColumns(), values, query);
 }
 
 bool RecordStore::finish(const Record &record, int checksWritten, int phasesWritten)
@@ -384,15 +409,11 @@ bool RecordStore::finish(const Record &record, int checksWritten, int phasesWrit
     if (!insertChecks(record.id, record.checks.mid(checksWritten), checksWritten, &query) ||
         !insertPhases(record.id, record.phases.mid(phasesWritten), phasesWritten, &query))
         return abandon(storeSqlError(query.lastError()));
-    query.prepare(QStringLiteral(
-        "UPDATE records SET sku = ?, serial = ?, port = ?, device = ?, identification = ?,"
-        " ended_utc = ?, duration_ms = ?, outcome = ?, verdict = ?, error = ?, log = ?"
-        " WHERE id = ? AND outcome = 'in progress'"));
-    bindAll(query, {QVariant(record.sku), QVariant(record.serial), QVariant(record.port),
-                    QVariant(record.device), QVariant(record.identification),
-                    QVariant(utcText(record.ended)), QVariant(record.durationMs),
-                    QVariant(outcomeText(record.outcome)), QVariant(verdictText(record.verdict)),
-                    QVariant(record.error), QVariant(record.log), QVariant(record.id)});
+    const std::initializer_list<ColumnWritten> ending{ColumnWritten::AsFound, ColumnWritten::AtEnd,
+                                                      ColumnWritten::AsLogged};
+    query.prepare(QStringLiteral("UPDATE records SET %1 WHERE id = ? AND outcome = 'in progress'")
+                      .arg(assignments(valueNames(ending))));
+    bindAll(query, storedValues(record, ending) + QVariantList{record.id});
     if (!query.exec())
         return abandon(storeSqlError(query.lastError()));
     if (query.numRowsAffected() != 1) {
@@ -415,7 +436,7 @@ QString RecordStore::keptWhileRunning(const Record &record)
     query.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM checks WHERE record_id = ?),"
                                  " (SELECT COUNT(*) FROM phases WHERE record_id = ?),"
                                  " (SELECT length(log) FROM records WHERE id = ?)"));
-    bindAll(query, {QVariant(record.id), QVariant(record.id), QVariant(record.id)});
+    bindAll(query, {record.id, record.id, record.id});
     if (!query.exec() || !query.next())
         return QStringLiteral("what it kept of its checks, phases and log could not be read");
     return QStringLiteral("it keeps what was written while the run went: %1 of its %2 checks, "
@@ -437,16 +458,13 @@ void RecordStore::finishShort(const Record &record, const QString &why)
                         .arg(why, keptWhileRunning(record));
     if (!record.error.isEmpty())
         error = record.error + QStringLiteral("; ") + error;
+    Record ended = record;
+    ended.error = error;
+    const std::initializer_list<ColumnWritten> ending{ColumnWritten::AsFound, ColumnWritten::AtEnd};
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("UPDATE records SET sku = ?, serial = ?, port = ?, device = ?,"
-                                 " identification = ?, ended_utc = ?, duration_ms = ?,"
-                                 " outcome = ?, verdict = ?, error = ?"
-                                 " WHERE id = ? AND outcome = 'in progress'"));
-    bindAll(query, {QVariant(record.sku), QVariant(record.serial), QVariant(record.port),
-                    QVariant(record.device), QVariant(record.identification),
-                    QVariant(utcText(record.ended)), QVariant(record.durationMs),
-                    QVariant(outcomeText(record.outcome)), QVariant(verdictText(record.verdict)),
-                    QVariant(error), QVariant(record.id)});
+    query.prepare(QStringLiteral("UPDATE records SET %1 WHERE id = ? AND outcome = 'in progress'")
+                      .arg(assignments(valueNames(ending))));
+    bindAll(query, storedValues(ended, ending) + QVariantList{record.id});
     if (query.exec() && query.numRowsAffected() == 1) {
         if (auto lock = m_runLocks.take(record.id))
             lock->unlock();
@@ -517,7 +535,7 @@ bool RecordStore::loadDetails(QList<Record> *records)
         QSqlQuery query(database());
         query.setForwardOnly(true);
         auto run = [&](const QString &sql) {
-            query.prepare(sql.arg(marks));
+            query.prepare(sql);
             for (const Record &record : part)
                 query.addBindValue(record.id);
             return query.exec() || fail(QStringLiteral("cannot read the records file"),
@@ -529,41 +547,34 @@ bool RecordStore::loadDetails(QList<Record> *records)
                    fail(QStringLiteral("cannot read the records file"),
                         storeSqlError(query.lastError()));
         };
-        if (!run(QStringLiteral("SELECT record_id, role, name, size, sha256 FROM inputs"
-                                " WHERE record_id IN (%1) ORDER BY record_id, position")))
+        // Each list's rows, by their names, appended to their records in position order.
+        auto readList = [&](const QString &table, auto columns, auto listOf) {
+            if (!run(QStringLiteral("SELECT record_id, %1 FROM %2 WHERE record_id IN (%3)"
+                                    " ORDER BY record_id, position")
+                         .arg(joinedNames(columnNames(columns)), table, marks)))
+                return false;
+            const ColumnReader reader(query, columns);
+            while (query.next()) {
+                typename std::remove_pointer_t<decltype(listOf(nullptr))>::value_type row;
+                reader.read(query, &row);
+                listOf(byId.value(query.value(0).toString()))->append(row);
+            }
+            return scanned();
+        };
+        if (!readList(QStringLiteral("inputs"), inputColumns(),
+                      [](Record *record) { return record ? &record->inputs : nullptr; }) ||
+            !readList(QStringLiteral("checks"), checkColumns(),
+                      [](Record *record) { return record ? &record->checks : nullptr; }) ||
+            !readList(QStringLiteral("phases"), phaseColumns(),
+                      [](Record *record) { return record ? &record->phases : nullptr; }))
             return false;
+        const QStringList details = valueNames({ColumnWritten::AsLogged});
+        if (!run(QStringLiteral("SELECT id, %1 FROM records WHERE id IN (%2)")
+                     .arg(joinedNames(details), marks)))
+            return false;
+        const ColumnReader reader(query, recordColumns());
         while (query.next())
-            byId.value(query.value(0).toString())
-                ->inputs.append({query.value(1).toString(), query.value(2).toString(),
-                                 query.value(3).toLongLong(), query.value(4).toString()});
-        if (!scanned())
-            return false;
-        if (!run(QStringLiteral("SELECT record_id, command, context, address, expected,"
-                                " read_value, outcome FROM checks WHERE record_id IN (%1)"
-                                " ORDER BY record_id, position")))
-            return false;
-        while (query.next())
-            byId.value(query.value(0).toString())
-                ->checks.append({query.value(1).toString(), query.value(2).toString(),
-                                 query.value(3).toString(), query.value(4).toString(),
-                                 query.value(5).toString(), query.value(6).toString()});
-        if (!scanned())
-            return false;
-        if (!run(QStringLiteral("SELECT record_id, name, outcome, checks, words,"
-                                " first_failing_address FROM phases WHERE record_id IN (%1)"
-                                " ORDER BY record_id, position")))
-            return false;
-        while (query.next())
-            byId.value(query.value(0).toString())
-                ->phases.append({query.value(1).toString(), query.value(2).toString(),
-                                 query.value(3).toInt(), query.value(4).toLongLong(),
-                                 query.value(5).toString()});
-        if (!scanned())
-            return false;
-        if (!run(QStringLiteral("SELECT id, log FROM records WHERE id IN (%1)")))
-            return false;
-        while (query.next())
-            byId.value(query.value(0).toString())->log = query.value(1).toString();
+            reader.read(query, byId.value(query.value(0).toString()));
         if (!scanned())
             return false;
     }
@@ -578,7 +589,7 @@ RecordStore::Lookup RecordStore::load(const QString &idOrPrefix, Record *record)
     QString pattern = idOrPrefix.toLower();
     pattern.replace(u'%', QString()).replace(u'_', QString());
     query.prepare(
-        QStringLiteral("SELECT %1 FROM records WHERE id LIKE ? LIMIT 2").arg(RecordColumns));
+        QStringLiteral("SELECT %1 FROM records WHERE id LIKE ? LIMIT 2").arg(listedColumns()));
     query.addBindValue(pattern + u'%');
     if (!query.exec()) {
         fail(QStringLiteral("cannot read the records file"), storeSqlError(query.lastError()));
@@ -593,7 +604,8 @@ RecordStore::Lookup RecordStore::load(const QString &idOrPrefix, Record *record)
         m_error = QStringLiteral("no record has the id %1").arg(idOrPrefix);
         return Lookup::NotFound;
     }
-    Record found = recordFromRow(query);
+    Record found;
+    ColumnReader(query, recordColumns()).read(query, &found);
     if (query.next() && found.id != pattern) {
         m_error = QStringLiteral("more than one record has an id starting with %1").arg(idOrPrefix);
         return Lookup::Ambiguous;
@@ -644,7 +656,7 @@ bool RecordStore::forEach(const RecordFilter &filter, bool whole, Order order,
         where("started_utc >= ?", utcText(filter.since));
     if (filter.until.isValid())
         where("started_utc < ?", utcText(filter.until));
-    QString sql = QStringLiteral("SELECT %1 FROM records").arg(RecordColumns);
+    QString sql = QStringLiteral("SELECT %1 FROM records").arg(listedColumns());
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     // The limit keeps the newest records, whichever order they are handed out in.
@@ -662,6 +674,7 @@ bool RecordStore::forEach(const RecordFilter &filter, bool whole, Order order,
         return fail(QStringLiteral("cannot read the records file"),
                     storeSqlError(query.lastError()));
     QList<Record> chunk;
+    const ColumnReader reader(query, recordColumns());
     auto handOut = [&]() {
         if (whole && !loadDetails(&chunk))
             return false;
@@ -673,7 +686,7 @@ bool RecordStore::forEach(const RecordFilter &filter, bool whole, Order order,
         return true;
     };
     while (query.next()) {
-        chunk.append(recordFromRow(query));
+        reader.read(query, &chunk.emplace_back());
         if (chunk.size() == DetailsPerQuery && !handOut())
             return false;
     }
@@ -720,14 +733,16 @@ bool RecordStore::loadWhole(const QStringList &ids, QList<Record> *records)
         QSqlQuery query(database());
         query.setForwardOnly(true);
         query.prepare(QStringLiteral("SELECT %1 FROM records WHERE id IN (?%2)")
-                          .arg(RecordColumns, QStringLiteral(",?").repeated(part.size() - 1)));
+                          .arg(listedColumns(), QStringLiteral(",?").repeated(part.size() - 1)));
         for (const QString &id : part)
             query.addBindValue(id);
         if (!query.exec())
             return fail(QStringLiteral("cannot read the records file"),
                         storeSqlError(query.lastError()));
+        const ColumnReader reader(query, recordColumns());
         while (query.next()) {
-            const Record record = recordFromRow(query);
+            Record record;
+            reader.read(query, &record);
             byId.insert(record.id, record);
         }
         if (query.lastError().isValid())

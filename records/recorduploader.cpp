@@ -1,5 +1,6 @@
 #include "records/recorduploader.h"
 
+#include "records/columnsql.h"
 #include "records/failurelist.h"
 #include "records/recordqueries.h"
 #include "records/unitsummaries.h"
@@ -14,7 +15,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <tuple>
 
 namespace Records {
 
@@ -23,8 +23,13 @@ namespace {
 // and marked sent on the station in one transaction; fewer when their logs are long.
 constexpr int BatchRecords = 200;
 constexpr qsizetype BatchChars = 4 * 1024 * 1024;
-// The values of one row of the server's records table.
-constexpr int ServerRecordValues = 24;
+// The server's records table: the record's described values, then what the server keeps
+// beside them.
+QStringList serverRecordColumns()
+{
+    return recordValueNames(true) +
+           QStringList{QStringLiteral("digest"), QStringLiteral("station_identity")};
+}
 
 // The server's own words for a failure (named apart from the store's, which the
 // Windows check compiles together with this file).
@@ -299,14 +304,6 @@ void RecordUploader::ensureUnitSummaries(QStringList *warnings)
 }
 
 namespace {
-// The server's text type takes no NUL character; a log from a noisy line may hold one.
-QVariant text(const QString &value)
-{
-    QString kept = value;
-    kept.replace(QChar(0), QChar(0xFFFD));
-    return kept;
-}
-
 // A statement binds at most 65535 values (the protocol's limit); a few thousand go faster
 // (measured: a statement of a batch's 16,000 takes the server far longer than four of 4,000).
 constexpr int MaxBoundValues = 4000;
@@ -356,60 +353,16 @@ RecordUploader::Rows RecordUploader::rowsOf(const Record &record) const
 {
     Rows rows;
     rows.digest = digest(record);
-    rows.record = {
-        text(record.id),
-        text(rows.digest),
-        record.schemaVersion,
-        text(kindText(record.kind)),
-        text(record.station),
-        record.sequence,
-        text(record.operatorName),
-        text(record.tool),
-        text(record.toolVersion),
-        text(record.retryOf),
-        text(record.port),
-        text(record.device),
-        text(record.identification),
-        text(record.sku),
-        text(record.serial),
-        text(utcText(record.started)),
-        // In progress or interrupted: no end (NULL).
-        record.ended.isValid() ? text(utcText(record.ended))
-                               : QVariant(QMetaType::fromType<QString>()),
-        record.utcOffsetSeconds,
-        record.durationMs,
-        text(outcomeText(record.outcome)),
-        text(verdictText(record.verdict)),
-        text(record.error),
-        text(record.log),
-        text(m_store.stationIdentity()),
-    };
-    const QVariant id = text(record.id);
-    for (int i = 0; i < record.inputs.size(); ++i) {
-        const InputFile &input = record.inputs[i];
-        rows.inputs += {id, i, text(input.role), text(input.name), input.size, text(input.sha256)};
+    for (const RecordColumn &column : recordColumns()) {
+        if (column.isValue())
+            rows.record.append(serverValue(column.form, column.get(record)));
     }
-    for (int i = 0; i < record.checks.size(); ++i) {
-        const Check &check = record.checks[i];
-        rows.checks += {id,
-                        i,
-                        text(check.command),
-                        text(check.context),
-                        text(check.address),
-                        text(check.expected),
-                        text(check.read),
-                        text(check.outcome)};
-    }
-    for (int i = 0; i < record.phases.size(); ++i) {
-        const Phase &phase = record.phases[i];
-        rows.phases += {id,
-                        i,
-                        text(phase.name),
-                        text(phase.outcome),
-                        phase.checks,
-                        phase.words,
-                        text(phase.firstFailingAddress)};
-    }
+    rows.record += {serverValue(ColumnForm::OwnText, rows.digest),
+                    serverValue(ColumnForm::OwnText, m_store.stationIdentity())};
+    const QVariant id = serverValue(ColumnForm::OwnText, record.id);
+    appendListValues(&rows.inputs, id, record.inputs, 0, inputColumns(), serverValue);
+    appendListValues(&rows.checks, id, record.checks, 0, checkColumns(), serverValue);
+    appendListValues(&rows.phases, id, record.phases, 0, phaseColumns(), serverValue);
     return rows;
 }
 
@@ -439,14 +392,12 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
         return failed(db.lastError());
     QStringList insertedIds;
     QSqlError error;
-    if (!insertRows(QStringLiteral("INSERT INTO records (id, digest, schema_version, kind, "
-                                   "station, sequence, operator, tool, tool_version, retry_of, "
-                                   "port, device, identification, sku, serial, started_utc, "
-                                   "ended_utc, utc_offset_s, duration_ms, outcome, verdict, error, "
-                                   "log, station_identity) VALUES "),
-                    ServerRecordValues, recordValues,
-                    QStringLiteral(" ON CONFLICT (id) DO NOTHING RETURNING id::text"), &insertedIds,
-                    &error))
+    const QStringList recordNames = serverRecordColumns();
+    if (!insertRows(
+            QStringLiteral("INSERT INTO records (%1) VALUES ").arg(joinedNames(recordNames)),
+            int(recordNames.size()), recordValues,
+            QStringLiteral(" ON CONFLICT (id) DO NOTHING RETURNING id::text"), &insertedIds,
+            &error))
         return failed(error);
     const QSet<QString> inserted(insertedIds.cbegin(), insertedIds.cend());
     QVariantList inputs, checks, phases, there;
@@ -457,22 +408,23 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
             checks += made.checks;
             phases += made.phases;
         } else {
-            there.append(text(record.id));
+            there.append(serverValue(ColumnForm::OwnText, record.id));
         }
     }
-    const std::tuple<const QVariantList &, const char *, int> children[] = {
-        {inputs, "inputs (record_id, position, role, name, size, sha256)", 6},
-        {checks,
-         "checks (record_id, position, command, context, address, expected, read_value,"
-         " outcome)",
-         8},
-        {phases,
-         "phases (record_id, position, name, outcome, checks, words,"
-         " first_failing_address)",
-         7}};
-    for (const auto &[values, table, columns] : children) {
-        if (!insertRows(QStringLiteral("INSERT INTO %1 VALUES ").arg(QLatin1String(table)), columns,
-                        values, {}, nullptr, &error))
+    // A list's rows: the record's id and the row's position, then the described columns.
+    const auto listHead = [](const char *table, QStringList names) {
+        names.prepend(QStringLiteral("position"));
+        names.prepend(QStringLiteral("record_id"));
+        return std::pair{QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                             .arg(QLatin1String(table), joinedNames(names)),
+                         int(names.size())};
+    };
+    const std::pair<const QVariantList &, std::pair<QString, int>> children[] = {
+        {inputs, listHead("inputs", columnNames(inputColumns()))},
+        {checks, listHead("checks", columnNames(checkColumns()))},
+        {phases, listHead("phases", columnNames(phaseColumns()))}};
+    for (const auto &[values, head] : children) {
+        if (!insertRows(head.first, head.second, values, {}, nullptr, &error))
             return failed(error);
     }
     // The records the server held already under these ids, by their digests (a batch holds

@@ -2,7 +2,70 @@
 
 #include "records/recordstore.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace Records {
+
+namespace {
+// The same file under every name it may be given: the canonical path of the file, or of
+// its folder while the file is not there yet.
+QString fileKey(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(file.absoluteFilePath())
+                            : folder + u'/' + file.fileName();
+}
+
+// The writers of the process by file. Never destroyed: a writer let go late in the
+// program's end still finds it.
+struct Writers
+{
+    std::mutex mutex;
+    std::condition_variable gone; // a writer let go has written everything and closed
+    std::map<QString, std::weak_ptr<RecordWriter>> byFile;
+};
+
+Writers &writers()
+{
+    static Writers *const all = new Writers;
+    return *all;
+}
+} // namespace
+
+std::shared_ptr<RecordWriter> RecordWriter::forFile(const QString &path)
+{
+    Writers &all = writers();
+    const QString key = fileKey(path);
+    std::unique_lock lock(all.mutex);
+    for (;;) {
+        const auto found = all.byFile.find(key);
+        if (found == all.byFile.end())
+            break;
+        if (std::shared_ptr<RecordWriter> writer = found->second.lock())
+            return writer;
+        // Its last user let it go and it is still writing: a second connection would
+        // contend with it for the file, so the new writer waits until it has closed.
+        all.gone.wait(lock);
+    }
+    std::shared_ptr<RecordWriter> writer(new RecordWriter(path), [key](RecordWriter *ended) {
+        delete ended; // writes what it was given and closes the file
+        Writers &all = writers();
+        {
+            std::lock_guard lock(all.mutex);
+            all.byFile.erase(key);
+        }
+        all.gone.notify_all();
+    });
+    all.byFile.emplace(key, writer);
+    return writer;
+}
 
 RecordWriter::RecordWriter(const QString &path)
     : m_path(path), m_thread([this](std::stop_token stop) { run(stop); })

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -20,10 +21,19 @@ class RecordStore;
 // that opened it). The file is opened as soon as the writer starts, and opened again by
 // the next job that finds it closed (a disk mounted, a permission mended meanwhile).
 //
-// One writer per records file and front end: a window keeps one across its runs.
+// One writer per records file in a process: the runs of a rack update, a window's runs one
+// after the other and a command's run all take theirs from forFile(), so that the file has
+// one connection in the process and the records of several modules are written one job at
+// a time. A window keeps its writer across its runs.
 class RecordWriter
 {
 public:
+    // The process's writer of the records file at path (the same file by another name, a
+    // link or a relative path, is the same writer), started when it has none. The writer
+    // stops, after writing all it was given, when the last of its users lets it go.
+    static std::shared_ptr<RecordWriter> forFile(const QString &path);
+
+    // A writer of its own (tests and benchmarks that look at one writer's work).
     explicit RecordWriter(const QString &path);
     // Writes everything posted before, then closes the file: no record is left behind.
     ~RecordWriter();

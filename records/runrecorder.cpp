@@ -19,7 +19,7 @@ void RunRecorder::runStarted(Kind kind, const QList<InputPath> &inputs)
     // A file that could not be opened may be usable at the next run (a disk mounted, a
     // permission mended): the writer tries again at each run until it opens.
     if (!m_writer)
-        m_writer = std::make_unique<RecordWriter>(RecordSettings::load().path);
+        m_writer = RecordWriter::forFile(RecordSettings::load().path);
     const QString version = m_frontEnd.isEmpty()
                                 ? m_toolVersion
                                 : QStringLiteral("%1 (%2)").arg(m_toolVersion, m_frontEnd);

@@ -11,8 +11,9 @@ namespace Records {
 
 // Keeps one station record for each run a tool's core tells of: a test, a script run or an
 // update, each as it goes (the record of a run that dies keeps what was told up to then).
-// The station's records file gets its writer thread at the first run, which keeps it open
-// for the runs that follow; the run itself never waits for the disk until its end.
+// The station's records file gets its writer at the first run, which keeps it open for the
+// runs that follow; the run itself never waits for the disk until its end. Recorders of the
+// same file in one process (a rack update's modules) share one writer.
 class RunRecorder : public RunObserver
 {
 public:
@@ -46,7 +47,7 @@ private:
     QString m_frontEnd;
     QString m_serial;
     QString m_recordId;
-    std::unique_ptr<RecordWriter> m_writer;
+    std::shared_ptr<RecordWriter> m_writer;
     std::unique_ptr<Recorder> m_recorder; // the run in progress
     ModuleInfo m_module;
     std::function<void()> m_stored;

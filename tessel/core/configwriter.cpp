@@ -5,6 +5,7 @@
 #include "tessel/core/registercontext.h"
 #include "tessel/core/registerdisplay.h"
 #include "tessel/core/registeroperations.h"
+#include "tessel/core/runjournal.h"
 #include "tessel/core/scriptlines.h"
 #include "tessel/core/texts.h"
 
@@ -70,8 +71,10 @@ QString ConfigWriter::ConvertScriptLine(QStringView line)
     }
 }
 
-bool ConfigWriter::WriteConfigFile(const QString &path, const QString &script)
+SaveResult ConfigWriter::WriteConfigFile(const QString &path, const QString &script,
+                                         RejectedLines rejectedLines)
 {
+    SaveResult result;
     QSaveFile file(path);
     // The save writes a new file and renames it over the old one. Renamed over a device
     // node or a pipe (/dev/null, say), it would replace that with a regular file, so only
@@ -87,22 +90,34 @@ bool ConfigWriter::WriteConfigFile(const QString &path, const QString &script)
     // Every line is converted even when the file cannot be written: the conversion's
     // effects on the boxes and the result box are the same either way.
 
+    // The field parser and the context boxes tell the journal of each line they refuse;
+    // each line's number goes with it.
+    RunJournal &journal = m_operations.journal();
+    const qsizetype refusedBefore = journal.rejected().size();
+    int number = 0;
     QByteArray bytes;
     bytes.reserve(script.size() + script.size() / 8);
     forEachScriptLine(script, [&](QStringView line) {
+        journal.setLine(++number);
         QString converted = ConvertScriptLine(withoutControlCharacters(line));
         if (!fitsOneByte(converted)) {
+            journal.reject(Texts::ConversionFailed);
             m_display.showMessage(Texts::ConversionFailed, MessageKind::Refused);
             converted = QStringLiteral("*");
         }
         bytes.append(converted.toLatin1()).append("\r\n");
         return !m_run.isCancelled();
     });
-    if (m_run.isCancelled()) {
-        // The program is ending halfway through the script: keep the previous file.
+    journal.setLine(0);
+    result.rejected = journal.rejected().mid(refusedBefore);
+    const bool keepNothing =
+        rejectedLines == RejectedLines::NothingWritten && !result.rejected.isEmpty();
+    if (m_run.isCancelled() || keepNothing) {
+        // The program is ending halfway through the script, or a line was not taken and
+        // the caller names it: keep the previous file.
         if (opened)
             file.cancelWriting();
-        return false;
+        return result;
     }
 
     QString error = openError;
@@ -114,8 +129,8 @@ bool ConfigWriter::WriteConfigFile(const QString &path, const QString &script)
             error = file.errorString();
         }
     }
-    if (error.isEmpty())
-        return true;
-    m_display.showMessage(QString(Texts::CannotSaveFile).arg(path, error), MessageKind::Failed);
-    return false;
+    result.written = error.isEmpty();
+    if (!result.written)
+        m_display.showMessage(QString(Texts::CannotSaveFile).arg(path, error), MessageKind::Failed);
+    return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tessel/core/runresult.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -21,11 +23,19 @@ public:
         : m_display(display), m_context(context), m_operations(operations), m_run(run)
     {}
 
+    // What becomes of the file when a line cannot be taken: the window keeps the line as a
+    // comment; the command line writes nothing and names the line.
+    enum class RejectedLines { KeptAsComments, NothingWritten };
+
     // Converts every line, then replaces the file in one step: the previous file stays
     // intact until the new one is complete. A name that exists and is not a regular file
     // (a folder, a device, a pipe) is not written. A file that cannot be written is
-    // reported with a modal message naming it and the system's reason; returns false then.
-    bool WriteConfigFile(const QString &path, const QString &script);
+    // reported with a modal message naming it and the system's reason. The result lists
+    // each line that could not be taken (its script line, the message shown for it). The
+    // context and the operations must keep account in one journal, where their refusals
+    // are read from.
+    SaveResult WriteConfigFile(const QString &path, const QString &script,
+                               RejectedLines rejectedLines = RejectedLines::KeptAsComments);
 
     // The file line for one script line whose control characters are already removed.
     QString ConvertScriptLine(QStringView line);

@@ -34,9 +34,10 @@ ConfigReader::Outcome FileMenu::openFile(const QString &name)
     return outcome;
 }
 
-bool FileMenu::saveFile(const QString &name, const QString &script)
+SaveResult FileMenu::saveFile(const QString &name, const QString &script,
+                              ConfigWriter::RejectedLines rejectedLines)
 {
-    return m_writer.WriteConfigFile(name, script);
+    return m_writer.WriteConfigFile(name, script, rejectedLines);
 }
 
 void FileMenu::fileClose()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "tessel/core/configreader.h"
+#include "tessel/core/configwriter.h"
 
 #include <QString>
 
-class ConfigWriter;
 class RegisterContext;
 class RegisterDisplay;
 struct WindowState;
@@ -27,7 +27,8 @@ public:
     void fileSaveAs(const QString &script);
     // Open and Save As with the file already chosen (the command line names it).
     ConfigReader::Outcome openFile(const QString &name);
-    bool saveFile(const QString &name, const QString &script);
+    SaveResult saveFile(const QString &name, const QString &script,
+                        ConfigWriter::RejectedLines rejectedLines);
 
 private:
     void saveOfferingName(const QString &preset, const QString &script);

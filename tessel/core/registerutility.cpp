@@ -229,15 +229,15 @@ QString RegisterUtility::configurationScript() const
     return m_reader->script();
 }
 
-bool RegisterUtility::saveConfiguration(const QString &path, const QString &script)
+SaveResult RegisterUtility::saveConfiguration(const QString &path, const QString &script)
 {
-    bool written = false;
+    SaveResult result;
     runExclusive([&] {
         m_journal.begin();
-        written = m_fileMenu->saveFile(path, script);
+        // A line kept as a comment would make the file other than the script given.
+        result = m_fileMenu->saveFile(path, script, ConfigWriter::RejectedLines::NothingWritten);
     });
-    // A line the writer refused is kept as a comment: the file is not the script given.
-    return written && m_journal.result(false).rejected.isEmpty();
+    return result;
 }
 
 void RegisterUtility::enterTestMode(const QString &path)

@@ -108,8 +108,10 @@ public:
     ConfigReader::Outcome openConfiguration(const QString &path);
     // The script the last configuration read put into the command box.
     QString configurationScript() const;
-    // File > Save As without its dialog; false, with the message shown, when not written.
-    bool saveConfiguration(const QString &path, const QString &script);
+    // File > Save As without its dialog, except that a line the writer cannot take leaves
+    // the file unwritten (the result names it); a file that cannot be written shows its
+    // message.
+    SaveResult saveConfiguration(const QString &path, const QString &script);
     // Manufacturing Test without its dialog.
     void enterTestMode(const QString &path);
     // The script line being run, 1 for the first; 0 when no script runs.

@@ -18,6 +18,8 @@ public:
     // The check as kept, its script line set.
     const RegisterCheck &addCheck(RegisterCheck check);
     void reject(const QString &reason);
+    // The lines refused so far, in order.
+    const QList<RejectedLine> &rejected() const { return m_result.rejected; }
     void portClosed() { m_portClosed = true; }
     void deviceLost(const QString &reason);
     void lineDone() { ++m_result.registerLinesDone; }

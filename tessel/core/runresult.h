@@ -56,6 +56,15 @@ struct ScriptResult
     int unrecognisedLines = 0; // lines the interpreter did not understand (blank ones aside)
 };
 
+// A configuration save (File > Save, Save As, holvar convert and dump -o): whether the file
+// was written, and each script line the configuration writer could not take, with the
+// message it showed for it.
+struct SaveResult
+{
+    bool written = false;
+    QList<RejectedLine> rejected;
+};
+
 // One manufacturing test load (LOAD Module, holvar test).
 struct LoadResult
 {

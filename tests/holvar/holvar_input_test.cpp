@@ -105,6 +105,19 @@ TEST_F(HolvarInput, ConvertWritesNothingForARejectedLineAndNamesIt)
     EXPECT_EQ(readFile("out.cfg"), "the previous file\r\n");
 }
 
+// A .cfg file's commented line reads back as a script line the writer cannot take: it is
+// named by its line in the script read from the file, which the file's lines are not.
+TEST_F(HolvarInput, ConvertNamesTheScriptLineOfARejectedLineReadFromACfgFile)
+{
+    writeFile("in.cfg", "B40001FF123456\r\n*W 1 2\r\n");
+    writeFile("out.cfg", "the previous file\r\n");
+    const HolvarResult result = holvar({"convert", "in.cfg", "out.cfg"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "holvar: in.cfg (script line 4):  Missing Comma Between Register and "
+                          "Data\nholvar: out.cfg: not written, a line was rejected\n");
+    EXPECT_EQ(readFile("out.cfg"), "the previous file\r\n");
+}
+
 TEST_F(HolvarInput, ControlCharactersAreShownAsEscapes)
 {
     // A file name is input too: an ESC[2J in it must not clear the operator's screen.

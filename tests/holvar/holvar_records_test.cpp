@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -256,6 +257,105 @@ TEST_F(HolvarRecords, RecordNotStoredIsStatusFiveWithTheVerdictStanding)
     EXPECT_EQ(json.json()["exitStatus"].toInt(), 5);
 
     QFile::setPermissions(station, readOnly | QFileDevice::WriteOwner);
+}
+
+// The descriptors a process holds open on a file: SQLite opens the file once for each
+// connection.
+int descriptorsOn(qint64 pid, const QString &file)
+{
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    if (canonical.isEmpty())
+        return 0;
+    int count = 0;
+    std::error_code error;
+    for (const auto &fd : std::filesystem::directory_iterator(
+             QStringLiteral("/proc/%1/fd").arg(pid).toStdString(), error)) {
+        std::error_code gone; // a descriptor closed meanwhile
+        if (std::filesystem::read_symlink(fd.path(), gone).string() == canonical.toStdString())
+            ++count;
+    }
+    return count;
+}
+
+// A rack's modules share one writer of the records file: the process never holds more
+// than one connection to it, and each module's record is whole and its own (its port, its
+// four phases, its log), the failing module's too, whether the update runs to its end or
+// a signal ends it.
+TEST_F(HolvarRecords, ARackUpdateWritesWholeRecordsThroughOneConnection)
+{
+    // A module for each run: a module just reset would start the next update in its reset.
+    startModules({{1, {"--paced"}},
+                  {2, {"--paced", "--no-go"}},
+                  {3, {"--paced"}},
+                  {4, {"--paced"}},
+                  {5, {"--paced", "--no-go"}},
+                  {6, {"--paced"}}});
+    const struct
+    {
+        const char *name;
+        int firstCom;
+        int signal; // sent once every module is blanking; 0: none
+        int status;
+        QStringList outcomes; // each module's outcome and verdict, in COM order
+    } cases[] = {
+        {"to the end", 1, 0, 1, {"complete pass", "complete fail", "complete pass"}},
+        {"SIGTERM", 4, SIGTERM, 130, {"aborted none", "aborted none", "aborted none"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList arguments{"update", "k220.enc", "--images", "images"};
+        QStringList serials;
+        for (int com = c.firstCom; com < c.firstCom + 3; ++com) {
+            arguments << "--port" << QStringLiteral("COM%1").arg(com);
+            serials << QStringLiteral("SN-R%1").arg(com);
+        }
+        for (const QString &serial : serials)
+            arguments << "--serial" << serial;
+        QProcess process;
+        startHolvar(process, arguments);
+        int most = 0;
+        QElapsedTimer clock;
+        clock.start();
+        bool signalled = c.signal == 0;
+        while (!process.waitForFinished(20) && clock.elapsed() < 120000) {
+            most = qMax(most, descriptorsOn(process.processId(), recordsFile()));
+            if (signalled || clock.elapsed() < 2000)
+                continue;
+            // Every module blanking, as its record in progress shows.
+            const bool allBlanking = std::all_of(serials.cbegin(), serials.cend(), [&](auto &s) {
+                const QJsonArray listed = listJson({"--serial", s});
+                return listed.size() == 1 &&
+                       showJson(listed[0]["id"].toString())["log"].toString().contains(
+                           "Loading Blanking");
+            });
+            if (allBlanking) {
+                ::kill(pid_t(process.processId()), c.signal);
+                signalled = true;
+            }
+        }
+        ASSERT_EQ(process.state(), QProcess::NotRunning);
+        EXPECT_EQ(process.exitCode(), c.status) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(most, 1);
+
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(serials[i].toStdString());
+            const QJsonArray listed = listJson({"--serial", serials[i]});
+            ASSERT_EQ(listed.size(), 1);
+            const QJsonObject record = showJson(listed[0]["id"].toString());
+            EXPECT_EQ(record["port"].toString(), QStringLiteral("COM%1").arg(c.firstCom + i));
+            EXPECT_EQ(record["outcome"].toString() + ' ' + record["verdict"].toString(),
+                      c.outcomes[i]);
+            QStringList phases;
+            for (const QJsonValue &phase : record["phases"].toArray())
+                phases << phase["name"].toString();
+            if (c.outcomes[i] == "complete pass")
+                EXPECT_EQ(phases, QStringList({"blanking", "control", "update", "verify"}));
+            else
+                EXPECT_LE(phases.size(), 1) << phases.join(' ').toStdString();
+            EXPECT_TRUE(record["log"].toString().startsWith("Opening the USB port.."))
+                << record["log"].toString().toStdString();
+        }
+    }
 }
 
 TEST_F(HolvarRecords, SerialCountThatPairsWithNothingIsAUsageError)

@@ -379,6 +379,44 @@ TEST(Recorder, WriterOpensTheFileOnceItCan)
     EXPECT_TRUE(stored.stored) << stored.why.toStdString();
 }
 
+// One writer per records file in a process: every name of the file (through a link,
+// relative, before the file exists) gives the writer in use; the last user to let it go
+// waits until it has written what it was given, and the next user gets a new writer.
+TEST(Recorder, OneWriterPerRecordsFileWhateverItsName)
+{
+    RecordsFixture fixture;
+    ASSERT_TRUE(QDir().mkpath(fixture.path("station")));
+    ASSERT_TRUE(QFile::link(fixture.path("station"), fixture.path("link")));
+    const QString path = fixture.path("station/records.sqlite");
+    std::weak_ptr<RecordWriter> first;
+    QString leftQueued;
+    {
+        const std::shared_ptr<RecordWriter> writer = RecordWriter::forFile(path);
+        first = writer;
+        for (const QString &name :
+             {fixture.path("link/records.sqlite"), QDir::current().relativeFilePath(path),
+              fixture.path("station/../station/records.sqlite")})
+            EXPECT_EQ(RecordWriter::forFile(name), writer) << name.toStdString();
+        EXPECT_NE(RecordWriter::forFile(fixture.path("station/other.sqlite")), writer);
+        // A recorder given the file by name writes through the same writer.
+        Recorder recorder(Kind::Test, "tessel", "1.0", fixture.path("link/records.sqlite"));
+        recorder.begin({});
+        recorder.queueFinish(Outcome::Complete, Verdict::Pass);
+        leftQueued = recorder.record().id;
+    }
+    EXPECT_TRUE(first.expired());
+    RecordStore store;
+    ASSERT_TRUE(store.open(path));
+    Record record;
+    ASSERT_EQ(store.load(leftQueued, &record), RecordStore::Lookup::Found);
+    EXPECT_EQ(record.outcome, Outcome::Complete);
+
+    Recorder next(Kind::Test, "tessel", "1.0", path);
+    next.begin({});
+    const StoreResult stored = next.finish(Outcome::Complete, Verdict::Fail);
+    EXPECT_TRUE(stored.stored) << stored.why.toStdString();
+}
+
 // A retest points at the unit's last failed test on this station; others point nowhere.
 TEST(RecordStore, RetestPointsAtTheLastFailedTest)
 {

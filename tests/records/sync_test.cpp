@@ -1,8 +1,11 @@
 #include "holvar/recordscommand.h"
+#include "records/recordcolumns.h"
+#include "records/recordqueries.h"
 #include "records/recordstore.h"
 #include "tests/records/recordsfixture.h"
 
 #include <QFile>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -183,6 +186,55 @@ TEST_F(RecordsSync, AwkwardValuesAndManyRowsArriveUnchanged)
     EXPECT_EQ(count("SELECT count(*) FROM checks WHERE address = position::text AND "
                     "expected = '0''0'"),
               700);
+}
+
+// The server's tables as a fresh server gets them hold the described columns with their
+// types (a column described without a server step would fail every sync), and a record
+// read back from the server by the described names is the record the station sent.
+TEST_F(RecordsSync, ServerTablesHoldTheDescribedColumnsAndGiveTheRecordBack)
+{
+    Record sent = RecordsFixture::sampleRecord(Kind::Update, "SN1", Noon);
+    sent.retryOf = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    sent.inputs.append({"image", "missing.hex", -1, ""});
+    sent = write({sent}).first();
+    ASSERT_EQ(records({"sync"}).status, 0);
+
+    QSqlDatabase db = server();
+    auto columnsOf = [&](const QString &table) {
+        QMap<QString, QString> columns;
+        QSqlQuery query(db);
+        query.prepare("SELECT column_name, data_type FROM information_schema.columns"
+                      " WHERE table_schema = current_schema() AND table_name = ?");
+        query.addBindValue(table);
+        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        while (query.next())
+            columns.insert(query.value(0).toString(), query.value(1).toString());
+        return columns;
+    };
+    auto list = [](auto columns) {
+        QMap<QString, QString> described{{"record_id", "uuid"}, {"position", "integer"}};
+        for (const auto &column : columns)
+            described.insert(column.name, column.serverType);
+        return described;
+    };
+    // Beside the record, the server keeps its digest, when it came and the station's file.
+    QMap<QString, QString> described{{"digest", "text"},
+                                     {"received_utc", "timestamp with time zone"},
+                                     {"station_identity", "text"}};
+    for (const RecordColumn &column : recordColumns()) {
+        if (column.isValue())
+            described.insert(column.name, column.serverType);
+    }
+    EXPECT_EQ(columnsOf("records"), described);
+    EXPECT_EQ(columnsOf("inputs"), list(inputColumns()));
+    EXPECT_EQ(columnsOf("checks"), list(checkColumns()));
+    EXPECT_EQ(columnsOf("phases"), list(phaseColumns()));
+
+    Record back;
+    RecordQueries queries(db);
+    ASSERT_EQ(queries.record(sent.id, &back), RecordQueries::Lookup::Found)
+        << queries.error().toStdString();
+    EXPECT_EQ(back, sent);
 }
 
 TEST_F(RecordsSync, ServerDownThenUpLosesNothing)

@@ -112,6 +112,38 @@ TEST_F(ConfigFiles, WriterLineByLine)
     }
 }
 
+// The writer's typed result names each line it could not take, by its script line, with
+// the message it showed; the command line's save then leaves the previous file as it was,
+// where the window's save keeps such lines as comments (above).
+TEST_F(ConfigFiles, SaveResultNamesEachRefusedLineAndTheCommandLineWritesNothing)
+{
+    utility.setControllerText("B2");
+    utility.setSpecialFunctionText("00");
+    writeFile("out.cfg", "previous\r\n");
+    const SaveResult refused = utility.saveConfiguration(
+        path("out.cfg"), "W 1,2\r\nC ZZ\r\nW 1 2\r\n* \u20ac\r\nS 07\r\nW 3,4\r\n");
+    const QList<RejectedLine> expected{
+        {2, " Invalid Character In Controller Address"},
+        {3, " Missing Comma Between Register and Data"},
+        {4, "Sorrel Error"},
+        {5, " Invalid Special Function Value "},
+        {6, " Invalid SFR Value Selected "}, // the W line under the refused S 07
+    };
+    EXPECT_FALSE(refused.written);
+    EXPECT_EQ(refused.rejected, expected);
+    QStringList reasons;
+    for (const RejectedLine &line : expected)
+        reasons << line.reason;
+    EXPECT_EQ(bench.messages, reasons);
+    EXPECT_EQ(fileBytes("out.cfg"), "previous\r\n");
+
+    utility.setSpecialFunctionText("00");
+    const SaveResult taken = utility.saveConfiguration(path("out.cfg"), "C B4\r\nW 1,2");
+    EXPECT_TRUE(taken.written);
+    EXPECT_TRUE(taken.rejected.isEmpty());
+    EXPECT_EQ(fileBytes("out.cfg"), "*C B4\r\nB4000001000002\r\n");
+}
+
 TEST_F(ConfigFiles, ReaderLineByLine)
 {
     const struct
