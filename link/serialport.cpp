@@ -308,6 +308,14 @@ void SerialPort::pullFromDriver()
 {
     if (!PortOpen())
         return;
+#ifdef Q_OS_LINUX
+    // Nearly always the driver holds nothing more: asking it costs one call, where a
+    // wait for bytes would poll, raise a timeout error and clear it again, between an
+    // answer and the next frame.
+    int held = 0;
+    if (::ioctl(int(m_port->handle()), FIONREAD, &held) == 0 && held == 0)
+        return;
+#endif
     if (!m_port->waitForReadyRead(0) && m_port->error() == QSerialPort::TimeoutError)
         m_port->clearError();
 }

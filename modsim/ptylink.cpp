@@ -306,6 +306,7 @@ void PtyLink::sendDue(double now)
     Bytes bytes;
     for (const auto &timed : due)
         bytes.push_back(timed.byte);
+    m_log.syncBeforeSending();
     const ssize_t written = write(m_master, bytes.data(), bytes.size());
     if (written < 0) {
         m_writeBlocked = errno == EAGAIN;

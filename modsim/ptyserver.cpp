@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace Modsim {
 
@@ -57,6 +60,11 @@ void PtyServer::requestStop()
 
 void PtyServer::run()
 {
+#ifdef __linux__
+    // The simulator is the tools' measuring instrument: it must wake when a byte is due,
+    // not up to the kernel's default 50 us later (the slack is this thread's own).
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     std::vector<pollfd> watched;
     while (!m_stopRequested) {
         double now = monotonicSeconds();

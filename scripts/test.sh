@@ -11,6 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 export QT_QPA_PLATFORM=offscreen
+# One name for this run: a fixture made in the first pass (the dashboard's records) is not
+# made again when CTest starts it once more for the second pass's tests.
+export HOLVAR_TEST_RUN="$(date +%s.%N)-$$"
 
 sanitize=""
 alongside=""
@@ -69,7 +72,7 @@ if [ -n "$sanitize" ]; then
   # there: a sanitized program needs more of the processor for the same work).
   status=0
   start_alongside
-  ctest --output-on-failure --timeout 900 -j4 -L waits -E "^(package_check|windows_portability|tessel_frame_tests)" \
+  ctest --output-on-failure --timeout 900 -j6 -L waits -E "^(package_check|windows_portability|tessel_frame_tests)" \
     "$@" || status=$?
   finish_alongside
   ctest --output-on-failure --timeout 900 -j2 -LE waits -E "^(package_check|windows_portability|tessel_frame_tests)" \
@@ -80,14 +83,16 @@ fi
 scripts/setup.sh --suite
 cd build
 # The tests that only wait (label waits: the fault matrix, asleep through the module's
-# delays and checking no more than an upper bound on them) go first, with more slots than
-# the machine has cores, and with them the checks that only compute and measure no time
+# delays and checking no more than an upper bound on them, and the whole updates, loads
+# and manufacturing tests that assert no time at all, with the dashboard's records; about
+# 2 % of their wall time is processor time) go first, with more slots than the machine
+# has cores, and with them the checks that only compute and measure no time
 # (label untimed: the Windows check, one compiler at a time); then the rest, two at a
 # time, so that the tests that measure time keep the quiet they have always had. Both
 # passes run even when the first fails.
 status=0
 start_alongside
-ctest --output-on-failure --timeout 600 -j6 -L '^(waits|untimed)$' "$@" || status=$?
+ctest --output-on-failure --timeout 600 -j8 -L '^(waits|untimed)$' "$@" || status=$?
 finish_alongside
 ctest --output-on-failure --timeout 600 -j2 -LE '^(waits|untimed)$' "$@" || status=$?
 exit $status

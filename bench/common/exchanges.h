@@ -113,6 +113,70 @@ inline bool report(const char *what, const Figures &figures, int charactersEach,
     return met;
 }
 
+// Several runs of one measurement, so that a hiccup of the machine (another program's
+// burst, a stall of the disk) shows as one run out of line rather than as the figure:
+// every run is printed, then the best and the median run. Each run keeps all its
+// exchanges in its mean; no run is left out of the median.
+class Runs
+{
+public:
+    explicit Runs(const char *what, double goal) : m_what(what), m_goal(goal) {}
+
+    // A turnaround or a processor time below 0: not measured.
+    void add(double ratio, double medianTurnaround = -1, double p99Turnaround = -1,
+             double processorEach = -1)
+    {
+        m_runs.push_back({ratio, medianTurnaround, p99Turnaround, processorEach});
+    }
+
+    // Prints the runs and whether the median run met the goal; returns that.
+    bool summarize() const
+    {
+        if (m_runs.empty()) {
+            std::printf("%s: no run\n", m_what);
+            return false;
+        }
+        std::vector<Run> sorted = m_runs;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Run &a, const Run &b) { return a.ratio < b.ratio; });
+        const Run &best = sorted.front();
+        const Run &median = sorted[sorted.size() / 2]; // of an even count, the worse
+        std::printf("%s, %zu runs, ratio by run:", m_what, m_runs.size());
+        for (const Run &run : m_runs)
+            std::printf(" %.4f", run.ratio);
+        std::printf("\n");
+        print("  best run  ", best);
+        print("  median run", median);
+        const bool met = median.ratio <= m_goal;
+        std::printf("  goal <= %.2f by the median run: %s\n", m_goal, met ? "met" : "MISSED");
+        return met;
+    }
+
+private:
+    struct Run
+    {
+        double ratio;
+        double medianTurnaround;
+        double p99Turnaround;
+        double processorEach;
+    };
+
+    static void print(const char *which, const Run &run)
+    {
+        std::printf("%s ratio %.4f", which, run.ratio);
+        if (run.medianTurnaround >= 0)
+            std::printf(", turnaround median %.3f ms, p99 %.3f ms", run.medianTurnaround * 1e3,
+                        run.p99Turnaround * 1e3);
+        if (run.processorEach >= 0)
+            std::printf(", processor %.3f ms an exchange", run.processorEach * 1e3);
+        std::printf("\n");
+    }
+
+    const char *m_what;
+    double m_goal;
+    std::vector<Run> m_runs;
+};
+
 // The machine's load when the figures were taken: they are only as good as the quiet.
 inline void printLoad()
 {

@@ -12,9 +12,14 @@
 // (plain reads and writes, no window, no event loop): the machine's own share at the time,
 // which no tool can go below.
 //
-//   windows_bench [tessel] [ostrel] [raw]   (all when none is named)
-//   windows_bench tessel tessel-every-line  (the dump beside one whose command box shows
-//                                            every line at once, as it did before)
+// Each measurement runs several times (3 unless --runs N says otherwise), each against a
+// fresh simulator: every run is printed, then the best and the median run; a goal is met
+// when the median run meets it.
+//
+//   windows_bench [tessel] [ostrel] [raw] [--runs N]  (all when none is named)
+//   windows_bench tessel tessel-every-line            (the dump beside one whose command
+//                                                      box shows every line at once, as
+//                                                      it did before)
 #include "bench/common/exchanges.h"
 #include "bench/common/rawclient.h"
 #include "link/frames.h"
@@ -52,7 +57,7 @@ bool g_allMet = true;
 
 // everyLine: the command box shows each line at the next round of events, as it did
 // before it took a dump's lines a few at a time (for comparison; no goal of its own).
-bool tesselDump(bool everyLine = false)
+bool tesselDump(BenchExchanges::Runs &runs, bool everyLine = false)
 {
     PortMapFixture ports;
     const QString device = ports.devicePath(QStringLiteral("COM1"));
@@ -83,10 +88,12 @@ bool tesselDump(bool everyLine = false)
                 seconds, lines, cpuEach * 1e3);
     const BenchExchanges::Figures figures =
         BenchExchanges::exchangeFigures(modsim.readLog(), "*R", CharacterSeconds);
-    return BenchExchanges::report(everyLine ? "tessel window: dump, every line shown"
-                                            : "tessel window: dump, per read",
-                                  figures, 10, CharacterSeconds, 1.03) &&
-           lines >= 310;
+    BenchExchanges::report(everyLine ? "tessel window: dump, every line shown"
+                                     : "tessel window: dump, per read",
+                           figures, 10, CharacterSeconds, 1.03);
+    runs.add(figures.secondsEach / (10 * CharacterSeconds), figures.medianTurnaround,
+             figures.p99Turnaround, cpuEach);
+    return lines >= 310;
 }
 
 QString writeImage(const QString &path, const QList<qint32> &words)
@@ -108,7 +115,7 @@ QList<qint32> randomWords(int count)
     return words;
 }
 
-bool ostrelUpdate()
+bool ostrelUpdate(BenchExchanges::Runs &verifyRuns, BenchExchanges::Runs &loadRuns)
 {
     QTemporaryDir folder;
     const QString previous = QDir::currentPath();
@@ -169,16 +176,18 @@ bool ostrelUpdate()
     std::printf("%-44s %.3f s, floor %.3f s, ratio %.4f (goal <= 1.03: %s)\n",
                 "ostrel window: load of the update image", loadSeconds, loadFloor, loadRatio,
                 loadRatio <= 1.03 ? "met" : "MISSED");
-    const bool verifyMet = BenchExchanges::report(
-        "ostrel window: verify, per word",
-        BenchExchanges::exchangeFigures(log, BootReadCommand(), CharacterSeconds, lastLoadEnd), 9,
-        CharacterSeconds, 1.05);
-    return passed && verifyMet && loadRatio <= 1.03;
+    const BenchExchanges::Figures verify =
+        BenchExchanges::exchangeFigures(log, BootReadCommand(), CharacterSeconds, lastLoadEnd);
+    BenchExchanges::report("ostrel window: verify, per word", verify, 9, CharacterSeconds, 1.05);
+    verifyRuns.add(verify.secondsEach / (9 * CharacterSeconds), verify.medianTurnaround,
+                   verify.p99Turnaround);
+    loadRuns.add(loadRatio);
+    return passed;
 }
 
 // The dump's reads and the verify's read-back by the raw client, against a module of
 // their own.
-bool rawExchanges()
+bool rawExchanges(BenchExchanges::Runs &dumpRuns, BenchExchanges::Runs &verifyRuns)
 {
     bool answered = true;
     {
@@ -188,10 +197,12 @@ bool rawExchanges()
         if (!modsim.start(device, {QStringLiteral("--paced")}))
             return false;
         answered = RawClient::dump(device, 310);
-        BenchExchanges::report(
-            "raw client (no tool): dump, per read",
-            BenchExchanges::exchangeFigures(modsim.readLog(), "*R", CharacterSeconds), 10,
-            CharacterSeconds, 1.03);
+        const BenchExchanges::Figures dump =
+            BenchExchanges::exchangeFigures(modsim.readLog(), "*R", CharacterSeconds);
+        BenchExchanges::report("raw client (no tool): dump, per read", dump, 10, CharacterSeconds,
+                               1.03);
+        dumpRuns.add(dump.secondsEach / (10 * CharacterSeconds), dump.medianTurnaround,
+                     dump.p99Turnaround);
     }
     PortMapFixture ports;
     const QString device = ports.devicePath(QStringLiteral("COM1"));
@@ -205,10 +216,12 @@ bool rawExchanges()
         if (entry.dir == ModsimProcess::LogEntry::Frame && entry.frame == LoadEndCommand())
             lastLoadEnd = entry.time;
     }
-    BenchExchanges::report(
-        "raw client (no tool): verify, per word",
-        BenchExchanges::exchangeFigures(log, BootReadCommand(), CharacterSeconds, lastLoadEnd), 9,
-        CharacterSeconds, 1.05);
+    const BenchExchanges::Figures verify =
+        BenchExchanges::exchangeFigures(log, BootReadCommand(), CharacterSeconds, lastLoadEnd);
+    BenchExchanges::report("raw client (no tool): verify, per word", verify, 9, CharacterSeconds,
+                           1.05);
+    verifyRuns.add(verify.secondsEach / (9 * CharacterSeconds), verify.medianTurnaround,
+                   verify.p99Turnaround);
     if (!answered)
         std::printf("the raw client missed answers\n");
     return answered;
@@ -221,17 +234,48 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QStringList wanted = app.arguments().mid(1);
+    int runCount = 3;
+    if (const qsizetype at = wanted.indexOf(QStringLiteral("--runs")); at >= 0) {
+        runCount = qMax(1, wanted.value(at + 1).toInt());
+        wanted.remove(at, qMin<qsizetype>(2, wanted.size() - at));
+    }
+    const auto asked = [&wanted](const char *name) {
+        return wanted.isEmpty() || wanted.contains(QLatin1String(name));
+    };
     BenchExchanges::printLoad();
-    const QStringList wanted = app.arguments().mid(1);
-    if (wanted.isEmpty() || wanted.contains(QStringLiteral("tessel")))
-        g_allMet = tesselDump() && g_allMet;
-    if (wanted.isEmpty() || wanted.contains(QStringLiteral("ostrel")))
-        g_allMet = ostrelUpdate() && g_allMet;
+    BenchExchanges::Runs tesselRuns("tessel window: dump, per read", 1.03);
+    BenchExchanges::Runs everyLineRuns("tessel window: dump, every line shown", 1.03);
+    BenchExchanges::Runs verifyRuns("ostrel window: verify, per word", 1.05);
+    BenchExchanges::Runs loadRuns("ostrel window: load of the update image", 1.03);
+    BenchExchanges::Runs rawDumpRuns("raw client (no tool): dump, per read", 1.03);
+    BenchExchanges::Runs rawVerifyRuns("raw client (no tool): verify, per word", 1.05);
+    for (int run = 1; run <= runCount; ++run) {
+        std::printf("-- run %d of %d\n", run, runCount);
+        if (asked("tessel"))
+            g_allMet = tesselDump(tesselRuns) && g_allMet;
+        if (asked("ostrel"))
+            g_allMet = ostrelUpdate(verifyRuns, loadRuns) && g_allMet;
+        if (wanted.contains(QStringLiteral("tessel-every-line")))
+            tesselDump(everyLineRuns, true);
+        // A reference, not a goal of the tools: its misses do not fail the run.
+        if (asked("raw"))
+            rawExchanges(rawDumpRuns, rawVerifyRuns);
+        BenchExchanges::printLoad();
+    }
+    std::printf("-- summary\n");
+    if (asked("tessel"))
+        g_allMet = tesselRuns.summarize() && g_allMet;
+    if (asked("ostrel")) {
+        g_allMet = verifyRuns.summarize() && g_allMet;
+        g_allMet = loadRuns.summarize() && g_allMet;
+    }
     if (wanted.contains(QStringLiteral("tessel-every-line")))
-        tesselDump(true);
-    // A reference, not a goal of the tools: its misses do not fail the run.
-    if (wanted.isEmpty() || wanted.contains(QStringLiteral("raw")))
-        rawExchanges();
+        everyLineRuns.summarize();
+    if (asked("raw")) {
+        rawDumpRuns.summarize();
+        rawVerifyRuns.summarize();
+    }
     BenchExchanges::printLoad();
     return g_allMet ? 0 : 1;
 }

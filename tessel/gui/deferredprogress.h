@@ -34,7 +34,10 @@ public:
     void setMaximum(int maximum);
     int maximum() const;
 
-    static constexpr int ShowEveryMs = 50;
+    // Five times a second: enough to watch a dump move; each show lays out and paints
+    // (about a millisecond of processor on a slow machine, taken from the simulated or
+    // real line's partner on two cores), so fewer shows are a dump's cheapest saving.
+    static constexpr int ShowEveryMs = 200;
 
 private:
     void show();

@@ -133,8 +133,9 @@ void MainWindow::buildForm()
     m_result->setLinesPerBlock(64);
     // A file of a million short lines opened into the command box shows within a second.
     m_command->setLinesPerBlock(64);
-    // A dump adds a line per register read: painted a few lines at a time, not between reads.
-    m_command->setShowInterval(50);
+    // A dump adds a line per register read: painted a few lines at a time, not between
+    // reads, and with the progress bar's steps, in one paint of the window.
+    m_command->setShowInterval(DeferredProgress::ShowEveryMs);
 
     buildContextFrame(form);
     buildButtons(form);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -102,6 +103,26 @@ bool browserScreenshot(const QString &url, const QString &pngPath, int width, in
 }
 
 void DashboardTest::makeRecords()
+{
+    const QString shared = qEnvironmentVariable("DASHBOARD_RECORDS");
+    if (shared.isEmpty()) {
+        runRecordRuns();
+        return;
+    }
+    // Each test has a copy of its own: what one test does to its records file (a sync, a
+    // served file) never reaches another.
+    const QDir from(shared + "/Holvar");
+    const QStringList files = from.entryList(QDir::Files);
+    ASSERT_TRUE(files.contains("records.sqlite"))
+        << "no records in " << from.path().toStdString()
+        << ": the test dashboard_records, which makes them, failed or did not run";
+    ASSERT_TRUE(QDir().mkpath(dataHome + "/Holvar"));
+    for (const QString &file : files)
+        ASSERT_TRUE(QFile::copy(from.filePath(file), dataHome + "/Holvar/" + file))
+            << file.toStdString();
+}
+
+void DashboardTest::runRecordRuns()
 {
     startModules({{3, {}}, {2, {"--corrupt-word", "1"}}});
     // 0010 and 0011 hold B40010 and B40011 on a fresh module.

@@ -51,7 +51,12 @@ class DashboardTest : public HolvarTest
 protected:
     static const QString HostileSerial;
 
+    // The runs' records in this test's data folder: a copy of those the test run made once
+    // (test dashboard_records, folder DASHBOARD_RECORDS), or made here when the test
+    // program runs on its own.
     void makeRecords();
+    // The runs themselves, against the simulated modules.
+    void runRecordRuns();
     QString recordsFile() const { return dataHome + "/Holvar/records.sqlite"; }
     // "holvar records list --json" with these filters.
     QJsonArray listRecords(const QStringList &filter);

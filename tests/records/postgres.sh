@@ -56,9 +56,11 @@ start)
 stop)
   [ -f "$info" ] || exit 0
   dir=$(cat "$info")
+  # Immediate: the folder goes with everything in it, so the shutdown's checkpoint of every
+  # test's database (most of a minute on a loaded machine) would be written for nothing.
   for data in "$dir/data" "$dir/tls/data"; do
     if [ -d "$data" ]; then
-      (cd "$dir" && "${as_server[@]}" "$bin/pg_ctl" -D "$data" -m fast -w stop >/dev/null) || true
+      (cd "$dir" && "${as_server[@]}" "$bin/pg_ctl" -D "$data" -m immediate -w stop >/dev/null) || true
     fi
   done
   rm -rf "$dir" "$info"
