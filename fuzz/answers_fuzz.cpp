@@ -22,6 +22,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+using namespace Link;
+
 namespace {
 
 constexpr double Window = 0.02;

@@ -26,6 +26,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace Link;
+using namespace Tessel;
+
 namespace {
 
 QTemporaryDir &folder()

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace Tessel;
+
 namespace {
 
 bool isHexDigits(QStringView text)

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace Link;
+
 namespace {
 QTemporaryDir *configHome()
 {

@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace Link;
+using namespace Tessel;
+
 namespace {
 
 // The tools wait by processing events, so they run inside an application object; the

@@ -5,6 +5,8 @@
 #include "holvar/progressline.h"
 #include "holvar/textoutput.h"
 
+namespace Holvar {
+
 CommandLine::CommandLine(const QString &command, const QString &description) : m_command(command)
 {
     m_parser.setApplicationDescription(description);
@@ -86,3 +88,5 @@ ExitStatus CommandLine::usageError(const QString &text) const
     TextOutput::errLine(QString(HolvarText::TryCommandHelp).arg(m_command));
     return ExitStatus::Usage;
 }
+
+} // namespace Holvar

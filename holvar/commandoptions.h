@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+namespace Holvar {
+
 // One command's options: its own --help, and a wrong command line reported on standard
 // error with the usage status.
 class CommandLine
@@ -53,3 +55,5 @@ private:
     QString m_command;
     QCommandLineParser m_parser;
 };
+
+} // namespace Holvar

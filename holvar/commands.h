@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace Holvar {
+
 // The subcommands; each takes the whole command line ("holvar COMMAND ARGS...").
 ExitStatus portsCommand(const QStringList &arguments);
 ExitStatus runCommand(const QStringList &arguments);
@@ -13,3 +15,5 @@ ExitStatus diffCommand(const QStringList &arguments);
 ExitStatus convertCommand(const QStringList &arguments);
 ExitStatus updateCommand(const QStringList &arguments);
 ExitStatus serveCommand(const QStringList &arguments);
+
+} // namespace Holvar

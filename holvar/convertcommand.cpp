@@ -7,10 +7,12 @@
 #include "holvar/tesselsession.h"
 #include "holvar/textoutput.h"
 
+namespace Holvar {
+
 namespace {
 // Names the line the configuration writer could not take, in the input's own terms: a
 // script's line, or the line of the script read from a .cfg file.
-void sayRejected(const QString &in, const RejectedLine &rejected)
+void sayRejected(const QString &in, const Tessel::RejectedLine &rejected)
 {
     const QString message = TextOutput::excerpt(rejected.reason);
     TextOutput::problem(ScriptFile::isConfiguration(in) ? QStringLiteral("%1 (script line %2): %3")
@@ -53,7 +55,7 @@ ExitStatus convertCommand(const QStringList &arguments)
     // messages wait for its result: those of a rejected line are said by naming it.
     QStringList said;
     session.takeMessagesWith([&said](const QString &text) { said.append(text); });
-    const SaveResult saved = session.utility().saveConfiguration(out, script);
+    const Tessel::SaveResult saved = session.utility().saveConfiguration(out, script);
     session.takeMessagesWith({});
     if (!saved.rejected.isEmpty()) {
         sayRejected(in, saved.rejected.first());
@@ -65,3 +67,5 @@ ExitStatus convertCommand(const QStringList &arguments)
     status = saved.written ? ExitStatus::Success : ExitStatus::BadInput;
     return worse(status, session.outcome());
 }
+
+} // namespace Holvar

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <algorithm>
 
+namespace Holvar {
+
 namespace DashboardCharts {
 
 namespace {
@@ -136,3 +138,5 @@ QString pareto(const QList<Records::ParetoRow> &rows)
 }
 
 } // namespace DashboardCharts
+
+} // namespace Holvar

@@ -8,7 +8,7 @@
 
 // The dashboard's charts as inline SVG, drawn here: nothing is fetched and no script runs.
 // Every text taken from a record is escaped.
-namespace DashboardCharts {
+namespace Holvar::DashboardCharts {
 
 // First-pass and final yield per day, a pair of bars for each day of the period (a day
 // without tests shows none).
@@ -20,4 +20,4 @@ QString pareto(const QList<Records::ParetoRow> &rows);
 // "B4/00 01FF" for a check, "phase verify" for a phase.
 QString paretoLabel(const Records::ParetoRow &row);
 
-} // namespace DashboardCharts
+} // namespace Holvar::DashboardCharts

@@ -5,6 +5,8 @@
 
 #include <QUrl>
 
+namespace Holvar {
+
 namespace DashboardPages {
 
 namespace {
@@ -294,3 +296,5 @@ QString error(int status, const QString &message)
 }
 
 } // namespace DashboardPages
+
+} // namespace Holvar

@@ -9,7 +9,7 @@
 
 // The dashboard's pages as HTML, rendered on the server: they work with JavaScript off and
 // carry no script. Every value taken from a record is escaped.
-namespace DashboardPages {
+namespace Holvar::DashboardPages {
 
 struct Overview
 {
@@ -32,4 +32,4 @@ QString recordPath(const QString &id);
 // "42 s", "5 min", "3 h", "2 d".
 QString ageText(qint64 seconds);
 
-} // namespace DashboardPages
+} // namespace Holvar::DashboardPages

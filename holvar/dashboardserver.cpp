@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+namespace Holvar {
+
 namespace {
 const QByteArray TokenCookie = QByteArrayLiteral("holvar_token");
 
@@ -144,3 +146,5 @@ void DashboardServer::send(const QHttpServerRequest &request, QTcpSocket *socket
     if (request.method() != QHttpServerRequest::Method::Head)
         socket->write(response.body);
 }
+
+} // namespace Holvar

@@ -5,6 +5,8 @@
 #include <QAbstractHttpServer>
 #include <QByteArray>
 
+namespace Holvar {
+
 // The dashboard over HTTP (Qt HTTP Server): GET and HEAD only (any other method gets 405),
 // the access token checked on every request when one is set, and headers that keep the
 // pages to themselves (no script, nothing fetched from elsewhere, nothing cached).
@@ -26,3 +28,5 @@ private:
     DashboardSite &m_site;
     QByteArray m_token;
 };
+
+} // namespace Holvar

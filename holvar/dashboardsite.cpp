@@ -9,6 +9,8 @@
 #include <QTextStream>
 #include <QUrl>
 
+namespace Holvar {
+
 namespace {
 const QByteArray Html = QByteArrayLiteral("text/html; charset=utf-8");
 const QByteArray Json = QByteArrayLiteral("application/json");
@@ -207,3 +209,5 @@ DashboardResponse DashboardSite::apiUnit(const QString &serial)
         array.append(lineJson(line));
     return jsonResponse(200, QJsonDocument(array));
 }
+
+} // namespace Holvar

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrlQuery>
 
+namespace Holvar {
+
 // What the dashboard answers to one GET: the pages and the JSON API, read from the records
 // through the line's aggregate queries. Knows nothing of sockets or HTTP methods.
 struct DashboardResponse
@@ -39,3 +41,5 @@ private:
 
     Records::RecordSource &m_source;
 };
+
+} // namespace Holvar

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The texts of "holvar serve" and of "holvar records report", in one place.
-namespace DashboardTexts {
+namespace Holvar::DashboardTexts {
 
 inline const QString Serving = QStringLiteral("Serving http://%1:%2/");
 inline const QString ReachableWarning = QStringLiteral(
@@ -35,4 +35,4 @@ inline const QStringList ReportColumns{QStringLiteral("KEY"), QStringLiteral("UN
                                        QStringLiteral("FIRST PASS"), QStringLiteral("FINAL"),
                                        QStringLiteral("RUNS")};
 
-} // namespace DashboardTexts
+} // namespace Holvar::DashboardTexts

@@ -12,6 +12,8 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+namespace Holvar {
+
 namespace {
 constexpr int RecordLength = 14;
 const QLatin1String SaveRecordFunction("80");
@@ -102,3 +104,5 @@ ExitStatus diffCommand(const QStringList &arguments)
                                       {"registers", registers}});
     return status;
 }
+
+} // namespace Holvar

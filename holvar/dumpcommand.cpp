@@ -14,6 +14,8 @@
 
 #include <QRegularExpression>
 
+namespace Holvar {
+
 namespace {
 // A register read is 7 characters out and 3 back.
 constexpr int CharactersPerRegister = 10;
@@ -25,19 +27,19 @@ bool isTwoHexDigits(const QString &text)
 }
 
 // --json: the registers read, each address with its value, and the dump's status.
-QJsonObject dumpRecord(TesselSession &session, const ScriptResult &dump, const QString &controller,
-                       const QString &sfr, ExitStatus status)
+QJsonObject dumpRecord(TesselSession &session, const Tessel::ScriptResult &dump,
+                       const QString &controller, const QString &sfr, ExitStatus status)
 {
     QJsonArray registers;
-    for (const RegisterCheck &check : dump.checks) {
-        if (check.outcome == RegisterCheck::Outcome::Read && check.read)
+    for (const Tessel::RegisterCheck &check : dump.checks) {
+        if (check.outcome == Tessel::RegisterCheck::Outcome::Read && check.read)
             registers.append(QJsonObject{{"address", check.address}, {"value", *check.read}});
     }
     const int com = session.utility().ComPort();
     return QJsonObject{{"command", "dump"},
                        {"exitStatus", int(status)},
                        {"port", com != 0 ? QStringLiteral("COM%1").arg(com) : QString()},
-                       {"device", com != 0 ? PortMap::deviceFor(com) : QString()},
+                       {"device", com != 0 ? Link::PortMap::deviceFor(com) : QString()},
                        {"controller", controller},
                        {"specialFunction", sfr},
                        {"registers", registers},
@@ -82,16 +84,16 @@ ExitStatus dumpCommand(const QStringList &arguments)
     // The bar counts addresses; the line counts the registers read, of all there are.
     const auto registersBefore = [](int address) {
         qint64 registers = 0;
-        for (int a = 0; a < address && a <= ScriptGenerators::HighestDumpAddress; ++a)
-            registers += ScriptGenerators::isSkippedInDump(a) ? 0 : 1;
+        for (int a = 0; a < address && a <= Tessel::ScriptGenerators::HighestDumpAddress; ++a)
+            registers += Tessel::ScriptGenerators::isSkippedInDump(a) ? 0 : 1;
         return registers;
     };
     session.showProgress(QStringLiteral("dump"), CharactersPerRegister,
-                         registersBefore(ScriptGenerators::HighestDumpAddress + 1),
+                         registersBefore(Tessel::ScriptGenerators::HighestDumpAddress + 1),
                          registersBefore);
     session.utility().setControllerText(controller.toUpper());
     session.utility().setSpecialFunctionText(sfr.toUpper());
-    const ScriptResult dump = session.utility().readModuleRegisters();
+    const Tessel::ScriptResult dump = session.utility().readModuleRegisters();
     session.finish();
     status = Interruption::requested() ? ExitStatus::Interrupted : TesselSession::statusFor(dump);
 
@@ -109,3 +111,5 @@ ExitStatus dumpCommand(const QStringList &arguments)
         TextOutput::problem(QString(HolvarText::DumpNotSaved).arg(output));
     return status;
 }
+
+} // namespace Holvar

@@ -5,6 +5,8 @@
 #include <QString>
 #include <algorithm>
 
+namespace Holvar {
+
 // What holvar's exit status tells the line that called it; the same for every command.
 enum class ExitStatus : int {
     Success = 0,
@@ -51,3 +53,5 @@ inline QString verdictText(ExitStatus status)
     }
     return HolvarText::Failed;
 }
+
+} // namespace Holvar

@@ -2,6 +2,8 @@
 
 #include "holvar/textoutput.h"
 
+namespace Holvar {
+
 void HeadlessConsole::log(const QString &text)
 {
     m_partial += text;
@@ -27,3 +29,5 @@ void HeadlessConsole::message(MessageKind kind, const QString &text)
     TextOutput::errLine(m_messageLabel.isEmpty() ? text
                                                  : m_messageLabel + QLatin1String(": ") + text);
 }
+
+} // namespace Holvar

@@ -5,9 +5,11 @@
 #include <QString>
 #include <functional>
 
+namespace Holvar {
+
 // The upgrade tool's events for one holvar update run: the log's lines handed on as they
 // complete, the transfers' progress, and a message said on standard error at once.
-class HeadlessConsole : public UpgradeConsole
+class HeadlessConsole : public Ostrel::UpgradeConsole
 {
 public:
     // A completed line of the log, without its line end.
@@ -32,3 +34,5 @@ private:
     QString m_partial;
     QString m_messageLabel;
 };
+
+} // namespace Holvar

@@ -2,7 +2,7 @@
 
 #include "holvar/holvartexts.h"
 
-namespace HelpText {
+namespace Holvar::HelpText {
 
 QString forCommand(const QCommandLineParser &parser, const QString &command)
 {
@@ -19,4 +19,4 @@ void addHelpOption(QCommandLineParser &parser)
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, HolvarText::HelpOption});
 }
 
-} // namespace HelpText
+} // namespace Holvar::HelpText

@@ -5,7 +5,7 @@
 
 // Every command's help names the command as a user types it ("holvar records export"),
 // not the program file's path, which is all the parser knows.
-namespace HelpText {
+namespace Holvar::HelpText {
 
 // The parser's help with its usage line naming "holvar COMMAND".
 QString forCommand(const QCommandLineParser &parser, const QString &command);
@@ -13,4 +13,4 @@ QString forCommand(const QCommandLineParser &parser, const QString &command);
 // -h, --help without the parser's --help-all, which says nothing more here.
 void addHelpOption(QCommandLineParser &parser);
 
-} // namespace HelpText
+} // namespace Holvar::HelpText

@@ -4,7 +4,7 @@
 
 // The command-line program's own texts. What it prints of the tools' work comes from
 // their cores and their texts files; these are only the words around it.
-namespace HolvarText {
+namespace Holvar::HolvarText {
 
 using L = QLatin1String;
 
@@ -122,4 +122,4 @@ inline constexpr L BadInputVerdict("bad input");
 inline constexpr L Unreachable("unreachable");
 inline constexpr L Interrupted("interrupted");
 
-} // namespace HolvarText
+} // namespace Holvar::HolvarText

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+namespace Holvar {
+
 namespace InputFiles {
 
 namespace {
@@ -137,3 +139,5 @@ std::optional<QString> standardInputAsFile(const QTemporaryDir &folder, const QS
 }
 
 } // namespace InputFiles
+
+} // namespace Holvar

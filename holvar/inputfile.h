@@ -11,7 +11,7 @@ class QTemporaryDir;
 // file larger than any script, configuration or image is refused before it is read. "-"
 // is standard input, read to its end with the same cap. Each refusal is said on standard
 // error with the file's name; the caller ends with the bad-input status.
-namespace InputFiles {
+namespace Holvar::InputFiles {
 
 // No script or configuration file comes near this: a module has a few thousand registers
 // at most, and the largest firmware image is refused by its own reader at 8 MB.
@@ -34,4 +34,4 @@ std::optional<QString> standardInputAsFile(const QTemporaryDir &folder, const QS
 // The name of a file in messages: "standard input" for "-".
 QString shownName(const QString &path);
 
-} // namespace InputFiles
+} // namespace Holvar::InputFiles

@@ -10,20 +10,22 @@
 #include <unistd.h>
 #endif
 
+namespace Holvar {
+
 namespace {
 // Far more runs than the COM numbers a rack can have at once.
 constexpr int MostRuns = 64;
 
 std::atomic<bool> s_requested{false};
 // Slots of the runs watched; a signal handler may read lock-free atomic pointers.
-std::array<std::atomic<Cancellation *>, MostRuns> s_runs{};
+std::array<std::atomic<Link::Cancellation *>, MostRuns> s_runs{};
 
-static_assert(std::atomic<Cancellation *>::is_always_lock_free);
+static_assert(std::atomic<Link::Cancellation *>::is_always_lock_free);
 
 void cancelAll()
 {
     for (auto &slot : s_runs) {
-        if (Cancellation *run = slot.load())
+        if (Link::Cancellation *run = slot.load())
             run->cancel();
     }
 }
@@ -79,10 +81,10 @@ bool requested()
     return s_requested.load();
 }
 
-void watch(Cancellation &run)
+void watch(Link::Cancellation &run)
 {
     for (auto &slot : s_runs) {
-        Cancellation *empty = nullptr;
+        Link::Cancellation *empty = nullptr;
         if (slot.compare_exchange_strong(empty, &run))
             break;
     }
@@ -90,13 +92,15 @@ void watch(Cancellation &run)
         run.cancel();
 }
 
-void unwatch(Cancellation &run)
+void unwatch(Link::Cancellation &run)
 {
     for (auto &slot : s_runs) {
-        Cancellation *watched = &run;
+        Link::Cancellation *watched = &run;
         if (slot.compare_exchange_strong(watched, nullptr))
             break;
     }
 }
 
 } // namespace Interruption
+
+} // namespace Holvar

@@ -1,13 +1,15 @@
 #pragma once
 
+namespace Link {
 class Cancellation;
+}
 
 // Ctrl+C (SIGINT), SIGTERM, SIGHUP (a closed terminal or SSH session) and a SIGPIPE sent
 // by another process end every run in progress cleanly: each run's Cancellation
 // is cancelled, so its waits end and its port sends nothing more; a module in the middle
 // of an update then gets the sequence's final reset where its port still works, the
 // ports close, and the exit status says the run was interrupted.
-namespace Interruption {
+namespace Holvar::Interruption {
 
 // Installs the handlers. A SIGPIPE that a write to a closed standard output raises ends
 // nothing: the write is dropped and the run goes on to its verdict.
@@ -17,20 +19,20 @@ void install();
 bool requested();
 
 // The runs a signal cancels. A run watched after the signal is cancelled at once.
-void watch(Cancellation &run);
-void unwatch(Cancellation &run);
+void watch(Link::Cancellation &run);
+void unwatch(Link::Cancellation &run);
 
 // Watches a run for as long as the guard lives.
 class Watch
 {
 public:
-    explicit Watch(Cancellation &run) : m_run(run) { watch(m_run); }
+    explicit Watch(Link::Cancellation &run) : m_run(run) { watch(m_run); }
     ~Watch() { unwatch(m_run); }
     Watch(const Watch &) = delete;
     Watch &operator=(const Watch &) = delete;
 
 private:
-    Cancellation &m_run;
+    Link::Cancellation &m_run;
 };
 
-} // namespace Interruption
+} // namespace Holvar::Interruption

@@ -4,7 +4,7 @@
 
 #include <QJsonDocument>
 
-namespace JsonOutput {
+namespace Holvar::JsonOutput {
 
 void print(const QJsonObject &object)
 {
@@ -12,4 +12,4 @@ void print(const QJsonObject &object)
         QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
-} // namespace JsonOutput
+} // namespace Holvar::JsonOutput

@@ -4,6 +4,6 @@
 #include <QJsonObject>
 
 // --json: one JSON object on standard output, on one line, instead of the lines.
-namespace JsonOutput {
+namespace Holvar::JsonOutput {
 void print(const QJsonObject &object);
-} // namespace JsonOutput
+} // namespace Holvar::JsonOutput

@@ -9,33 +9,37 @@
 #include <QTextStream>
 
 namespace {
-using Command = ExitStatus (*)(const QStringList &);
+using Command = Holvar::ExitStatus (*)(const QStringList &);
 
 void showHelp()
 {
-    TextOutput::outLine(QStringLiteral("Usage: holvar COMMAND [options]\n\n") +
-                        HolvarText::ProgramDescription);
+    Holvar::TextOutput::outLine(QStringLiteral("Usage: holvar COMMAND [options]\n\n") +
+                                Holvar::HolvarText::ProgramDescription);
 }
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(HolvarText::ProgramName);
+    QCoreApplication::setApplicationName(Holvar::HolvarText::ProgramName);
     QCoreApplication::setApplicationVersion(QStringLiteral(HOLVAR_VERSION));
     const QStringList arguments = QCoreApplication::arguments();
 
     const QString first = arguments.value(1);
     if (first == u"--version" || first == u"-v") {
-        TextOutput::outLine(HolvarText::ProgramName + u' ' +
-                            QCoreApplication::applicationVersion());
+        Holvar::TextOutput::outLine(Holvar::HolvarText::ProgramName + u' ' +
+                                    QCoreApplication::applicationVersion());
         return 0;
     }
     static const QMap<QString, Command> commands{
-        {QStringLiteral("ports"), portsCommand},  {QStringLiteral("run"), runCommand},
-        {QStringLiteral("test"), testCommand},    {QStringLiteral("dump"), dumpCommand},
-        {QStringLiteral("diff"), diffCommand},    {QStringLiteral("convert"), convertCommand},
-        {QStringLiteral("update"), updateCommand}, {QStringLiteral("serve"), serveCommand}};
+        {QStringLiteral("ports"), Holvar::portsCommand},
+        {QStringLiteral("run"), Holvar::runCommand},
+        {QStringLiteral("test"), Holvar::testCommand},
+        {QStringLiteral("dump"), Holvar::dumpCommand},
+        {QStringLiteral("diff"), Holvar::diffCommand},
+        {QStringLiteral("convert"), Holvar::convertCommand},
+        {QStringLiteral("update"), Holvar::updateCommand},
+        {QStringLiteral("serve"), Holvar::serveCommand}};
 
     QStringList commandArguments = arguments;
     QString name = first;
@@ -47,9 +51,9 @@ int main(int argc, char *argv[])
         }
         name = arguments[2];
         if (name != u"records" && !commands.contains(name)) {
-            TextOutput::problem(QString(HolvarText::NoHelpFor).arg(name));
-            TextOutput::errLine(HolvarText::TryHelp);
-            return int(ExitStatus::Usage);
+            Holvar::TextOutput::problem(QString(Holvar::HolvarText::NoHelpFor).arg(name));
+            Holvar::TextOutput::errLine(Holvar::HolvarText::TryHelp);
+            return int(Holvar::ExitStatus::Usage);
         }
         // "holvar help records export" is "holvar records export --help".
         commandArguments = {arguments[0], name};
@@ -62,16 +66,17 @@ int main(int argc, char *argv[])
         // The station's records: list, show, export, sync.
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return Records::runRecordsCommand(commandArguments.mid(2), out, err);
+        return Holvar::RecordsCommand::runRecordsCommand(commandArguments.mid(2), out, err);
     }
 
     const auto command = commands.constFind(name);
     if (command == commands.cend()) {
-        TextOutput::problem(first.isEmpty() ? QStringLiteral("no command given")
-                                            : QString(HolvarText::UnknownCommand).arg(first));
-        TextOutput::errLine(HolvarText::TryHelp);
-        return int(ExitStatus::Usage);
+        Holvar::TextOutput::problem(first.isEmpty()
+                                        ? QStringLiteral("no command given")
+                                        : QString(Holvar::HolvarText::UnknownCommand).arg(first));
+        Holvar::TextOutput::errLine(Holvar::HolvarText::TryHelp);
+        return int(Holvar::ExitStatus::Usage);
     }
-    Interruption::install();
+    Holvar::Interruption::install();
     return int((*command)(commandArguments));
 }

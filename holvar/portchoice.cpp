@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace Holvar {
+
 QString ChosenPort::label() const
 {
     return QStringLiteral("COM%1").arg(com);
@@ -12,7 +14,7 @@ QString ChosenPort::label() const
 
 ChosenPort PortChoice::port(int com)
 {
-    return {com, PortMap::deviceFor(com)};
+    return {com, Link::PortMap::deviceFor(com)};
 }
 
 namespace {
@@ -24,7 +26,7 @@ int comNumber(const QString &name)
     if (!match.hasMatch())
         return -1; // not a COM name at all
     const int number = match.captured(1).toInt();
-    return number >= 1 && number <= PortMap::HighestPort ? number : 0;
+    return number >= 1 && number <= Link::PortMap::HighestPort ? number : 0;
 }
 
 bool sameDevice(const QString &a, const QString &b)
@@ -42,7 +44,7 @@ std::optional<QList<ChosenPort>> PortChoice::choose(const QStringList &names, QS
                                                     QList<int> *comOfName)
 {
     QList<ChosenPort> mapped;
-    for (int com = 1; com <= PortMap::HighestPort; ++com)
+    for (int com = 1; com <= Link::PortMap::HighestPort; ++com)
         mapped.append(port(com));
 
     QList<ChosenPort> chosen;
@@ -75,7 +77,7 @@ std::optional<QList<ChosenPort>> PortChoice::choose(const QStringList &names, QS
         while (std::any_of(chosen.cbegin(), chosen.cend(),
                            [free](const ChosenPort &p) { return p.com == free; }))
             ++free;
-        if (free > PortMap::HighestPort) {
+        if (free > Link::PortMap::HighestPort) {
             badName = names[i];
             return std::nullopt;
         }
@@ -95,11 +97,13 @@ std::optional<QList<ChosenPort>> PortChoice::choose(const QStringList &names, QS
                     [](const ChosenPort &a, const ChosenPort &b) { return a.com == b.com; }),
         chosen.end());
 
-    PortMap::Configured entries;
-    for (int com = 1; com <= PortMap::HighestPort; ++com)
+    Link::PortMap::Configured entries;
+    for (int com = 1; com <= Link::PortMap::HighestPort; ++com)
         entries.insert(com, QString());
     for (const ChosenPort &p : chosen)
         entries.insert(p.com, p.device);
-    PortMap::setRunEntries(entries);
+    Link::PortMap::setRunEntries(entries);
     return chosen;
 }
+
+} // namespace Holvar

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace Holvar {
+
 // The ports the operator named with --port. A name is COM1 to COM16 or a device path;
 // a path the port map does not know takes the lowest COM number not named otherwise.
 // Once chosen, the port map holds these ports and no others for the rest of the run,
@@ -28,3 +30,5 @@ public:
     // The device each COM number leads to now, COM1 to COM16.
     static ChosenPort port(int com);
 };
+
+} // namespace Holvar

@@ -7,13 +7,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace Holvar {
+
 namespace {
 bool isComName(const QString &name)
 {
     // Exactly COMn: " COM3" or "COM3 " is a typing slip, not a device path.
     static const QRegularExpression pattern(QStringLiteral("^COM([1-9]|1[0-6])$"),
                                             QRegularExpression::CaseInsensitiveOption);
-    static_assert(PortMap::HighestPort == 16);
+    static_assert(Link::PortMap::HighestPort == 16);
     return pattern.match(name).hasMatch();
 }
 
@@ -47,3 +49,5 @@ std::optional<ExitStatus> narrowToOnePort(const CommandLine &line)
         return line.usageError(QString(HolvarText::PortOnce).arg(names.size()));
     return narrowToNamedPorts(line, names);
 }
+
+} // namespace Holvar

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace Holvar {
+
 // Narrows the port map to the ports named with --port, for the rest of the run. No names
 // leave the map whole (the tools then search for the module as the windows do). A usage
 // error, before any port is touched, when a name is neither COM1 to COM16 nor the path of
@@ -14,3 +16,5 @@ std::optional<ExitStatus> narrowToNamedPorts(const CommandLine &line, const QStr
 
 // The same for a command of one module (run, test, dump): --port at most once.
 std::optional<ExitStatus> narrowToOnePort(const CommandLine &line);
+
+} // namespace Holvar

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+namespace Holvar {
+
 namespace {
 QString printable(const QByteArray &bytes)
 {
@@ -20,11 +22,11 @@ QString printable(const QByteArray &bytes)
 }
 } // namespace
 
-PortProbe PortProbe::look(int com, bool probe, const Cancellation &run)
+PortProbe PortProbe::look(int com, bool probe, const Link::Cancellation &run)
 {
     PortProbe result;
     result.com = com;
-    result.device = PortMap::deviceFor(com);
+    result.device = Link::PortMap::deviceFor(com);
     if (result.device.isEmpty())
         return result;
     const QFileInfo info(result.device);
@@ -38,7 +40,7 @@ PortProbe PortProbe::look(int com, bool probe, const Cancellation &run)
         }
     }
 
-    SerialPort port(run);
+    Link::SerialPort port(run);
     port.setCommPort(com);
     if (!port.setPortOpen(true)) {
         result.state = State::Held;
@@ -51,7 +53,7 @@ PortProbe PortProbe::look(int com, bool probe, const Cancellation &run)
         // identification line for the operator.
         result.probed = true;
         QByteArray received;
-        result.answered = probeModule(port, &received, ProbeUntil::LineEnd);
+        result.answered = Link::probeModule(port, &received, Link::ProbeUntil::LineEnd);
         result.identification = printable(received);
         // The device went while it was probed (a cable pulled): say so, not "present".
         if (port.connectionWasLost()) {
@@ -79,3 +81,5 @@ QString PortProbe::stateText() const
     }
     return QString();
 }
+
+} // namespace Holvar

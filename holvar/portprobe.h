@@ -2,7 +2,11 @@
 
 #include <QString>
 
+namespace Link {
 class Cancellation;
+}
+
+namespace Holvar {
 
 // What one COM number leads to: its device, whether that can be opened, and, when
 // asked, what a module there answers to the probe.
@@ -19,7 +23,9 @@ struct PortProbe
     QString identification; // the answer's printable text
 
     // Looks at COMn, sending the probe (one second for the answer) when probe is true.
-    static PortProbe look(int com, bool probe, const Cancellation &run);
+    static PortProbe look(int com, bool probe, const Link::Cancellation &run);
 
     QString stateText() const;
 };
+
+} // namespace Holvar

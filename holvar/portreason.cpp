@@ -6,13 +6,13 @@
 #include "link/cancellation.h"
 #include "link/portmap.h"
 
-namespace PortReason {
+namespace Holvar::PortReason {
 
 void sayWhyNoModule()
 {
-    const Cancellation look;
-    for (int com = 1; com <= PortMap::HighestPort; ++com) {
-        if (PortMap::deviceFor(com).isEmpty())
+    const Link::Cancellation look;
+    for (int com = 1; com <= Link::PortMap::HighestPort; ++com) {
+        if (Link::PortMap::deviceFor(com).isEmpty())
             continue; // no port at all
         const PortProbe port = PortProbe::look(com, false, look);
         QString why;
@@ -37,4 +37,4 @@ void sayWhyNoModule()
     }
 }
 
-} // namespace PortReason
+} // namespace Holvar::PortReason

@@ -5,6 +5,6 @@
 // ports` sees it now. A missing device, a port held by another program and a permission
 // problem (with the dialout hint) each say which; a port that opens says that no module
 // answered there. On standard error.
-namespace PortReason {
+namespace Holvar::PortReason {
 void sayWhyNoModule();
-} // namespace PortReason
+} // namespace Holvar::PortReason

@@ -9,6 +9,8 @@
 #include "link/cancellation.h"
 #include "link/portmap.h"
 
+namespace Holvar {
+
 ExitStatus portsCommand(const QStringList &arguments)
 {
     CommandLine line(QStringLiteral("ports"), HolvarText::PortsDescription);
@@ -21,9 +23,9 @@ ExitStatus portsCommand(const QStringList &arguments)
     QJsonArray entries;
     QStringList notPermitted;
     bool anyAnswered = false;
-    Cancellation scan;
+    Link::Cancellation scan;
     const Interruption::Watch watch(scan);
-    for (int com = 1; com <= PortMap::HighestPort && !Interruption::requested(); ++com) {
+    for (int com = 1; com <= Link::PortMap::HighestPort && !Interruption::requested(); ++com) {
         const PortProbe port = PortProbe::look(com, probe, scan);
         anyAnswered = anyAnswered || port.answered;
         if (port.state == PortProbe::State::NotPermitted)
@@ -63,3 +65,5 @@ ExitStatus portsCommand(const QStringList &arguments)
             TextOutput::problem(QString(HolvarText::DialoutHint).arg(device));
     return probe && !anyAnswered ? ExitStatus::NoModule : ExitStatus::Success;
 }
+
+} // namespace Holvar

@@ -2,6 +2,8 @@
 
 #include "holvar/textoutput.h"
 
+namespace Holvar {
+
 namespace {
 constexpr double BitsPerSecond = 9600;
 constexpr double BitsPerCharacter = 11; // start, 8 data bits, 2 stop bits
@@ -96,3 +98,5 @@ void ProgressLine::draw()
     TextOutput::errControl(shown.join(u'\n'));
     m_drawn = int(shown.size());
 }
+
+} // namespace Holvar

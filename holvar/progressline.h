@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Holvar {
+
 // Live progress lines on a terminal: one line per module, redrawn in place. Each says
 // the phase, the words done of the total, the words a second, and that rate as a share
 // of what the line can carry at 9600 baud 8N2. The block goes to standard error, fitted to
@@ -55,3 +57,5 @@ private:
     int m_drawn = 0; // lines on the screen now
     qint64 m_drawnAtNs = -1;
 };
+
+} // namespace Holvar

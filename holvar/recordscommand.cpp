@@ -19,7 +19,9 @@
 #include <QTimeZone>
 #include <functional>
 
-namespace Records {
+namespace Holvar {
+
+namespace RecordsCommand {
 
 namespace {
 const QStringList Subcommands{QStringLiteral("list"), QStringLiteral("show"),
@@ -77,11 +79,11 @@ QDateTime timeFromText(const QString &text)
 }
 
 // Reads the filter options; false with a message for a value that names nothing.
-bool readFilter(const QCommandLineParser &parser, RecordFilter *filter, QString *why)
+bool readFilter(const QCommandLineParser &parser, Records::RecordFilter *filter, QString *why)
 {
     if (parser.isSet(QStringLiteral("kind"))) {
-        Kind kind;
-        if (!kindFromText(parser.value(QStringLiteral("kind")), &kind)) {
+        Records::Kind kind;
+        if (!Records::kindFromText(parser.value(QStringLiteral("kind")), &kind)) {
             *why = QStringLiteral("--kind must be test, update or run, not \"%1\"")
                        .arg(parser.value(QStringLiteral("kind")));
             return false;
@@ -89,8 +91,8 @@ bool readFilter(const QCommandLineParser &parser, RecordFilter *filter, QString 
         filter->kind = kind;
     }
     if (parser.isSet(QStringLiteral("verdict"))) {
-        Verdict verdict;
-        if (!verdictFromText(parser.value(QStringLiteral("verdict")), &verdict)) {
+        Records::Verdict verdict;
+        if (!Records::verdictFromText(parser.value(QStringLiteral("verdict")), &verdict)) {
             *why = QStringLiteral("--verdict must be pass, fail or none, not \"%1\"")
                        .arg(parser.value(QStringLiteral("verdict")));
             return false;
@@ -98,8 +100,8 @@ bool readFilter(const QCommandLineParser &parser, RecordFilter *filter, QString 
         filter->verdict = verdict;
     }
     if (parser.isSet(QStringLiteral("outcome"))) {
-        Outcome outcome;
-        if (!outcomeFromText(parser.value(QStringLiteral("outcome")), &outcome)) {
+        Records::Outcome outcome;
+        if (!Records::outcomeFromText(parser.value(QStringLiteral("outcome")), &outcome)) {
             *why = QStringLiteral("--outcome must be complete, error, aborted, interrupted or "
                                   "in progress, not \"%1\"")
                        .arg(parser.value(QStringLiteral("outcome")));
@@ -135,10 +137,10 @@ bool readFilter(const QCommandLineParser &parser, RecordFilter *filter, QString 
     return true;
 }
 
-QString describeInputs(const QList<InputFile> &inputs)
+QString describeInputs(const QList<Records::InputFile> &inputs)
 {
     QStringList lines;
-    for (const InputFile &input : inputs) {
+    for (const Records::InputFile &input : inputs) {
         if (input.size < 0)
             lines.append(
                 QStringLiteral("  %1: %2 (could not be read)").arg(input.role, input.name));
@@ -151,27 +153,28 @@ QString describeInputs(const QList<InputFile> &inputs)
     return lines.join(u'\n');
 }
 
-void printList(const QList<Record> &records, QTextStream &out)
+void printList(const QList<Records::Record> &records, QTextStream &out)
 {
-    QList<QStringList> rows{RecordsTexts::ListColumns};
-    for (const Record &record : records)
-        rows.append({utcText(record.started), record.station, QString::number(record.sequence),
-                     kindText(record.kind), outcomeText(record.outcome),
-                     verdictText(record.verdict), record.serial, record.sku, record.id});
+    QList<QStringList> rows{Records::RecordsTexts::ListColumns};
+    for (const Records::Record &record : records)
+        rows.append({Records::utcText(record.started), record.station,
+                     QString::number(record.sequence), Records::kindText(record.kind),
+                     Records::outcomeText(record.outcome), verdictText(record.verdict),
+                     record.serial, record.sku, record.id});
     out << TextOutput::columns(rows);
 }
 
 // What a record holds came from outside (a serial typed in, a module's identification, a
 // file's name): shown to a person, a control character in it is an escape, never a command
 // to the terminal.
-void printRecord(const Record &record, QTextStream &out)
+void printRecord(const Records::Record &record, QTextStream &out)
 {
     auto field = [&](const char *name, const QString &value) {
         out << QString::fromLatin1(name).leftJustified(16) << TextOutput::escaped(value) << '\n';
     };
     field("Record", record.id);
     field("Schema version", QString::number(record.schemaVersion));
-    field("Kind", kindText(record.kind));
+    field("Kind", Records::kindText(record.kind));
     field("Station", QStringLiteral("%1 #%2").arg(record.station).arg(record.sequence));
     field("Operator", record.operatorName);
     field("Tool", QStringLiteral("%1 %2").arg(record.tool, record.toolVersion));
@@ -181,19 +184,20 @@ void printRecord(const Record &record, QTextStream &out)
     field("Module", record.identification);
     field("SKU", record.sku);
     field("Serial", record.serial);
-    field("Started", QStringLiteral("%1 (local offset %2)")
-                         .arg(utcText(record.started), offsetText(record.utcOffsetSeconds)));
-    field("Ended", utcText(record.ended));
+    field("Started",
+          QStringLiteral("%1 (local offset %2)")
+              .arg(Records::utcText(record.started), Records::offsetText(record.utcOffsetSeconds)));
+    field("Ended", Records::utcText(record.ended));
     field("Duration",
           record.durationMs < 0 ? QString() : QStringLiteral("%1 ms").arg(record.durationMs));
-    field("Outcome", outcomeText(record.outcome));
+    field("Outcome", Records::outcomeText(record.outcome));
     field("Verdict", verdictText(record.verdict));
     field("Error", record.error);
     if (!record.inputs.isEmpty())
         out << "Inputs\n" << TextOutput::escaped(describeInputs(record.inputs)) << '\n';
     if (!record.checks.isEmpty()) {
         out << "Checks\n";
-        for (const Check &check : record.checks)
+        for (const Records::Check &check : record.checks)
             out << TextOutput::escaped(
                        QStringLiteral("  %1 %2 %3 expected %4 read %5: %6")
                            .arg(check.command, check.context, check.address,
@@ -204,7 +208,7 @@ void printRecord(const Record &record, QTextStream &out)
     }
     if (!record.phases.isEmpty()) {
         out << "Phases\n";
-        for (const Phase &phase : record.phases) {
+        for (const Records::Phase &phase : record.phases) {
             QString line = QStringLiteral("  %1: %2, %3 words")
                                .arg(phase.name, phase.outcome)
                                .arg(phase.words);
@@ -223,10 +227,10 @@ void printRecord(const Record &record, QTextStream &out)
 }
 
 // A listing's JSON leaves out what a listing does not read.
-QJsonObject summaryJson(const Record &record)
+QJsonObject summaryJson(const Records::Record &record)
 {
-    QJsonObject object = toJson(record);
-    for (const RecordColumn &column : recordColumns()) {
+    QJsonObject object = Records::toJson(record);
+    for (const Records::RecordColumn &column : Records::recordColumns()) {
         if (column.isDetail())
             object.remove(QLatin1String(column.jsonKey));
     }
@@ -245,7 +249,7 @@ int usage(Context &c, const QString &why)
 }
 
 // Opens the records file that --records or the settings name.
-bool openStore(Context &c, const RecordSettings &settings, RecordStore &store)
+bool openStore(Context &c, const Records::RecordSettings &settings, Records::RecordStore &store)
 {
     QString path = c.parser.value(QStringLiteral("records"));
     if (path.isEmpty())
@@ -256,15 +260,15 @@ bool openStore(Context &c, const RecordSettings &settings, RecordStore &store)
     return false;
 }
 
-int storeFailed(Context &c, const RecordStore &store)
+int storeFailed(Context &c, const Records::RecordStore &store)
 {
     TextOutput::problemTo(c.err, store.error());
     return ExitRecordStore;
 }
 
-int runList(Context &c, RecordStore &store)
+int runList(Context &c, Records::RecordStore &store)
 {
-    RecordFilter filter;
+    Records::RecordFilter filter;
     QString why;
     if (!readFilter(c.parser, &filter, &why))
         return usage(c, why);
@@ -273,7 +277,8 @@ int runList(Context &c, RecordStore &store)
         bool first = true;
         c.out << '[';
         const bool read = store.forEach(
-            filter, false, RecordStore::Order::NewestFirst, [&](const Record &record) {
+            filter, false, Records::RecordStore::Order::NewestFirst,
+            [&](const Records::Record &record) {
                 c.out << (first ? "\n" : ",\n")
                       << QJsonDocument(summaryJson(record)).toJson(QJsonDocument::Compact);
                 first = false;
@@ -284,46 +289,46 @@ int runList(Context &c, RecordStore &store)
     }
     // The table's columns fit its widest cell: the summaries are read first (a listing
     // holds no logs, and --limit bounds it).
-    QList<Record> records;
+    QList<Records::Record> records;
     if (!store.list(filter, &records))
         return storeFailed(c, store);
     if (records.isEmpty())
-        c.out << RecordsTexts::NoRecords << '\n';
+        c.out << Records::RecordsTexts::NoRecords << '\n';
     else
         printList(records, c.out);
     return ExitOk;
 }
 
-int runShow(Context &c, RecordStore &store)
+int runShow(Context &c, Records::RecordStore &store)
 {
     const QStringList ids = c.parser.positionalArguments().mid(1);
     if (ids.size() != 1)
         return usage(c, QStringLiteral("records show takes one record id"));
-    Record record;
+    Records::Record record;
     switch (store.load(ids.first(), &record)) {
-    case RecordStore::Lookup::Found:
+    case Records::RecordStore::Lookup::Found:
         break;
-    case RecordStore::Lookup::NotFound:
-    case RecordStore::Lookup::Ambiguous:
+    case Records::RecordStore::Lookup::NotFound:
+    case Records::RecordStore::Lookup::Ambiguous:
         TextOutput::problemTo(c.err, store.error());
         return ExitBadInput;
-    case RecordStore::Lookup::Failed:
+    case Records::RecordStore::Lookup::Failed:
         TextOutput::problemTo(c.err, store.error());
         return ExitRecordStore;
     }
     if (c.parser.isSet(QStringLiteral("json")))
-        c.out << QJsonDocument(toJson(record)).toJson(QJsonDocument::Indented);
+        c.out << QJsonDocument(Records::toJson(record)).toJson(QJsonDocument::Indented);
     else
         printRecord(record, c.out);
     return ExitOk;
 }
 
-int runExport(Context &c, RecordStore &store)
+int runExport(Context &c, Records::RecordStore &store)
 {
     const QString format = c.parser.value(QStringLiteral("format"));
     if (format != QLatin1String("csv") && format != QLatin1String("jsonl"))
         return usage(c, QStringLiteral("records export needs --format csv or --format jsonl"));
-    RecordFilter filter;
+    Records::RecordFilter filter;
     QString why;
     if (!readFilter(c.parser, &filter, &why))
         return usage(c, why);
@@ -331,13 +336,13 @@ int runExport(Context &c, RecordStore &store)
     // Streamed oldest first, a few hundred records read at a time.
     auto write = [&](QTextStream &stream, const std::function<bool()> &healthy) {
         if (csv)
-            writeCsvHeader(stream);
-        return store.forEach(filter, true, RecordStore::Order::OldestFirst,
-                             [&](const Record &record) {
+            Records::writeCsvHeader(stream);
+        return store.forEach(filter, true, Records::RecordStore::Order::OldestFirst,
+                             [&](const Records::Record &record) {
                                  if (csv)
-                                     writeCsvRecord(record, stream);
+                                     Records::writeCsvRecord(record, stream);
                                  else
-                                     writeJsonlRecord(record, stream);
+                                     Records::writeJsonlRecord(record, stream);
                                  return healthy();
                              });
     };
@@ -376,30 +381,31 @@ int runExport(Context &c, RecordStore &store)
     return ExitOk;
 }
 
-int runSync(Context &c, const RecordSettings &settings, RecordStore &store)
+int runSync(Context &c, const Records::RecordSettings &settings, Records::RecordStore &store)
 {
     if (!settings.server.isConfigured()) {
-        TextOutput::problemTo(c.err, RecordsTexts::SyncNoServer);
+        TextOutput::problemTo(c.err, Records::RecordsTexts::SyncNoServer);
         return ExitUsage;
     }
     if (c.parser.isSet(QStringLiteral("retry")) && !store.retrySetAside())
         return storeFailed(c, store);
-    RecordUploader uploader(store, settings.server);
-    const SyncResult result = uploader.sync();
+    Records::RecordUploader uploader(store, settings.server);
+    const Records::SyncResult result = uploader.sync();
     for (const auto &[id, reason] : result.setAside)
-        TextOutput::problemTo(c.err, RecordsTexts::SyncSetAside.arg(id, reason));
+        TextOutput::problemTo(c.err, Records::RecordsTexts::SyncSetAside.arg(id, reason));
     QList<std::pair<QString, QString>> waiting;
     if (result.setAside.isEmpty() && store.setAsideRecords(&waiting) && !waiting.isEmpty())
-        TextOutput::problemTo(c.err, RecordsTexts::SyncSetAsideEarlier.arg(waiting.size()));
+        TextOutput::problemTo(c.err,
+                              Records::RecordsTexts::SyncSetAsideEarlier.arg(waiting.size()));
     for (const QString &warning : result.warnings)
         TextOutput::problemTo(c.err, warning);
     for (const QString &id : result.conflicts)
-        TextOutput::problemTo(c.err, RecordsTexts::SyncConflict.arg(id));
+        TextOutput::problemTo(c.err, Records::RecordsTexts::SyncConflict.arg(id));
     if (!result.error.isEmpty())
         TextOutput::problemTo(c.err, result.error);
     // A count that could not be read is no count: the error above says why.
     if (result.pending >= 0)
-        c.out << RecordsTexts::SyncSummary.arg(result.sent)
+        c.out << Records::RecordsTexts::SyncSummary.arg(result.sent)
                      .arg(result.alreadyThere)
                      .arg(result.pending)
               << '\n';
@@ -453,7 +459,7 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
     if (subcommand != QLatin1String("show") && parser.positionalArguments().size() > 1)
         return usage(c, QStringLiteral("records %1 takes no further arguments").arg(subcommand));
 
-    const RecordSettings settings = RecordSettings::load();
+    const Records::RecordSettings settings = Records::RecordSettings::load();
     if (!settings.localProblem.isEmpty() && !parser.isSet(QStringLiteral("records"))) {
         TextOutput::problemTo(err, settings.localProblem);
         return ExitBadInput;
@@ -463,7 +469,7 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
         TextOutput::problemTo(err, settings.problem);
         return ExitBadInput;
     }
-    RecordStore store;
+    Records::RecordStore store;
     if (!openStore(c, settings, store))
         return ExitRecordStore;
     if (subcommand == QLatin1String("list"))
@@ -475,4 +481,6 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
     return runSync(c, settings, store);
 }
 
-} // namespace Records
+} // namespace RecordsCommand
+
+} // namespace Holvar

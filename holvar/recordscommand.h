@@ -12,7 +12,7 @@
 // Filters: --kind, --verdict, --outcome, --station, --serial, --sku, --operator, --since,
 // --until, --limit. Every subcommand takes --records FILE to use another records file than
 // the settings name.
-namespace Records {
+namespace Holvar::RecordsCommand {
 
 enum ExitStatus {
     ExitOk = 0,
@@ -26,4 +26,4 @@ enum ExitStatus {
 // Returns the exit status.
 int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &err);
 
-} // namespace Records
+} // namespace Holvar::RecordsCommand

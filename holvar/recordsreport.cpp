@@ -12,7 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace Records {
+namespace Holvar {
+
+namespace RecordsCommand {
 
 namespace {
 const QStringList Columns{QStringLiteral("KEY"), QStringLiteral("UNITS"),
@@ -33,7 +35,7 @@ void printTable(const QList<QStringList> &rows, QTextStream &out)
     out << TextOutput::columns(rows);
 }
 
-QStringList yieldLine(const QString &key, const YieldRow &row)
+QStringList yieldLine(const QString &key, const Records::YieldRow &row)
 {
     return {key, QString::number(row.units), percent(row.firstPassYield()),
             percent(row.finalYield()), QString::number(row.runs)};
@@ -76,20 +78,20 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
     }
     if (!parser.positionalArguments().isEmpty())
         return usage(parser, err, QStringLiteral("records report takes no further arguments"));
-    YieldBy by;
+    Records::YieldBy by;
     const QString byText = parser.value(QStringLiteral("by"));
-    if (!yieldByFromText(byText, &by))
+    if (!Records::yieldByFromText(byText, &by))
         return usage(parser, err,
                      QStringLiteral("--by must be sku, station or day, not \"%1\"").arg(byText));
-    Period period;
+    Records::Period period;
     QString why;
-    if (!periodFromDays(parser.value(QStringLiteral("since")),
-                        parser.value(QStringLiteral("until")), QDateTime::currentDateTimeUtc(),
-                        &period, &why))
+    if (!Records::periodFromDays(parser.value(QStringLiteral("since")),
+                                 parser.value(QStringLiteral("until")),
+                                 QDateTime::currentDateTimeUtc(), &period, &why))
         return usage(parser, err, QStringLiteral("--") + why);
 
-    const RecordSettings settings = RecordSettings::load();
-    RecordSource source;
+    const Records::RecordSettings settings = Records::RecordSettings::load();
+    Records::RecordSource source;
     const QString file = parser.value(QStringLiteral("records"));
     bool opened = false;
     if (!file.isEmpty()) {
@@ -108,25 +110,26 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
         return ExitRecordStore;
     }
 
-    RecordQueries queries(source.database());
-    QList<YieldRow> rows, whole;
-    QList<ParetoRow> pareto;
-    if (!queries.yield(by, period, &rows) || !queries.yield(YieldBy::Whole, period, &whole) ||
+    Records::RecordQueries queries(source.database());
+    QList<Records::YieldRow> rows, whole;
+    QList<Records::ParetoRow> pareto;
+    if (!queries.yield(by, period, &rows) ||
+        !queries.yield(Records::YieldBy::Whole, period, &whole) ||
         !queries.pareto(period, &pareto)) {
         TextOutput::problemTo(err, queries.error());
         return ExitRecordStore;
     }
-    const YieldRow total = whole.value(0);
+    const Records::YieldRow total = whole.value(0);
     const QString since = period.since.date().toString(Qt::ISODate);
     const QString until = period.until.date().toString(Qt::ISODate);
 
     if (parser.isSet(QStringLiteral("json"))) {
         QJsonArray yieldArray, paretoArray;
-        for (const YieldRow &row : rows)
-            yieldArray.append(toJson(row));
-        for (const ParetoRow &row : pareto)
-            paretoArray.append(toJson(row));
-        QJsonObject wholeJson = toJson(total);
+        for (const Records::YieldRow &row : rows)
+            yieldArray.append(Records::toJson(row));
+        for (const Records::ParetoRow &row : pareto)
+            paretoArray.append(Records::toJson(row));
+        QJsonObject wholeJson = Records::toJson(total);
         wholeJson.remove(QStringLiteral("key"));
         out << QJsonDocument(QJsonObject{{QStringLiteral("since"), since},
                                          {QStringLiteral("until"), until},
@@ -142,7 +145,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
                .arg(since, until, byText)
         << '\n';
     QList<QStringList> table{Columns};
-    for (const YieldRow &row : rows)
+    for (const Records::YieldRow &row : rows)
         table.append(yieldLine(row.key.isEmpty() ? QStringLiteral("(none)") : row.key, row));
     table.append(yieldLine(QStringLiteral("total"), total));
     printTable(table, out);
@@ -152,11 +155,13 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
         return ExitOk;
     }
     QList<QStringList> failures{ParetoColumns};
-    for (const ParetoRow &row : pareto)
-        failures.append({QString::number(row.failures), paretoKindText(row.kind), row.context,
-                         row.address, row.phase});
+    for (const Records::ParetoRow &row : pareto)
+        failures.append({QString::number(row.failures), Records::paretoKindText(row.kind),
+                         row.context, row.address, row.phase});
     printTable(failures, out);
     return ExitOk;
 }
 
-} // namespace Records
+} // namespace RecordsCommand
+
+} // namespace Holvar

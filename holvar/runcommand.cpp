@@ -11,6 +11,8 @@
 #include "holvar/tesselsession.h"
 #include "records/runoperator.h"
 
+namespace Holvar {
+
 ExitStatus runCommand(const QStringList &arguments)
 {
     CommandLine line(QStringLiteral("run"), HolvarText::RunDescription);
@@ -36,7 +38,7 @@ ExitStatus runCommand(const QStringList &arguments)
     TesselSession session(line.json() ? TesselSession::LogTo::RecordOnly
                                       : TesselSession::LogTo::Output);
     session.setNamedPort(line.port());
-    ScriptResult result;
+    Tessel::ScriptResult result;
     QString recordId;
     const auto report = [&](ExitStatus status) {
         session.finish();
@@ -83,3 +85,5 @@ ExitStatus runCommand(const QStringList &arguments)
         return report(ExitStatus::Interrupted);
     return report(TesselSession::statusFor(result));
 }
+
+} // namespace Holvar

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace Holvar {
+
 namespace ScriptFile {
 
 bool isConfiguration(const QString &path)
@@ -35,14 +37,14 @@ bool holdsScriptLines(const QString &script)
 }
 } // namespace
 
-ExitStatus load(const QString &path, RegisterUtility &utility, QString &script)
+ExitStatus load(const QString &path, Tessel::RegisterUtility &utility, QString &script)
 {
     if (isConfiguration(path)) {
         // The configuration reader opens the file itself: it gets a regular file only.
         if (!InputFiles::check(path))
             return ExitStatus::BadInput;
         // The reader says itself when a file cannot be read whole.
-        if (utility.openConfiguration(path) != ConfigReader::Outcome::Read)
+        if (utility.openConfiguration(path) != Tessel::ConfigReader::Outcome::Read)
             return ExitStatus::BadInput;
         script = utility.configurationScript();
     } else {
@@ -59,7 +61,7 @@ ExitStatus load(const QString &path, RegisterUtility &utility, QString &script)
     return ExitStatus::Success;
 }
 
-ExitStatus save(const QString &path, const QString &script, RegisterUtility &utility)
+ExitStatus save(const QString &path, const QString &script, Tessel::RegisterUtility &utility)
 {
     if (isConfiguration(path))
         return utility.saveConfiguration(path, script).written ? ExitStatus::Success
@@ -82,3 +84,5 @@ ExitStatus save(const QString &path, const QString &script, RegisterUtility &uti
 }
 
 } // namespace ScriptFile
+
+} // namespace Holvar

@@ -17,6 +17,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+namespace Holvar {
+
 namespace {
 const QString DefaultListen = QStringLiteral("127.0.0.1:8470");
 
@@ -139,3 +141,5 @@ ExitStatus serveCommand(const QStringList &arguments)
     QCoreApplication::exec();
     return ExitStatus::Success;
 }
+
+} // namespace Holvar

@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 
+namespace Holvar {
+
 TesselSession::TesselSession(LogTo logTo) : m_utility(m_answers, m_run), m_logTo(logTo)
 {
     m_utility.setFrontEnd(QStringLiteral("holvar"));
@@ -18,37 +20,39 @@ TesselSession::TesselSession(LogTo logTo) : m_utility(m_answers, m_run), m_logTo
 
 void TesselSession::drawSession()
 {
-    const RegisterDisplay &display = m_utility.display();
-    QObject::connect(&display, &RegisterDisplay::logAppended,
+    const Tessel::RegisterDisplay &display = m_utility.display();
+    QObject::connect(&display, &Tessel::RegisterDisplay::logAppended,
                      [this](const QString &text) { takeResultText(text); });
     // Emptying the box shows nothing new; a box that is given text shows that text.
-    QObject::connect(&display, &RegisterDisplay::logReplaced, [this](const QString &text) {
+    QObject::connect(&display, &Tessel::RegisterDisplay::logReplaced, [this](const QString &text) {
         if (!text.isEmpty())
             takeResultText(text);
     });
-    QObject::connect(&display, &RegisterDisplay::scriptReplaced,
+    QObject::connect(&display, &Tessel::RegisterDisplay::scriptReplaced,
                      [this](const QString &text) { m_script = text; });
-    QObject::connect(&display, &RegisterDisplay::scriptAppended,
+    QObject::connect(&display, &Tessel::RegisterDisplay::scriptAppended,
                      [this](const QString &text) { m_script += text; });
-    QObject::connect(&display, &RegisterDisplay::statusChanged,
+    QObject::connect(&display, &Tessel::RegisterDisplay::statusChanged,
                      [this](const QString &text) { m_status = text; });
-    QObject::connect(&display, &RegisterDisplay::message, [this](const QString &text, MessageKind) {
-        m_messages.append(text);
-        if (m_messageHandler)
-            m_messageHandler(text);
-        else
-            takeMessage(text);
-    });
-    QObject::connect(&display, &RegisterDisplay::progressChanged,
-                     [this](const Progress &progress, Progress::Part) {
+    QObject::connect(&display, &Tessel::RegisterDisplay::message,
+                     [this](const QString &text, Tessel::MessageKind) {
+                         m_messages.append(text);
+                         if (m_messageHandler)
+                             m_messageHandler(text);
+                         else
+                             takeMessage(text);
+                     });
+    QObject::connect(&display, &Tessel::RegisterDisplay::progressChanged,
+                     [this](const Tessel::Progress &progress, Tessel::Progress::Part) {
                          m_progressVisible = progress.visible;
                          if (m_showProgress)
                              m_showProgress(progress);
                      });
-    QObject::connect(&m_utility, &RegisterUtility::connectionLost, [this](const QString &reason) {
-        m_progress.erase();
-        TextOutput::errLine(m_status + QLatin1String(": ") + reason);
-    });
+    QObject::connect(&m_utility, &Tessel::RegisterUtility::connectionLost,
+                     [this](const QString &reason) {
+                         m_progress.erase();
+                         TextOutput::errLine(m_status + QLatin1String(": ") + reason);
+                     });
 }
 
 ExitStatus TesselSession::connect()
@@ -104,7 +108,7 @@ void TesselSession::recordNotStored(const QString &why)
 {
     m_recordNotStored = true;
     m_progress.erase();
-    TextOutput::errLine(RecordsTexts::NotStored.arg(why));
+    TextOutput::errLine(Records::RecordsTexts::NotStored.arg(why));
 }
 
 void TesselSession::takeMessage(const QString &text)
@@ -128,17 +132,17 @@ void TesselSession::takeMessage(const QString &text)
     m_progress.draw();
 }
 
-ExitStatus TesselSession::statusFor(RunOutcome outcome, Records::Verdict verdict)
+ExitStatus TesselSession::statusFor(Records::RunOutcome outcome, Records::Verdict verdict)
 {
     switch (outcome) {
-    case RunOutcome::NoModule:
-    case RunOutcome::DeviceLost:
+    case Records::RunOutcome::NoModule:
+    case Records::RunOutcome::DeviceLost:
         return ExitStatus::NoModule;
-    case RunOutcome::Cancelled:
+    case Records::RunOutcome::Cancelled:
         return ExitStatus::Interrupted;
-    case RunOutcome::BadInput:
+    case Records::RunOutcome::BadInput:
         return ExitStatus::BadInput;
-    case RunOutcome::Complete:
+    case Records::RunOutcome::Complete:
         break;
     }
     return verdict == Records::Verdict::Fail ? ExitStatus::ModuleFailed : ExitStatus::Success;
@@ -160,7 +164,7 @@ void TesselSession::showProgress(const QString &phase, int charactersPerStep, qi
 {
     m_progressPhase = phase;
     m_progressLimit = ProgressLine::wordsPerSecondFor(charactersPerStep);
-    m_showProgress = [this, steps, stepsBefore](const Progress &progress) {
+    m_showProgress = [this, steps, stepsBefore](const Tessel::Progress &progress) {
         if (!progress.visible) {
             m_progress.erase();
             return;
@@ -173,10 +177,10 @@ void TesselSession::showProgress(const QString &phase, int charactersPerStep, qi
 }
 
 QJsonObject TesselSession::record(const QString &command, ExitStatus status,
-                                  const ScriptResult &result, const QString &recordId) const
+                                  const Tessel::ScriptResult &result, const QString &recordId) const
 {
     QJsonArray validations;
-    for (const RegisterCheck &check : result.checks) {
+    for (const Tessel::RegisterCheck &check : result.checks) {
         if (check.command != u'V')
             continue;
         validations.append(
@@ -185,17 +189,17 @@ QJsonObject TesselSession::record(const QString &command, ExitStatus status,
                         {"address", check.address},
                         {"expected", check.expected},
                         {"read", check.read ? QJsonValue(*check.read) : QJsonValue()},
-                        {"passed", check.outcome == RegisterCheck::Outcome::Pass}});
+                        {"passed", check.outcome == Tessel::RegisterCheck::Outcome::Pass}});
     }
     QJsonArray rejected;
-    for (const RejectedLine &line : result.rejected)
+    for (const Tessel::RejectedLine &line : result.rejected)
         rejected.append(QJsonObject{{"line", line.line}, {"reason", line.reason}});
     const int com = m_utility.ComPort();
     QJsonObject object{{"command", command},
                        {"verdict", verdictText(status)},
                        {"exitStatus", int(exitStatus(status))},
                        {"port", com != 0 ? QStringLiteral("COM%1").arg(com) : QString()},
-                       {"device", com != 0 ? PortMap::deviceFor(com) : QString()},
+                       {"device", com != 0 ? Link::PortMap::deviceFor(com) : QString()},
                        {"log", QJsonArray::fromStringList(m_lines)},
                        {"messages", QJsonArray::fromStringList(m_messages)},
                        {"validations", validations},
@@ -216,3 +220,5 @@ QJsonObject TesselSession::record(const QString &command, ExitStatus status,
     }
     return object;
 }
+
+} // namespace Holvar

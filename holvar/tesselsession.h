@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <functional>
 
+namespace Holvar {
+
 // The register utility's session printed on a terminal, for run, test, dump, convert and
 // diff. Its display's events are drawn as text: the result box's lines go, as they come,
 // to standard output (or standard error, or only into the record), the message boxes'
@@ -25,7 +27,7 @@ public:
 
     explicit TesselSession(LogTo logTo);
 
-    RegisterUtility &utility() { return m_utility; }
+    Tessel::RegisterUtility &utility() { return m_utility; }
     // The command box as the session's events left it (a dump's script).
     QString script() const { return m_script; }
     // The message boxes shown, in order.
@@ -55,8 +57,8 @@ public:
     // The exit status of an operation's typed result: NoModule for a port closed or lost,
     // BadInput for a refused line, ModuleFailed for a failed check, Interrupted for an
     // operation the run's end cut short, else Success.
-    static ExitStatus statusFor(RunOutcome outcome, Records::Verdict verdict);
-    static ExitStatus statusFor(const ScriptResult &result)
+    static ExitStatus statusFor(Records::RunOutcome outcome, Records::Verdict verdict);
+    static ExitStatus statusFor(const Tessel::ScriptResult &result)
     {
         return statusFor(result.outcome, result.verdict);
     }
@@ -79,8 +81,8 @@ public:
     QStringList log() const { return m_lines; }
     // The JSON object of run and test: the verdict of the module's status, the exit status
     // with the station record's, the checks of the typed result.
-    QJsonObject record(const QString &command, ExitStatus status, const ScriptResult &result = {},
-                       const QString &recordId = {}) const;
+    QJsonObject record(const QString &command, ExitStatus status,
+                       const Tessel::ScriptResult &result = {}, const QString &recordId = {}) const;
 
     // Shows the progress bar as a live line (the dump's registers): steps of the whole
     // and, for a bar value, the steps done before it (the bar's own figures when not given:
@@ -94,16 +96,16 @@ private:
     void takeLine(const QString &line);
 
     // The run's end, which Ctrl+C brings; made before the logic that it is handed to.
-    Cancellation m_run;
+    Link::Cancellation m_run;
     Interruption::Watch m_watch{m_run};
     ArgumentAnswers m_answers;
-    RegisterUtility m_utility;
+    Tessel::RegisterUtility m_utility;
     LogTo m_logTo;
     ProgressLine m_progress{1};
     QString m_progressPhase;
     double m_progressLimit = 0;
     bool m_progressVisible = false;
-    std::function<void(const Progress &)> m_showProgress;
+    std::function<void(const Tessel::Progress &)> m_showProgress;
     QString m_status;
     QString m_script;
     QStringList m_messages;
@@ -118,3 +120,5 @@ private:
     QString m_connectError;
     QString m_namedPort;
 };
+
+} // namespace Holvar

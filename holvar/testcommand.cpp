@@ -14,6 +14,8 @@
 
 #include <QTemporaryDir>
 
+namespace Holvar {
+
 ExitStatus testCommand(const QStringList &arguments)
 {
     CommandLine line(QStringLiteral("test"), HolvarText::TestDescription);
@@ -56,7 +58,7 @@ ExitStatus testCommand(const QStringList &arguments)
     session.utility().setUnitSerial(serial);
     session.utility().enterTestMode(file);
     session.locateMessagesIn(shownFile, true);
-    const LoadResult load = session.utility().loadModule();
+    const Tessel::LoadResult load = session.utility().loadModule();
     session.finish();
 
     const bool ok = load.verdict == Records::Verdict::Pass;
@@ -70,8 +72,8 @@ ExitStatus testCommand(const QStringList &arguments)
         PortReason::sayWhyNoModule();
 
     if (line.json()) {
-        ScriptResult result = load.script;
-        if (load.outcome != RunOutcome::Complete && result.error.isEmpty())
+        Tessel::ScriptResult result = load.script;
+        if (load.outcome != Records::RunOutcome::Complete && result.error.isEmpty())
             result.error = load.error;
         QJsonObject record = session.record(QStringLiteral("test"), status, result, load.recordId);
         record.insert(QStringLiteral("banner"), session.utility().display().banner().caption);
@@ -79,7 +81,10 @@ ExitStatus testCommand(const QStringList &arguments)
             record.insert(QStringLiteral("sku"), load.sku);
         JsonOutput::print(record);
     } else if (status != ExitStatus::Interrupted) {
-        TextOutput::outLine(ok ? QString(Texts::BannerOk) : QString(Texts::BannerFail));
+        TextOutput::outLine(ok ? QString(Tessel::Texts::BannerOk)
+                               : QString(Tessel::Texts::BannerFail));
     }
     return session.exitStatus(status);
 }
+
+} // namespace Holvar

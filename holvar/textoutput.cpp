@@ -11,6 +11,8 @@
 #include <unistd.h>
 #endif
 
+namespace Holvar {
+
 namespace TextOutput {
 
 QString plainLines(const QString &boxText)
@@ -153,3 +155,5 @@ int errorWidth()
 }
 
 } // namespace TextOutput
+
+} // namespace Holvar

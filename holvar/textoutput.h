@@ -16,7 +16,7 @@
 //
 // A closed standard output (a reader that went away) is no reason to end a run: what
 // cannot be written is dropped, and the run goes on to its verdict and status.
-namespace TextOutput {
+namespace Holvar::TextOutput {
 
 // The box text with its carriage returns taken out.
 QString plainLines(const QString &boxText);
@@ -53,4 +53,4 @@ bool errorIsTerminal();
 // The width of the terminal on standard error, in characters (80 when it does not say).
 int errorWidth();
 
-} // namespace TextOutput
+} // namespace Holvar::TextOutput

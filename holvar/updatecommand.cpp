@@ -27,21 +27,24 @@
 #include <QTimer>
 #include <memory>
 
+namespace Holvar {
+
 namespace {
 constexpr int RedrawMs = 200;
 
 // The three images, read once for every module before any port is touched. An empty
 // blanking or control image is refused here, as holvar's own word; any other image that
 // cannot be used ends each run before its port opens, with the log saying why.
-std::optional<UpdateImages> readImages(const QString &image, const QString &imagesFolder)
+std::optional<Ostrel::UpdateImages> readImages(const QString &image, const QString &imagesFolder)
 {
     const QDir folder(imagesFolder);
-    UpdateImages images = UpdateImages::read(folder.filePath(OstrelText::ZeroImageName),
-                                             folder.filePath(OstrelText::BurnImageName), image);
-    for (const UpdateImages::Image *fixed : {&images.blanking, &images.control}) {
+    Ostrel::UpdateImages images =
+        Ostrel::UpdateImages::read(folder.filePath(Ostrel::OstrelText::ZeroImageName),
+                                   folder.filePath(Ostrel::OstrelText::BurnImageName), image);
+    for (const Ostrel::UpdateImages::Image *fixed : {&images.blanking, &images.control}) {
         if (fixed->holdsNoItem) {
-            const QString said =
-                ImageTransfer::unusableImageLine(fixed->label, fixed->path, fixed->file.problem());
+            const QString said = Ostrel::ImageTransfer::unusableImageLine(fixed->label, fixed->path,
+                                                                          fixed->file.problem());
             // Without the log's "!!!! ": this is holvar's own word, before any log.
             TextOutput::problem(said.mid(said.indexOf(QLatin1String("Cannot"))));
             return std::nullopt;
@@ -80,9 +83,9 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
     }
     QList<ChosenPort> found;
     if (line.parser().isSet(QStringLiteral("all"))) {
-        Cancellation scan;
+        Link::Cancellation scan;
         const Interruption::Watch watch(scan);
-        for (int com = 1; com <= PortMap::HighestPort && !Interruption::requested(); ++com) {
+        for (int com = 1; com <= Link::PortMap::HighestPort && !Interruption::requested(); ++com) {
             const PortProbe probe = PortProbe::look(com, true, scan);
             if (probe.answered)
                 found.append({com, probe.device});
@@ -90,10 +93,10 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
                 saySkipped(probe);
         }
     } else {
-        Cancellation search;
+        Link::Cancellation search;
         const Interruption::Watch watch(search);
-        SerialPort port(search);
-        const int com = FindUsbPort(port);
+        Link::SerialPort port(search);
+        const int com = Ostrel::FindUsbPort(port);
         if (com != 0)
             found.append(PortChoice::port(com));
     }
@@ -102,7 +105,7 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
         return std::nullopt;
     }
     if (found.isEmpty()) {
-        TextOutput::errLine(OstrelText::ConnectCable);
+        TextOutput::errLine(Ostrel::OstrelText::ConnectCable);
         if (!line.parser().isSet(QStringLiteral("all")))
             PortReason::sayWhyNoModule(); // --all said it port by port already
         status = ExitStatus::NoModule;
@@ -150,7 +153,7 @@ void printLog(const UpdateRun &run, const QStringList &lines, bool withHeader)
 
 QJsonObject recordOf(const UpdateRun &run)
 {
-    const UpdateResult &result = run.result();
+    const Ostrel::UpdateResult &result = run.result();
     QJsonArray phases;
     for (const Records::Phase &phase : result.phases)
         phases.append(QJsonObject{{"name", phase.name},
@@ -204,7 +207,7 @@ ExitStatus updateCommand(const QStringList &arguments)
     ExitStatus status = ExitStatus::Success;
     QList<int> comOfName;
     std::optional<QList<ChosenPort>> modules;
-    const std::optional<UpdateImages> read = readImages(image, images);
+    const std::optional<Ostrel::UpdateImages> read = readImages(image, images);
     if (!read)
         status = ExitStatus::BadInput;
     else
@@ -272,7 +275,7 @@ ExitStatus updateCommand(const QStringList &arguments)
     // The sequence pauses through a module's reset; so does the end after Ctrl+C, or an
     // update started at once would lose its first frames in that reset.
     if (resetSent)
-        WaitSeconds(UpdateRun::ResetSeconds, Cancellation());
+        Link::WaitSeconds(UpdateRun::ResetSeconds, Link::Cancellation());
     refresh();
     progress.erase();
 
@@ -294,3 +297,5 @@ ExitStatus updateCommand(const QStringList &arguments)
     }
     return status;
 }
+
+} // namespace Holvar

@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+namespace Holvar {
+
 namespace {
 // On the line: a load word is "*y" and three bytes; a read-back is six out, three back.
 constexpr int LoadCharactersPerWord = 5;
@@ -23,7 +25,8 @@ constexpr double SettleSeconds = 0.05;
 
 } // namespace
 
-UpdateRun::UpdateRun(const ChosenPort &port, const UpdateImages &images, const QString &serial)
+UpdateRun::UpdateRun(const ChosenPort &port, const Ostrel::UpdateImages &images,
+                     const QString &serial)
     : m_port(port), m_images(images), m_serial(serial)
 {}
 
@@ -62,10 +65,10 @@ void UpdateRun::addLine(const QString &line)
     m_newLines.append(line);
 }
 
-void UpdateRun::progressed(const UpgradeConsole::Progress &progress)
+void UpdateRun::progressed(const Ostrel::UpgradeConsole::Progress &progress)
 {
     const QMutexLocker lock(&m_lock);
-    const bool loading = progress.transfer == UpgradeConsole::Transfer::Loading;
+    const bool loading = progress.transfer == Ostrel::UpgradeConsole::Transfer::Loading;
     if (progress.done == 0) { // a transfer begins
         if (loading)
             m_loadedBefore = m_wordsLoaded;
@@ -95,16 +98,16 @@ void UpdateRun::run()
         if (m_oneOfSeveral)
             console.setMessageLabel(m_port.label());
         console.onLine = [this](const QString &line) { addLine(line); };
-        console.onProgress = [this](const UpgradeConsole::Progress &progress) {
+        console.onProgress = [this](const Ostrel::UpgradeConsole::Progress &progress) {
             progressed(progress);
         };
 
         // The code module, with the state its start-up would have set: the port found
         // (or named) and the two fixed images from the images folder.
-        MainSub mainSub(console, m_run);
+        Ostrel::MainSub mainSub(console, m_run);
         mainSub.setUnitSerial(m_serial);
         mainSub.setFrontEnd(QStringLiteral("holvar"));
-        ToolState &state = mainSub.state();
+        Ostrel::ToolState &state = mainSub.state();
         state.UsbPort = qint16(m_port.com);
         state.ZeroImagePath = m_images.blanking.path;
         state.BurnImagePath = m_images.control.path;
@@ -112,7 +115,7 @@ void UpdateRun::run()
         console.flush();
         m_recordNotStored = !m_result.recordError.isEmpty();
     }
-    m_status = Interruption::requested() && m_result.outcome != RunOutcome::DeviceLost
+    m_status = Interruption::requested() && m_result.outcome != Records::RunOutcome::DeviceLost
                    ? ExitStatus::Interrupted
                    : statusFor(m_result);
     // A blanking never confirmed: a module that does not answer its probe either (back in
@@ -122,7 +125,7 @@ void UpdateRun::run()
         const PortProbe probe = PortProbe::look(m_port.com, true, m_run);
         if (!probe.answered) {
             m_status = ExitStatus::NoModule;
-            m_result.outcome = RunOutcome::NoModule;
+            m_result.outcome = Records::RunOutcome::NoModule;
             m_result.error = QString(HolvarText::NoModuleOnPort).arg(m_port.label());
         }
     }
@@ -130,17 +133,17 @@ void UpdateRun::run()
     m_finished.store(true, std::memory_order_release);
 }
 
-ExitStatus UpdateRun::statusFor(const UpdateResult &result)
+ExitStatus UpdateRun::statusFor(const Ostrel::UpdateResult &result)
 {
     switch (result.outcome) {
-    case RunOutcome::NoModule:
-    case RunOutcome::DeviceLost:
+    case Records::RunOutcome::NoModule:
+    case Records::RunOutcome::DeviceLost:
         return ExitStatus::NoModule;
-    case RunOutcome::Cancelled:
+    case Records::RunOutcome::Cancelled:
         return ExitStatus::Interrupted;
-    case RunOutcome::BadInput:
+    case Records::RunOutcome::BadInput:
         return ExitStatus::BadInput;
-    case RunOutcome::Complete:
+    case Records::RunOutcome::Complete:
         break;
     }
     return result.verdict == Records::Verdict::Pass ? ExitStatus::Success
@@ -153,18 +156,20 @@ bool UpdateRun::finalReset()
     if (m_status != ExitStatus::Interrupted || !m_result.bootModeSent)
         return false;
     // The run's own end has come; the reset belongs to an ending of its own.
-    const Cancellation ending;
-    SerialPort port(ending);
+    const Link::Cancellation ending;
+    Link::SerialPort port(ending);
     port.setCommPort(m_port.com);
-    port.setSettings(QString::fromLatin1(WorkSettings));
+    port.setSettings(QString::fromLatin1(Link::WorkSettings));
     if (!port.setPortOpen(true))
         return false;
-    addLine(OstrelText::ResetingModule);
-    port.Output(ResetCommand());
+    addLine(Ostrel::OstrelText::ResetingModule);
+    port.Output(Link::ResetCommand());
     // Closing gives the device its old line settings back: first let the frame leave the
     // line and the module take it.
     port.drain();
-    WaitSeconds(SettleSeconds, ending);
+    Link::WaitSeconds(SettleSeconds, ending);
     port.setPortOpen(false);
     return true;
 }
+
+} // namespace Holvar

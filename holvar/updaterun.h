@@ -14,6 +14,8 @@
 #include <atomic>
 #include <thread>
 
+namespace Holvar {
+
 // One module's update in a thread of its own: its own event loop for the sequence's
 // waits, its own serial port (made in that thread), its own stand-in for the window's
 // events. The images are read once, before any run starts, and shared by all. A wait in
@@ -25,7 +27,7 @@ class UpdateRun
 {
 public:
     // serial: the unit serial its record carries (empty: none given).
-    UpdateRun(const ChosenPort &port, const UpdateImages &images, const QString &serial);
+    UpdateRun(const ChosenPort &port, const Ostrel::UpdateImages &images, const QString &serial);
     // Waits for the run's thread: a signal has ended its waits by then.
     ~UpdateRun();
     UpdateRun(const UpdateRun &) = delete;
@@ -57,7 +59,7 @@ public:
     // After the run.
     ExitStatus status() const { return m_status; }
     // The sequence's typed result.
-    const UpdateResult &result() const { return m_result; }
+    const Ostrel::UpdateResult &result() const { return m_result; }
     // The run's station record could not be stored (said on standard error as it came).
     bool recordNotStored() const { return m_recordNotStored; }
     QStringList log() const { return m_log; }
@@ -75,14 +77,14 @@ public:
 private:
     void run();
     void addLine(const QString &line);
-    void progressed(const UpgradeConsole::Progress &progress);
-    static ExitStatus statusFor(const UpdateResult &result);
+    void progressed(const Ostrel::UpgradeConsole::Progress &progress);
+    static ExitStatus statusFor(const Ostrel::UpdateResult &result);
 
     ChosenPort m_port;
     // This module's end alone: Ctrl+C cancels every run, nothing else touches another's.
-    Cancellation m_run;
+    Link::Cancellation m_run;
     Interruption::Watch m_watch{m_run};
-    const UpdateImages m_images;
+    const Ostrel::UpdateImages m_images;
     QString m_serial;
 
     mutable QMutex m_lock;
@@ -91,7 +93,7 @@ private:
     qint64 m_loadedBefore = 0; // words of the images loaded before the current one
 
     ExitStatus m_status = ExitStatus::ModuleFailed;
-    UpdateResult m_result;
+    Ostrel::UpdateResult m_result;
     QStringList m_log;
     double m_seconds = 0;
     qint64 m_wordsLoaded = 0;
@@ -101,3 +103,5 @@ private:
     std::atomic<bool> m_finished{false};
     std::jthread m_thread; // last: joined before the rest goes
 };
+
+} // namespace Holvar

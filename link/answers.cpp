@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 
+namespace Link {
+
 QString registerValueText(const QByteArray &threeBytes)
 {
     QString text;
@@ -85,3 +87,5 @@ bool readReadyAnswer(SerialPort &port, double windowSeconds)
     });
     return ready;
 }
+
+} // namespace Link

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Link {
+
 class SerialPort;
 
 // Readers of the module's answers. Each is called right after its frame was written and
@@ -26,3 +28,5 @@ bool readReadyAnswer(SerialPort &port, double windowSeconds = 1.0);
 
 // Formats three answer bytes as six upper-case hexadecimal digits.
 QString registerValueText(const QByteArray &threeBytes);
+
+} // namespace Link

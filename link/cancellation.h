@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace Link {
+
 // The end of one run of a tool: the window closed, Ctrl+C, one module of a rack given up.
 // The run's front end owns it and hands it to the run's waits and serial port; once it is
 // cancelled every wait of that run returns at once, the port sends nothing more, and the
@@ -22,3 +24,5 @@ private:
                   "a signal handler may only touch a lock-free atomic");
     std::atomic<bool> m_cancelled{false};
 };
+
+} // namespace Link

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace Link {
+
 Q_LOGGING_CATEGORY(lcDiscovery, "holvar.link.discovery", QtWarningMsg)
 
 bool probeModule(SerialPort &port, QByteArray *received, ProbeUntil until)
@@ -67,3 +69,5 @@ bool OpenComPort(SerialPort &port, int ComPortNumber)
     WaitSeconds(1, port.run());
     return opened;
 }
+
+} // namespace Link

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+namespace Link {
+
 class SerialPort;
 
 // The module probe, the one every search for a module sends: the probe frame on the open port,
@@ -32,3 +34,5 @@ int discoverModule(SerialPort &port, int highestPort, const std::function<void(i
 bool OpenComPort(SerialPort &port, int ComPortNumber);
 
 inline constexpr const char WorkSettings[] = "9600,n,8,2";
+
+} // namespace Link

@@ -1,5 +1,7 @@
 #include "link/frames.h"
 
+namespace Link {
+
 namespace {
 constexpr char FrameStart = '*';
 constexpr char BootDevice = char(0x88);
@@ -73,3 +75,5 @@ quint32 hexTextValue(QStringView text)
     }
     return quint32(value);
 }
+
+} // namespace Link

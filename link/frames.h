@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QStringView>
 
+namespace Link {
+
 // The command frames the tools send to the module. Every frame is "*", one command
 // character and up to seven argument bytes: no length, no checksum, no terminator.
 // Register addresses are 16 bits and module words 24 bits, most significant byte first.
@@ -34,3 +36,5 @@ quint32 hexTextValue(QStringView text);
 inline constexpr const char ModuleIdentification[] = "HLV";
 // The boot loader's answer to a ready check once a load is complete.
 inline constexpr const char BootLoaderReady[] = "go";
+
+} // namespace Link

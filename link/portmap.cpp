@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <algorithm>
 
+namespace Link {
+
 namespace {
 QMutex s_runEntriesLock;
 PortMap::Configured s_runEntries;
@@ -125,3 +127,5 @@ QString PortMap::deviceFor(int com)
     return resolve(com, configured, presentDevices());
 #endif
 }
+
+} // namespace Link

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace Link {
+
 // The tools speak of COM1 to COM16; the port map says which device each one is.
 //
 // On Windows a number is the native COMn. Elsewhere the per-user file ports.conf in the
@@ -42,3 +44,5 @@ public:
     static Configured readConfigured();
     static QStringList presentDevices();
 };
+
+} // namespace Link

@@ -19,6 +19,8 @@
 #include <termios.h>
 #endif
 
+namespace Link {
+
 Q_LOGGING_CATEGORY(lcSerial, "holvar.link.serial", QtWarningMsg)
 
 namespace {
@@ -384,3 +386,5 @@ void SerialPort::loseConnection(const QString &reason)
         Qt::QueuedConnection);
     emit connectionLost(m_error);
 }
+
+} // namespace Link

@@ -6,6 +6,8 @@
 #include <QSerialPort>
 #include <QString>
 
+namespace Link {
+
 class Cancellation;
 
 // The facade over the one serial port each tool owns. It keeps the member names the
@@ -119,3 +121,5 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lineFreeAtNs = 0;
 };
+
+} // namespace Link

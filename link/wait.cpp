@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+namespace Link {
+
 void processPendingEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -48,3 +50,5 @@ void WaitSeconds(double seconds, const Cancellation &run)
 {
     waitUntil(seconds, run, nullptr);
 }
+
+} // namespace Link

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+namespace Link {
+
 class Cancellation;
 
 // The one way the tools wait: on a monotonic clock, letting the window handle its
@@ -25,3 +27,5 @@ bool waitUntil(double seconds, const Cancellation &run, const std::function<bool
 
 // Lets the window process what is pending now, without waiting for more.
 void processPendingEvents();
+
+} // namespace Link

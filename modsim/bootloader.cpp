@@ -1,6 +1,6 @@
 #include "modsim/bootloader.h"
 
-namespace modsim {
+namespace Modsim {
 
 void BootLoader::beginLoad()
 {
@@ -65,4 +65,4 @@ void BootLoader::reset()
     m_state = State::Idle;
 }
 
-} // namespace modsim
+} // namespace Modsim

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace modsim {
+namespace Modsim {
 
 // The boot loader's side of an update: it takes an image word by word, programs it
 // into its EEPROM, says "go" to the ready check when done, and then hands the image
@@ -55,4 +55,4 @@ private:
     std::size_t m_readIndex = 0;
 };
 
-} // namespace modsim
+} // namespace Modsim

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace modsim {
+namespace Modsim {
 
 // Bytes as they cross the serial line, in order.
 using Bytes = std::vector<std::uint8_t>;
 
-} // namespace modsim
+} // namespace Modsim

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace modsim {
+namespace Modsim {
 
 namespace {
 
@@ -105,4 +105,4 @@ bool EepromFile::store(const RegisterMap &registers, std::string &error) const
     return true;
 }
 
-} // namespace modsim
+} // namespace Modsim

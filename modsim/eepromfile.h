@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace modsim {
+namespace Modsim {
 
 // The saved registers in a text file, so that they survive a restart of the simulator.
 // One register a line: controller, special function, register address and value in
@@ -28,4 +28,4 @@ private:
     std::string m_path;
 };
 
-} // namespace modsim
+} // namespace Modsim

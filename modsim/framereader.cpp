@@ -2,7 +2,7 @@
 
 #include "modsim/hextext.h"
 
-namespace modsim {
+namespace Modsim {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::string FrameReader::wrongFixedBytes(const Bytes &frame, Grammar grammar)
     }
 }
 
-} // namespace modsim
+} // namespace Modsim

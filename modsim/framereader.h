@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace modsim {
+namespace Modsim {
 
 // Which program runs in the module decides the frame lengths: the register firmware's
 // read frame has 7 bytes, the boot loader's 6.
@@ -47,4 +47,4 @@ private:
     int m_expected = 0;
 };
 
-} // namespace modsim
+} // namespace Modsim

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace modsim {
+namespace Modsim {
 
 // Bytes as upper-case hexadecimal pairs without blanks, as the log writes them.
 inline std::string hexText(const Bytes &bytes)
@@ -19,4 +19,4 @@ inline std::string hexText(const Bytes &bytes)
     return text;
 }
 
-} // namespace modsim
+} // namespace Modsim

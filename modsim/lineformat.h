@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace modsim {
+namespace Modsim {
 
 // How a character is put on the line: baud, parity (n, e, o, m, s), data bits and stop
 // bits, written as the tools write their settings, "9600,n,8,2". A baud of 0 is one
@@ -26,4 +26,4 @@ struct LineFormat
 // bit); every other frame must come with two.
 inline constexpr LineFormat kModuleLineFormat{};
 
-} // namespace modsim
+} // namespace Modsim

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
-namespace modsim {
+namespace Modsim {
 
 const std::vector<LogLineKind> &logLineKinds()
 {
@@ -168,4 +168,4 @@ void LineLog::writeLines()
     }
 }
 
-} // namespace modsim
+} // namespace Modsim

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace modsim {
+namespace Modsim {
 
 // One kind of line in a link's log: "<seconds> <name> <argument>".
 struct LogLineKind
@@ -82,4 +82,4 @@ private:
     std::thread m_writer;
 };
 
-} // namespace modsim
+} // namespace Modsim

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace modsim {
+namespace Modsim {
 
 void LineSchedule::push(const Bytes &bytes, double handedOver, double gapAfterEach,
                         const LineFormat &format)
@@ -30,4 +30,4 @@ void LineSchedule::drop(std::size_t count)
     m_queue.erase(m_queue.begin(), m_queue.begin() + std::min(count, m_queue.size()));
 }
 
-} // namespace modsim
+} // namespace Modsim

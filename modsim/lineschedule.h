@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-namespace modsim {
+namespace Modsim {
 
 // One direction of the serial line. Each byte is stamped with the moment it has fully
 // crossed the line: one character time after the previous byte finished, or after it
@@ -50,4 +50,4 @@ private:
     std::deque<TimedByte> m_queue;
 };
 
-} // namespace modsim
+} // namespace Modsim

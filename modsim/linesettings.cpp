@@ -1,6 +1,6 @@
 #include "modsim/linesettings.h"
 
-namespace modsim {
+namespace Modsim {
 
 namespace {
 
@@ -58,4 +58,4 @@ LineFormat lineFormatOf(const termios &settings)
             (settings.c_cflag & CSTOPB) ? 2 : 1};
 }
 
-} // namespace modsim
+} // namespace Modsim

@@ -4,9 +4,9 @@
 
 #include <termios.h>
 
-namespace modsim {
+namespace Modsim {
 
 // A terminal's line settings: how the tool that holds the device sends its characters.
 LineFormat lineFormatOf(const termios &settings);
 
-} // namespace modsim
+} // namespace Modsim

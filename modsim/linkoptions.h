@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace modsim {
+namespace Modsim {
 
 // One character on a line of 9600 baud with a start bit, 8 data bits and 2 stop bits.
 inline constexpr double kCharacterSeconds = 11.0 / 9600.0;
@@ -35,4 +35,4 @@ struct LinkOptions
     std::string logPath;
 };
 
-} // namespace modsim
+} // namespace Modsim

@@ -9,7 +9,7 @@
 
 namespace {
 
-modsim::PtyServer *servedBySignals = nullptr;
+Modsim::PtyServer *servedBySignals = nullptr;
 
 void stopServing(int)
 {
@@ -17,7 +17,7 @@ void stopServing(int)
         servedBySignals->requestStop();
 }
 
-void installStopSignals(modsim::PtyServer &server)
+void installStopSignals(Modsim::PtyServer &server)
 {
     servedBySignals = &server;
     struct sigaction action = {};
@@ -31,10 +31,10 @@ void installStopSignals(modsim::PtyServer &server)
 
 int main(int argc, char **argv)
 {
-    const modsim::CommandLine line =
-        modsim::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const Modsim::CommandLine line =
+        Modsim::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (line.help) {
-        std::fputs(modsim::helpText().c_str(), stdout);
+        std::fputs(Modsim::helpText().c_str(), stdout);
         return 0;
     }
     if (line.version) {
@@ -42,8 +42,8 @@ int main(int argc, char **argv)
         return 0;
     }
     if (line.markdown) {
-        std::printf("%s\n%s", modsim::optionTableMarkdown().c_str(),
-                    modsim::logFormatMarkdown().c_str());
+        std::printf("%s\n%s", Modsim::optionTableMarkdown().c_str(),
+                    Modsim::logFormatMarkdown().c_str());
         return 0;
     }
     if (!line.error.empty()) {
@@ -51,9 +51,9 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    modsim::PtyServer server;
+    Modsim::PtyServer server;
     installStopSignals(server);
-    for (const modsim::LinkOptions &link : line.links) {
+    for (const Modsim::LinkOptions &link : line.links) {
         std::string error;
         if (!server.addLink(link, error)) {
             std::fprintf(stderr, "modsim: %s: %s\n", link.path.c_str(), error.c_str());
@@ -61,7 +61,7 @@ int main(int argc, char **argv)
         }
     }
     std::fputs("modsim ready:", stdout);
-    for (const modsim::LinkOptions &link : line.links)
+    for (const Modsim::LinkOptions &link : line.links)
         std::printf(" %s", link.path.c_str());
     std::fputs("\n", stdout);
     std::fflush(stdout);

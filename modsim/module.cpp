@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace modsim {
+namespace Modsim {
 
 namespace {
 
@@ -275,4 +275,4 @@ void Module::save()
         m_warnings.push_back(error);
 }
 
-} // namespace modsim
+} // namespace Modsim

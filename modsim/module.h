@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace modsim {
+namespace Modsim {
 
 // A frame the module took and what it answered (empty: nothing).
 struct Exchange
@@ -101,4 +101,4 @@ private:
     std::vector<ReceiveError> m_errors;
 };
 
-} // namespace modsim
+} // namespace Modsim

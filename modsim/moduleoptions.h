@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-namespace modsim {
+namespace Modsim {
 
 // How the simulated module behaves, faults included. The defaults are a healthy module.
 struct ModuleOptions
@@ -67,4 +67,4 @@ inline constexpr std::uint8_t kExtraByte = 0xEE;
 // every order but the one that reads "go", also where it repeats.
 inline constexpr char kChatter[] = "oG gO g-o";
 
-} // namespace modsim
+} // namespace Modsim

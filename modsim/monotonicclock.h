@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-namespace modsim {
+namespace Modsim {
 
 // Seconds on CLOCK_MONOTONIC, the clock that QElapsedTimer uses on Linux, so that a
 // test can compare its own readings with the simulator's log.
@@ -13,4 +13,4 @@ inline double monotonicSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-} // namespace modsim
+} // namespace Modsim

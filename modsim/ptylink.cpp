@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace modsim {
+namespace Modsim {
 
 namespace {
 
@@ -341,4 +341,4 @@ double PtyLink::nextDeadline() const
     return std::min({m_received.nextArrival(), sending, hangingUp, stray});
 }
 
-} // namespace modsim
+} // namespace Modsim

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace modsim {
+namespace Modsim {
 
 // One simulated device: a pseudo-terminal with a module behind it and a symbolic link
 // in front. A tool opens the link like any serial device; it may close and reopen it
@@ -71,4 +71,4 @@ private:
     std::optional<double> m_strayAt;
 };
 
-} // namespace modsim
+} // namespace Modsim

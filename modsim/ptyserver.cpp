@@ -12,7 +12,7 @@
 #include <sys/prctl.h>
 #endif
 
-namespace modsim {
+namespace Modsim {
 
 namespace {
 
@@ -94,4 +94,4 @@ void PtyServer::run()
     }
 }
 
-} // namespace modsim
+} // namespace Modsim

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace modsim {
+namespace Modsim {
 
 class PtyLink;
 
@@ -38,4 +38,4 @@ private:
     int m_wakeWrite = -1;
 };
 
-} // namespace modsim
+} // namespace Modsim

@@ -2,7 +2,7 @@
 
 #include <bitset>
 
-namespace modsim {
+namespace Modsim {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::optional<std::uint8_t> receiveCharacter(std::uint8_t sent, const LineFormat
     return std::uint8_t(bits & 0xFF);
 }
 
-} // namespace modsim
+} // namespace Modsim

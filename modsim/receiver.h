@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace modsim {
+namespace Modsim {
 
 // The module's serial receiver, set to 9600 baud, 8 data bits, no parity. Given how a
 // character was sent, returns what the receiver reads, or nothing when it cannot read
@@ -18,4 +18,4 @@ namespace modsim {
 // Stop bits beyond the first are idle line to the receiver: one or two read the same.
 std::optional<std::uint8_t> receiveCharacter(std::uint8_t sent, const LineFormat &format);
 
-} // namespace modsim
+} // namespace Modsim

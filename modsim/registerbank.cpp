@@ -1,6 +1,6 @@
 #include "modsim/registerbank.h"
 
-namespace modsim {
+namespace Modsim {
 
 bool RegisterBank::inContext(std::uint8_t controller, std::uint8_t specialFunction)
 {
@@ -33,4 +33,4 @@ void RegisterBank::load(const RegisterMap &saved)
     m_working = saved;
 }
 
-} // namespace modsim
+} // namespace Modsim

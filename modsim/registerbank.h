@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 
-namespace modsim {
+namespace Modsim {
 
 // Where a register lives: controller address, special function, register address.
 struct RegisterAddress
@@ -49,4 +49,4 @@ private:
     RegisterMap m_saved;
 };
 
-} // namespace modsim
+} // namespace Modsim

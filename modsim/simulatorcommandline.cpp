@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-namespace modsim {
+namespace Modsim {
 
 namespace {
 
@@ -425,4 +425,4 @@ std::string logFormatMarkdown()
     return text.str();
 }
 
-} // namespace modsim
+} // namespace Modsim

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace modsim {
+namespace Modsim {
 
 // What the command line asks for. Options before the first --link apply to every
 // link; options after a --link apply to that link alone.
@@ -31,4 +31,4 @@ std::string helpText();
 std::string optionTableMarkdown();
 std::string logFormatMarkdown();
 
-} // namespace modsim
+} // namespace Modsim

@@ -11,12 +11,12 @@
 // the operator choose it) before the window takes the operator's clicks.
 int main(int argc, char *argv[])
 {
-    const WindowCommandLine commandLine{
+    const WindowHelpers::WindowCommandLine commandLine{
         QStringLiteral("ostrel"),
         QStringLiteral("The firmware upgrade tool for the Holvar K series modules: blanks, "
                        "loads and verifies the module's firmware through its boot loader, "
                        "with the images usb_zero.enc and usb_burn.enc of the current folder."),
-        WindowCommandLine::packageVersion(),
+        WindowHelpers::WindowCommandLine::packageVersion(),
         {{QStringLiteral("folder"),
           QStringLiteral("Works in FOLDER, made when missing (the menu entry's ~/Ostrel): the "
                          "images are taken from there and the image dialog opens there."),
@@ -28,13 +28,13 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("holvar-ostrel"));
     if (const auto refused = commandLine.refuseRest())
         return *refused;
-    WidgetDialogs dialogs;
+    WindowHelpers::WidgetDialogs dialogs;
     if (const QString folder = commandLine.value(QStringLiteral("folder"));
-        !folder.isEmpty() && !enterImageFolder(folder, dialogs))
+        !folder.isEmpty() && !OstrelWindow::enterImageFolder(folder, dialogs))
         return 1;
-    Form1 form(dialogs);
-    WindowSignals signalsClose(form);
-    MainSub mainSub(form, form.run());
+    OstrelWindow::Form1 form(dialogs);
+    WindowHelpers::WindowSignals signalsClose(form);
+    Ostrel::MainSub mainSub(form, form.run());
     form.attach(mainSub);
     if (!mainSub.startUp().Main())
         return 0; // the window was closed before a port was known

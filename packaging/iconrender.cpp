@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QTextStream>
 
+using namespace OstrelWindow;
+
 namespace {
 
 constexpr int Sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};

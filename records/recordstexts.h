@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The texts the station records show the operator, in one place.
-namespace RecordsTexts {
+namespace Records::RecordsTexts {
 
 // After a run whose record could not be written; %1 says why. The run's result stands.
 inline const QString NotStored = QStringLiteral("The record of this run could not be stored: %1");
@@ -29,4 +29,4 @@ inline const QString SyncSetAsideEarlier = QStringLiteral(
 inline const QString SyncNoServer =
     QStringLiteral("No records server is set: ServerHost in records.conf names it.");
 
-} // namespace RecordsTexts
+} // namespace Records::RecordsTexts

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace Records {
+
 // How a tool's operation ended, as its core says it, kept apart from what it found. Both
 // tools' sessions answer with it; the front ends and the station record take it from there.
 enum class RunOutcome {
@@ -47,3 +49,5 @@ inline Records::Outcome recordOutcome(RunOutcome outcome)
     }
     return Records::Outcome::Error;
 }
+
+} // namespace Records

@@ -2,6 +2,8 @@
 
 #include <QTextDocument>
 
+namespace WindowHelpers {
+
 namespace CrLfText {
 
 namespace {
@@ -52,3 +54,5 @@ QString fromDocument(const QTextDocument &document)
 }
 
 } // namespace CrLfText
+
+} // namespace WindowHelpers

@@ -7,7 +7,7 @@ class QTextDocument;
 
 // The programs' texts end their lines with a carriage return and a line feed; a text
 // widget keeps its line breaks its own way. These turn one into the other.
-namespace CrLfText {
+namespace WindowHelpers::CrLfText {
 
 // What a widget shows for the program's text: a CR LF pair is a line break and a lone CR
 // is nothing. A box that groups its lines into blocks (see CrLfTextBox) gets a line
@@ -23,4 +23,4 @@ QString toWidget(QStringView text, int linesPerBlock = 1, int linesInLastBlock =
 // are joined again.
 QString fromDocument(const QTextDocument &document);
 
-} // namespace CrLfText
+} // namespace WindowHelpers::CrLfText

@@ -7,6 +7,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+namespace WindowHelpers {
+
 namespace {
 
 // Marks the program's own changes, so that only the operator's count as edits.
@@ -111,3 +113,5 @@ Qt::Alignment CrLfTextBox::alignment() const
 {
     return document()->defaultTextOption().alignment();
 }
+
+} // namespace WindowHelpers

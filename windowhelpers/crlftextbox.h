@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+namespace WindowHelpers {
+
 // A multi-line text box whose text, as the program reads and writes it, ends its lines
 // with a carriage return and a line feed, whatever the widget keeps inside.
 //
@@ -60,3 +62,5 @@ private:
     ShowPacer *m_pacer; // when appended text is shown
     int m_linesPerBlock = 1;
 };
+
+} // namespace WindowHelpers

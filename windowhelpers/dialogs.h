@@ -5,6 +5,8 @@
 class QDialog;
 class QWidget;
 
+namespace WindowHelpers {
+
 // The modal questions of both tools' windows. The programs show real message boxes, file
 // dialogs and input boxes (WidgetDialogs); widget tests put scripted answers in their
 // place, so that no test ever waits for a person.
@@ -31,3 +33,5 @@ public:
     // Shows one of the program's own modal windows (an About window) until it closes.
     virtual void runModal(QDialog &dialog) = 0;
 };
+
+} // namespace WindowHelpers

@@ -1,5 +1,7 @@
 #include "windowhelpers/filefilter.h"
 
+namespace WindowHelpers {
+
 namespace {
 
 // In the common dialog's filters, *.* names every file, also one without an extension;
@@ -34,3 +36,5 @@ QString qtFileFilter(const QString &commonDialogFilter)
 {
     return qtFileFilterEntries(commonDialogFilter).join(QStringLiteral(";;"));
 }
+
+} // namespace WindowHelpers

@@ -3,6 +3,8 @@
 #include <QPalette>
 #include <QWidget>
 
+namespace WindowHelpers {
+
 namespace {
 
 void setColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
@@ -29,3 +31,5 @@ void setEditTextColour(QWidget *widget, const QColor &colour)
 {
     setColour(widget, QPalette::Text, colour);
 }
+
+} // namespace WindowHelpers

@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QString>
 
+namespace WindowHelpers {
+
 // Every element of a form has its name (the control's name) and its place.
 template <typename W> W *placed(W *widget, const QString &name, QRect geometry)
 {
@@ -10,3 +12,5 @@ template <typename W> W *placed(W *widget, const QString &name, QRect geometry)
     widget->setGeometry(geometry);
     return widget;
 }
+
+} // namespace WindowHelpers

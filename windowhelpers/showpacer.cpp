@@ -1,5 +1,7 @@
 #include "windowhelpers/showpacer.h"
 
+namespace WindowHelpers {
+
 ShowPacer::ShowPacer(QObject *parent, int intervalMs, std::function<void()> show)
     : QObject(parent), m_show(std::move(show)), m_intervalMs(qMax(0, intervalMs))
 {
@@ -29,3 +31,5 @@ void ShowPacer::showNow()
     m_lastShow.start();
     m_show();
 }
+
+} // namespace WindowHelpers

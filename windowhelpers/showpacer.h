@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace WindowHelpers {
+
 // Paces the showing of something that changes at every exchange with the module (a box's
 // appended lines, a progress bar): at most once per interval while changes keep coming.
 // A show happens at the round of window events after a change once the interval has
@@ -33,3 +35,5 @@ private:
     QTimer m_later;        // the show of a burst's last change
     QElapsedTimer m_lastShow;
 };
+
+} // namespace WindowHelpers

@@ -2,6 +2,8 @@
 
 #include <QRect>
 
+namespace WindowHelpers {
+
 // The windows are laid out in twips, 15 to a pixel at the usual screen density. A size
 // that is no whole number of pixels goes to the nearest one.
 inline constexpr int TwipsPerPixel = 15;
@@ -21,3 +23,5 @@ constexpr QRect twipsRect(int left, int top, int width, int height)
     return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
                  twipsToPixels(height));
 }
+
+} // namespace WindowHelpers

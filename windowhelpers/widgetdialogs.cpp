@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMessageBox>
 
+namespace WindowHelpers {
+
 void WidgetDialogs::message(QWidget *owner, const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
@@ -70,3 +72,5 @@ void WidgetDialogs::runModal(QDialog &dialog)
 {
     dialog.exec();
 }
+
+} // namespace WindowHelpers

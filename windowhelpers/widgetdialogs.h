@@ -2,6 +2,8 @@
 
 #include "windowhelpers/dialogs.h"
 
+namespace WindowHelpers {
+
 // The real modal questions: QMessageBox, QFileDialog and QInputDialog.
 class WidgetDialogs : public Dialogs
 {
@@ -15,3 +17,5 @@ public:
     QString text(QWidget *owner, const QString &title, const QString &prompt) override;
     void runModal(QDialog &dialog) override;
 };
+
+} // namespace WindowHelpers

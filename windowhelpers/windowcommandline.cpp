@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+namespace WindowHelpers {
+
 namespace {
 
 const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
@@ -82,3 +84,5 @@ QString WindowCommandLine::packageVersion()
 {
     return QStringLiteral(HOLVAR_VERSION);
 }
+
+} // namespace WindowHelpers

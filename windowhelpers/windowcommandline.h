@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+namespace WindowHelpers {
+
 // The windows' command line. --help and --version are answered on standard output before
 // any window exists, so they need no display; anything else that is not one of Qt's own
 // options (-platform, -style, ...) is refused with the usage status 2.
@@ -26,3 +28,5 @@ struct WindowCommandLine
     // The tools' package version ("1.1"), for programs without a version of their own.
     static QString packageVersion();
 };
+
+} // namespace WindowHelpers

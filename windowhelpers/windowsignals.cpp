@@ -7,6 +7,11 @@
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
+
+namespace WindowHelpers {
+
+#ifdef Q_OS_UNIX
 
 namespace {
 
@@ -59,3 +64,5 @@ WindowSignals::WindowSignals(QWidget &window) : m_window(window) {}
 WindowSignals::~WindowSignals() = default;
 
 #endif
+
+} // namespace WindowHelpers

@@ -5,6 +5,8 @@
 class QSocketNotifier;
 class QWidget;
 
+namespace WindowHelpers {
+
 // SIGTERM (a logout, a service stop) and SIGINT (Ctrl+C in the terminal that started the
 // window) close the window as File Exit does, so that it ends as it always ends: the run
 // stops, the window placement is stored, the port is closed. A second signal, while the
@@ -20,3 +22,5 @@ private:
     QWidget &m_window;
     QSocketNotifier *m_notifier = nullptr;
 };
+
+} // namespace WindowHelpers

@@ -110,7 +110,7 @@ inline bool dump(const QString &path, int reads)
         return false;
     bool answered = true;
     for (int address = 0; address < reads; ++address) {
-        device.write(ReadCommand(0xB4, 0x00, quint16(address)));
+        device.write(Link::ReadCommand(0xB4, 0x00, quint16(address)));
         answered = device.read(3, 0.06).size() == 3 && answered;
     }
     return answered;
@@ -125,23 +125,23 @@ inline bool loadAndVerify(const QString &path, const QList<qint32> &words)
     Device device(path);
     if (!device.isOpen())
         return false;
-    device.write(BootModeCommand());
+    device.write(Link::BootModeCommand());
     device.sleep(0.05);
-    device.write(ResetCommand());
+    device.write(Link::ResetCommand());
     device.sleep(2);
-    QByteArray load = LoadBeginCommand();
+    QByteArray load = Link::LoadBeginCommand();
     for (qint32 word : words)
-        load += LoadWordCommand(word);
+        load += Link::LoadWordCommand(word);
     device.write(load);
     device.sleep(double(load.size()) * CharacterSeconds + 0.05);
-    device.write(LoadEndCommand());
+    device.write(Link::LoadEndCommand());
     device.sleep(3); // the boot loader's programming time
-    device.write(BootReadCommand());
-    if (!device.read(2, 1).contains(BootLoaderReady))
+    device.write(Link::BootReadCommand());
+    if (!device.read(2, 1).contains(Link::BootLoaderReady))
         return false;
     int matched = 0;
     for (qint32 word : words) {
-        device.write(BootReadCommand());
+        device.write(Link::BootReadCommand());
         const QByteArray answer = device.read(3, 1);
         if (answer.size() == 3 &&
             ((quint8(answer[0]) << 16) | (quint8(answer[1]) << 8) | quint8(answer[2])) == word)

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Link;
+
 namespace {
 double median(std::vector<double> values)
 {

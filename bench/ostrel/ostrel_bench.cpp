@@ -29,6 +29,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+using namespace Link;
+using namespace Ostrel;
+
 namespace {
 
 constexpr int UpdateWords = 2000;

@@ -31,6 +31,7 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace Holvar::RecordsCommand;
 using namespace Records;
 
 namespace {

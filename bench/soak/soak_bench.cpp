@@ -20,6 +20,10 @@
 #include <cstdio>
 #include <unistd.h>
 
+using namespace Link;
+using namespace Ostrel;
+using namespace Tessel;
+
 namespace {
 
 constexpr int RegisterOperations = 10000;

@@ -33,6 +33,9 @@
 #include <malloc.h>
 #include <vector>
 
+using namespace Link;
+using namespace Tessel;
+
 namespace {
 bool g_allMet = true;
 

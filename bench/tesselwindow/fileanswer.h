@@ -5,7 +5,7 @@
 // The real modal questions, except that the file dialogs answer with a file the
 // program chose and message boxes are counted instead of shown: these programs run
 // unattended.
-class FileAnswer : public WidgetDialogs
+class FileAnswer : public WindowHelpers::WidgetDialogs
 {
 public:
     QString fileName;

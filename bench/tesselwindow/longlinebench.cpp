@@ -21,6 +21,9 @@
 #include <cstdio>
 #include <ctime>
 
+using namespace TesselWindow;
+using namespace WindowHelpers;
+
 namespace {
 
 constexpr double ShowLimitSeconds = 2.0;

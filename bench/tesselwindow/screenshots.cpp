@@ -19,6 +19,8 @@
 #include <QTest>
 #include <cstdio>
 
+using namespace TesselWindow;
+
 namespace {
 
 bool save(MainWindow &window, const QString &path)

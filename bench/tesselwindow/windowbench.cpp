@@ -22,6 +22,9 @@
 #include <cstring>
 #include <ctime>
 
+using namespace TesselWindow;
+using namespace WindowHelpers;
+
 namespace {
 
 // The script as a configuration file: every fifth line of each kind. Comment lines are

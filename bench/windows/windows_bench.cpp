@@ -44,6 +44,12 @@
 #include <QTest>
 #include <cstdio>
 
+using namespace Link;
+using namespace Ostrel;
+using namespace OstrelWindow;
+using namespace TesselWindow;
+using namespace WindowHelpers;
+
 namespace {
 
 constexpr double CharacterSeconds = 11 / 9600.0;

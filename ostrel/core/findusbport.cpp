@@ -2,7 +2,11 @@
 
 #include "link/discovery.h"
 
-int FindUsbPort(SerialPort &port)
+namespace Ostrel {
+
+int FindUsbPort(Link::SerialPort &port)
 {
-    return discoverModule(port, HighestUsbPort, nullptr);
+    return Link::discoverModule(port, HighestUsbPort, nullptr);
 }
+
+} // namespace Ostrel

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace Ostrel {
+
 namespace {
 
 // A module word is 24 bits.
@@ -129,3 +131,5 @@ ImageFile ImageFile::parse(QByteArrayView text, Use use)
     image.m_items.clear();
     return image;
 }
+
+} // namespace Ostrel

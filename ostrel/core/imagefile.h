@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace Ostrel {
+
 // A firmware image as the boot loader takes it: integer items in decimal, one module word
 // each, one per line or several on a line separated by commas. No header, no count, no
 // checksum; the tool streams the items and compares them, it never interprets them.
@@ -43,3 +45,5 @@ private:
     QList<qint32> m_items;
     QString m_problem;
 };
+
+} // namespace Ostrel

@@ -11,6 +11,8 @@
 
 #include <QDir>
 
+namespace Ostrel {
+
 namespace {
 QString lastHexDigits(quint32 value, int width)
 {
@@ -21,7 +23,7 @@ QString lastHexDigits(quint32 value, int width)
 }
 } // namespace
 
-ImageTransfer::ImageTransfer(SerialPort &port, UpgradeConsole &console)
+ImageTransfer::ImageTransfer(Link::SerialPort &port, UpgradeConsole &console)
     : m_port(port), m_console(console)
 {}
 
@@ -47,7 +49,7 @@ void ImageTransfer::LoadImageFile(const ImageFile &image, const QString &label)
     m_console.log(OstrelText::Loading + label + OstrelText::FileToModule + OstrelText::CrLf);
 
     m_lastWords = 0;
-    m_port.Output(LoadBeginCommand());
+    m_port.Output(Link::LoadBeginCommand());
     m_port.Input(); // whatever the module said before the load is of no interest
     // The words go back to back, handed to the port at the line's pace with a couple of
     // words in hand: the line never waits for the next word, and a run that ends leaves
@@ -55,9 +57,9 @@ void ImageTransfer::LoadImageFile(const ImageFile &image, const QString &label)
     // seconds of the image and send them after the final reset). No window events
     // meanwhile.
     const double wordsInHandSeconds =
-        LoadWordsInHand * LoadWordCommand(0).size() * m_port.characterSeconds();
+        LoadWordsInHand * Link::LoadWordCommand(0).size() * m_port.characterSeconds();
     for (const qint32 item : image.items()) {
-        if (!m_port.waitForLine(wordsInHandSeconds) || !m_port.Output(LoadWordCommand(item)))
+        if (!m_port.waitForLine(wordsInHandSeconds) || !m_port.Output(Link::LoadWordCommand(item)))
             break; // the run ended or the device went away; the sequence reports it
         ++m_lastWords;
         progress.done = m_lastWords;
@@ -66,25 +68,25 @@ void ImageTransfer::LoadImageFile(const ImageFile &image, const QString &label)
     // A driver can hold seconds of the image at 9600 baud: let it reach the module before
     // the short wait, or the end frame and the ready check would be early.
     m_port.drain();
-    WaitSeconds(0.05, m_port.run());
-    m_port.Output(LoadEndCommand());
-    WaitSeconds(1, m_port.run());
+    Link::WaitSeconds(0.05, m_port.run());
+    m_port.Output(Link::LoadEndCommand());
+    Link::WaitSeconds(1, m_port.run());
 }
 
 bool ImageTransfer::WaitForGo()
 {
     // Two one-second pauses rather than one of two seconds: the ready check has always
     // paused twice, and each pause is the tool's own Pause1s.
-    WaitSeconds(1, m_port.run());
-    WaitSeconds(1, m_port.run());
-    m_port.Output(BootReadCommand());
-    return readReadyAnswer(m_port);
+    Link::WaitSeconds(1, m_port.run());
+    Link::WaitSeconds(1, m_port.run());
+    m_port.Output(Link::BootReadCommand());
+    return Link::readReadyAnswer(m_port);
 }
 
 qint32 ImageTransfer::ReadImageWord()
 {
-    m_port.Output(BootReadCommand());
-    return readWordAnswer(m_port);
+    m_port.Output(Link::BootReadCommand());
+    return Link::readWordAnswer(m_port);
 }
 
 bool ImageTransfer::VerifyImage(const ImageFile &image)
@@ -113,3 +115,5 @@ bool ImageTransfer::VerifyImage(const ImageFile &image)
     }
     return true;
 }
+
+} // namespace Ostrel

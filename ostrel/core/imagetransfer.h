@@ -2,8 +2,13 @@
 
 #include <QString>
 
-class ImageFile;
+namespace Link {
 class SerialPort;
+}
+
+namespace Ostrel {
+
+class ImageFile;
 class UpgradeConsole;
 
 // Moving an image through the module's boot loader: streaming it in, asking whether the
@@ -19,7 +24,7 @@ public:
     // Words of a load still to go out on the line when the next one is handed over.
     static constexpr int LoadWordsInHand = 2;
 
-    ImageTransfer(SerialPort &port, UpgradeConsole &console);
+    ImageTransfer(Link::SerialPort &port, UpgradeConsole &console);
 
     // Logs the loading line, streams every word of the image (read and found usable
     // before the port opened) and ends the load.
@@ -51,8 +56,10 @@ public:
                                      const QString &problem);
 
 private:
-    SerialPort &m_port;
+    Link::SerialPort &m_port;
     UpgradeConsole &m_console;
     qint64 m_lastWords = 0;
     QString m_firstMismatch;
 };
+
+} // namespace Ostrel

@@ -3,6 +3,8 @@
 #include "ostrel/core/upgradeconsole.h"
 #include "records/runobserver.h"
 
+namespace Ostrel {
+
 // Hands every event on to the front end and keeps the log's text as the logic wrote it,
 // so that the run's record carries the log without anyone reading it back from a front
 // end (whose box the operator may even have typed into).
@@ -35,3 +37,5 @@ private:
     QString m_text;
     Records::RunObserver *m_observer = &Records::RunObserver::none();
 };
+
+} // namespace Ostrel

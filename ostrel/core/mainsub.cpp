@@ -1,6 +1,8 @@
 #include "ostrel/core/mainsub.h"
 
-MainSub::MainSub(UpgradeConsole &console, const Cancellation &run)
+namespace Ostrel {
+
+MainSub::MainSub(UpgradeConsole &console, const Link::Cancellation &run)
     : m_port(run), m_console(console),
       m_recorder(QStringLiteral("ostrel"), QStringLiteral(OSTREL_VERSION)),
       m_transfer(m_port, m_console), m_startUp(m_port, m_console, m_state),
@@ -8,3 +10,5 @@ MainSub::MainSub(UpgradeConsole &console, const Cancellation &run)
 {
     m_update.setObserver(m_recorder);
 }
+
+} // namespace Ostrel

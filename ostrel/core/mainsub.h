@@ -8,7 +8,12 @@
 #include "ostrel/core/updatesequence.h"
 #include "records/runrecorder.h"
 
+namespace Link {
 class Cancellation;
+}
+
+namespace Ostrel {
+
 class UpgradeConsole;
 
 // The upgrade tool's code module: the tool state, the one serial port, and the start-up
@@ -21,10 +26,10 @@ class UpgradeConsole;
 class MainSub
 {
 public:
-    MainSub(UpgradeConsole &console, const Cancellation &run);
+    MainSub(UpgradeConsole &console, const Link::Cancellation &run);
 
     ToolState &state() { return m_state; }
-    SerialPort &port() { return m_port; }
+    Link::SerialPort &port() { return m_port; }
     StartUp &startUp() { return m_startUp; }
     UpdateSequence &updateSequence() { return m_update; }
     // The unit serial the records of the following updates carry (the command line's
@@ -41,7 +46,7 @@ public:
 
 private:
     ToolState m_state;
-    SerialPort m_port;
+    Link::SerialPort m_port;
     // The events on their way to the front end, with the log's text kept for the record.
     KeptLog m_console;
     // Keeps a station record of each Update Module run.
@@ -50,3 +55,5 @@ private:
     StartUp m_startUp;
     UpdateSequence m_update;
 };
+
+} // namespace Ostrel

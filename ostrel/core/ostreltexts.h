@@ -4,7 +4,7 @@
 
 // Every text the upgrade tool shows the operator, spelt exactly as the tool has always
 // shown it: leading and trailing blanks and the misspellings are part of the log format.
-namespace OstrelText {
+namespace Ostrel::OstrelText {
 
 inline constexpr QLatin1String CrLf("\r\n");
 
@@ -93,4 +93,4 @@ inline constexpr QLatin1String
     ImageNotModuleWord("line %1 holds %2, which is not a module word (0 to %3) and can never "
                        "verify");
 
-} // namespace OstrelText
+} // namespace Ostrel::OstrelText

@@ -10,7 +10,9 @@
 
 #include <QDir>
 
-StartUp::StartUp(SerialPort &port, UpgradeConsole &console, ToolState &state)
+namespace Ostrel {
+
+StartUp::StartUp(Link::SerialPort &port, UpgradeConsole &console, ToolState &state)
     : m_port(port), m_console(console), m_state(state)
 {}
 
@@ -51,7 +53,7 @@ void StartUp::waitForPortChoice()
     // wait returns when the run ends. No time limit: the operator may take as long as
     // they like.
     while (m_state.UsbPort == 0 && !m_port.run().isCancelled()) {
-        waitUntil(60, m_port.run(), [this] { return m_state.UsbPort != 0; });
+        Link::waitUntil(60, m_port.run(), [this] { return m_state.UsbPort != 0; });
     }
     m_choosingPort = false;
 }
@@ -69,3 +71,5 @@ int StartUp::portFromSelectorText(QStringView text)
     const QChar last = text.back();
     return (last >= u'1' && last <= u'9') ? last.unicode() - u'0' : 0;
 }
+
+} // namespace Ostrel

@@ -3,7 +3,12 @@
 #include <QString>
 #include <QStringView>
 
+namespace Link {
 class SerialPort;
+}
+
+namespace Ostrel {
+
 class UpgradeConsole;
 struct ToolState;
 
@@ -12,7 +17,7 @@ struct ToolState;
 class StartUp
 {
 public:
-    StartUp(SerialPort &port, UpgradeConsole &console, ToolState &state);
+    StartUp(Link::SerialPort &port, UpgradeConsole &console, ToolState &state);
 
     // Takes the current directory for the two fixed images, has the window load (its
     // caption, pictures, the selector's list) and logs the welcome text, finds the port
@@ -31,8 +36,10 @@ public:
 private:
     void waitForPortChoice();
 
-    SerialPort &m_port;
+    Link::SerialPort &m_port;
     UpgradeConsole &m_console;
     ToolState &m_state;
     bool m_choosingPort = false;
 };
+
+} // namespace Ostrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace Ostrel {
+
 // What the whole upgrade tool shares for one run of the program.
 struct ToolState
 {
@@ -15,3 +17,5 @@ struct ToolState
     // The operator's last update image; empty until an update has loaded one.
     QString UpdateImagePath;
 };
+
+} // namespace Ostrel

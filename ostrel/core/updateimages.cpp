@@ -3,6 +3,8 @@
 #include "ostrel/core/imagetransfer.h"
 #include "ostrel/core/ostreltexts.h"
 
+namespace Ostrel {
+
 namespace {
 
 // A streamed image that reads as nothing is refused like an empty update image.
@@ -40,3 +42,5 @@ QString UpdateImages::problem() const
                ? ImageTransfer::unusableImageLine(image->label, image->path, image->file.problem())
                : QString();
 }
+
+} // namespace Ostrel

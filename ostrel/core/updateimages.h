@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace Ostrel {
+
 // The three images of one update, each read once before the port opens: the blanking image
 // (usb_zero.enc), the control image (usb_burn.enc) and the operator's update image. The
 // update streams and verifies what was read here; nothing reads the files again.
@@ -34,3 +36,5 @@ struct UpdateImages
     // The first image that cannot be used, or nullptr.
     const Image *unusable() const;
 };
+
+} // namespace Ostrel

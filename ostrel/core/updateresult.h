@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+namespace Ostrel {
+
 // The phases of an update, by their names in the result and the record.
 namespace UpdatePhase {
 inline constexpr QLatin1String Blanking("blanking");
@@ -28,7 +30,7 @@ struct UpdateResult
     // The boot loader said "go" after the blanking. When it never did, a silent port and a
     // boot loader that will not confirm look the same on the wire; holvar asks the port.
     bool blankingConfirmed = false;
-    RunOutcome outcome = RunOutcome::Complete;
+    Records::RunOutcome outcome = Records::RunOutcome::Complete;
     // Pass only for an image read back equal; Fail for any run that reached the module and
     // did not get there (a blanking never confirmed included).
     Records::Verdict verdict = Records::Verdict::None;
@@ -37,3 +39,5 @@ struct UpdateResult
     QString recordId;    // the run's station record; empty when none was begun
     QString recordError; // why that record could not be stored; empty when it was
 };
+
+} // namespace Ostrel

@@ -13,6 +13,8 @@
 #include "ostrel/core/upgradeconsole.h"
 #include "records/recordstexts.h"
 
+namespace Ostrel {
+
 using namespace OstrelText;
 using Records::Verdict;
 
@@ -21,7 +23,7 @@ namespace {
 constexpr int MostBlankingRetries = 6;
 } // namespace
 
-UpdateSequence::UpdateSequence(SerialPort &port, KeptLog &console, ToolState &state,
+UpdateSequence::UpdateSequence(Link::SerialPort &port, KeptLog &console, ToolState &state,
                                ImageTransfer &transfer)
     : m_port(port), m_console(console), m_state(state), m_transfer(transfer)
 {}
@@ -30,7 +32,7 @@ namespace {
 UpdateResult cancelled()
 {
     UpdateResult none;
-    none.outcome = RunOutcome::Cancelled;
+    none.outcome = Records::RunOutcome::Cancelled;
     return none;
 }
 } // namespace
@@ -67,7 +69,7 @@ UpdateResult UpdateSequence::update(const UpdateImages &images)
                             {QStringLiteral("control"), images.control.path},
                             {QStringLiteral("image"), images.update.path}});
     m_observer->moduleFound(QStringLiteral("COM%1").arg(m_state.UsbPort),
-                            PortMap::deviceFor(m_state.UsbPort), QString());
+                            Link::PortMap::deviceFor(m_state.UsbPort), QString());
     run(images);
     reportEnd();
     if (!m_port.run().isCancelled())
@@ -76,11 +78,11 @@ UpdateResult UpdateSequence::update(const UpdateImages &images)
     return m_result;
 }
 
-void UpdateSequence::endedAs(RunOutcome outcome, const QString &error)
+void UpdateSequence::endedAs(Records::RunOutcome outcome, const QString &error)
 {
     // The first reason stands: a device lost after a refused blanking stays a lost device
     // only when nothing said otherwise before.
-    if (m_result.outcome != RunOutcome::Complete)
+    if (m_result.outcome != Records::RunOutcome::Complete)
         return;
     m_result.outcome = outcome;
     m_result.error = error;
@@ -96,7 +98,7 @@ void UpdateSequence::run(const UpdateImages &images)
     m_verified = false;
 
     if (const QString problem = images.problem(); !problem.isEmpty()) {
-        endedAs(RunOutcome::BadInput, problem);
+        endedAs(Records::RunOutcome::BadInput, problem);
         m_console.log(problem + CrLf + NothingSent + CrLf);
         showVerdict(Verdict::Fail);
         return;
@@ -117,12 +119,12 @@ void UpdateSequence::run(const UpdateImages &images)
 bool UpdateSequence::OpenUsbPort()
 {
     m_console.log(OpeningPort + CrLf);
-    if (OpenComPort(m_port, m_state.UsbPort))
+    if (Link::OpenComPort(m_port, m_state.UsbPort))
         return !interrupted();
     QString reason = m_port.errorString();
     if (m_port.deviceName().isEmpty())
         reason += QStringLiteral(" (no device is set for it)");
-    endedAs(RunOutcome::NoModule, CannotOpenPort + reason);
+    endedAs(Records::RunOutcome::NoModule, CannotOpenPort + reason);
     m_console.log(CannotOpenPort + reason + CrLf + NothingSent + CrLf);
     showVerdict(Verdict::Fail);
     return false;
@@ -203,7 +205,7 @@ UpdateSequence::Ending UpdateSequence::blankLoadAndVerify(const UpdateImages &im
 bool UpdateSequence::blankingConfirmed()
 {
     for (int retries = 0;; ++retries) {
-        WaitSeconds(1, m_port.run());
+        Link::WaitSeconds(1, m_port.run());
         ++m_blankingChecks;
         if (m_transfer.WaitForGo())
             return true;
@@ -221,31 +223,31 @@ bool UpdateSequence::blankingConfirmed()
 void UpdateSequence::EnterBootMode()
 {
     m_result.bootModeSent = true;
-    sendBootModeFrame(SettingBootMode, BootModeCommand());
+    sendBootModeFrame(SettingBootMode, Link::BootModeCommand());
 }
 
 void UpdateSequence::LeaveBootMode()
 {
-    sendBootModeFrame(LeavingBootMode, NormalModeCommand());
+    sendBootModeFrame(LeavingBootMode, Link::NormalModeCommand());
 }
 
 void UpdateSequence::sendBootModeFrame(QLatin1String logLine, const QByteArray &frame)
 {
-    WaitSeconds(0.05, m_port.run());
+    Link::WaitSeconds(0.05, m_port.run());
     m_console.log(logLine + CrLf);
     m_port.Output(frame);
-    WaitSeconds(0.05, m_port.run());
+    Link::WaitSeconds(0.05, m_port.run());
 }
 
 void UpdateSequence::ResetModule()
 {
     m_console.log(ResetingModule + CrLf);
-    WaitSeconds(0.05, m_port.run());
-    m_port.Output(ResetCommand());
+    Link::WaitSeconds(0.05, m_port.run());
+    m_port.Output(Link::ResetCommand());
     // Two one-second pauses rather than one of two seconds: the reset step has always
     // paused twice, and each pause is the tool's own Pause1s.
-    WaitSeconds(1, m_port.run());
-    WaitSeconds(1, m_port.run());
+    Link::WaitSeconds(1, m_port.run());
+    Link::WaitSeconds(1, m_port.run());
 }
 
 void UpdateSequence::ShowVerifyPassed()
@@ -274,8 +276,9 @@ bool UpdateSequence::interrupted()
         return false;
     if (!m_lossReported) {
         m_lossReported = true;
-        if (m_result.outcome == RunOutcome::Complete || m_result.outcome == RunOutcome::NoModule) {
-            m_result.outcome = RunOutcome::DeviceLost;
+        if (m_result.outcome == Records::RunOutcome::Complete ||
+            m_result.outcome == Records::RunOutcome::NoModule) {
+            m_result.outcome = Records::RunOutcome::DeviceLost;
             m_result.error = PortLost + m_port.errorString();
         }
         m_console.log(CrLf + PortLost + m_port.errorString() + CrLf);
@@ -299,7 +302,7 @@ void UpdateSequence::reportEnd()
     const QString &log = m_console.text();
     m_result.log = log;
     if (m_port.run().isCancelled()) {
-        m_result.outcome = RunOutcome::Cancelled;
+        m_result.outcome = Records::RunOutcome::Cancelled;
         m_result.verdict = Verdict::None;
         m_observer->runEnded(Records::Outcome::Aborted, Verdict::None, QString());
         m_result.recordId = m_observer->recordId();
@@ -313,13 +316,15 @@ void UpdateSequence::reportEnd()
                        : m_result.bootModeSent ? Verdict::Fail
                                                : Verdict::None;
     // An image refused before the port opened is a run that never went through.
-    const Records::Outcome outcome = m_result.outcome == RunOutcome::BadInput
+    const Records::Outcome outcome = m_result.outcome == Records::RunOutcome::BadInput
                                          ? Records::Outcome::Error
-                                         : recordOutcome(m_result.outcome);
+                                         : Records::recordOutcome(m_result.outcome);
     const QString why = m_observer->runEnded(outcome, m_result.verdict, m_result.error);
     m_result.recordId = m_observer->recordId();
     m_result.recordError = why;
     if (!why.isEmpty())
         m_console.message(UpgradeConsole::MessageKind::RecordNotStored,
-                          RecordsTexts::NotStored.arg(why));
+                          Records::RecordsTexts::NotStored.arg(why));
 }
+
+} // namespace Ostrel

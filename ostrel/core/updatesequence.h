@@ -7,9 +7,14 @@
 
 #include <QString>
 
+namespace Link {
+class SerialPort;
+}
+
+namespace Ostrel {
+
 class ImageTransfer;
 class KeptLog;
-class SerialPort;
 struct ToolState;
 
 // What the Update Module button does: the operator picks an update image; the tool puts
@@ -19,7 +24,8 @@ struct ToolState;
 class UpdateSequence
 {
 public:
-    UpdateSequence(SerialPort &port, KeptLog &console, ToolState &state, ImageTransfer &transfer);
+    UpdateSequence(Link::SerialPort &port, KeptLog &console, ToolState &state,
+                   ImageTransfer &transfer);
 
     // The Update Module button: asks for the update image, reads the three images and
     // updates the module with them. A press while a run is in progress does nothing (its
@@ -62,7 +68,7 @@ private:
     // once, with the fail verdict.
     bool interrupted();
 
-    SerialPort &m_port;
+    Link::SerialPort &m_port;
     KeptLog &m_console;
     ToolState &m_state;
     ImageTransfer &m_transfer;
@@ -77,5 +83,7 @@ private:
     bool m_verified = false;
     UpdateResult m_result;
     // The run's outcome as it ended early, with the reason.
-    void endedAs(RunOutcome outcome, const QString &error);
+    void endedAs(Records::RunOutcome outcome, const QString &error);
 };
+
+} // namespace Ostrel

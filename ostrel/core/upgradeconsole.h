@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace Ostrel {
+
 // What the upgrade tool's logic tells whoever shows it: typed events, drawn by the window
 // (Form1), printed by holvar, kept by tests. Nothing here is read back: the logic keeps its
 // own state and its own log, and says what happened; each front end decides how to show it.
@@ -74,3 +76,5 @@ public:
     // The chosen path, or an empty text when the operator cancelled.
     virtual QString updateImage() = 0;
 };
+
+} // namespace Ostrel

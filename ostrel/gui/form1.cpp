@@ -24,11 +24,14 @@
 #include <QtMath>
 #include <utility>
 
+namespace OstrelWindow {
+
 namespace {
 
 // The window is 7425 by 5400 twips outside; a fixed single border takes 3 pixels on each
 // side and the caption 23 more at the top, which leaves this client area.
-constexpr QSize ClientSize(twipsToPixels(7425) - 6, twipsToPixels(5400) - 29);
+constexpr QSize ClientSize(WindowHelpers::twipsToPixels(7425) - 6,
+                           WindowHelpers::twipsToPixels(5400) - 29);
 
 // The alignment applies to the whole box.
 void setMessageAlignment(QTextEdit *box, Qt::Alignment alignment)
@@ -40,15 +43,15 @@ void setMessageAlignment(QTextEdit *box, Qt::Alignment alignment)
 
 } // namespace
 
-Form1::Form1(Dialogs &dialogs, QWidget *parent)
-    : QWidget(parent, Qt::Window | FixedFormFrame), m_dialogs(dialogs),
+Form1::Form1(WindowHelpers::Dialogs &dialogs, QWidget *parent)
+    : QWidget(parent, Qt::Window | WindowHelpers::FixedFormFrame), m_dialogs(dialogs),
       m_combo1(new PickComboBox(this)), m_text1(new QTextEdit(this)),
-      m_command1(new QPushButton(OstrelText::UpdateButton, this)),
-      m_command2(new QPushButton(OstrelText::ExitButton, this)), m_picture1(new QLabel(this)),
-      m_picture2(new QLabel(this))
+      m_command1(new QPushButton(Ostrel::OstrelText::UpdateButton, this)),
+      m_command2(new QPushButton(Ostrel::OstrelText::ExitButton, this)),
+      m_picture1(new QLabel(this)), m_picture2(new QLabel(this))
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(OstrelText::DesignCaption);
+    setWindowTitle(Ostrel::OstrelText::DesignCaption);
     setWindowIcon(IconPainter::windowIcon());
     setFixedSize(ClientSize);
     // The window's default font is 8 points; the message box gets its 10 points on load.
@@ -56,19 +59,23 @@ Form1::Form1(Dialogs &dialogs, QWidget *parent)
     windowFont.setPointSize(8);
     setFont(windowFont);
 
-    placed(m_combo1, QStringLiteral("Combo1"), twipsRect(4560, 120, 2655, 315));
+    WindowHelpers::placed(m_combo1, QStringLiteral("Combo1"),
+                          WindowHelpers::twipsRect(4560, 120, 2655, 315));
     m_combo1->setEditable(true);
     m_combo1->setInsertPolicy(QComboBox::NoInsert); // the list stays COM1 to COM8
     // No completion while typing: "C" would become "COM1" and choose port 1 at once.
     m_combo1->setCompleter(nullptr);
 
-    placed(m_text1, QStringLiteral("Text1"), twipsRect(240, 600, 6855, 2775));
+    WindowHelpers::placed(m_text1, QStringLiteral("Text1"),
+                          WindowHelpers::twipsRect(240, 600, 6855, 2775));
     m_text1->setAcceptRichText(false);
     m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    placed(m_command1, QStringLiteral("Command1"), twipsRect(1440, 3840, 1335, 615));
-    placed(m_command2, QStringLiteral("Command2"), twipsRect(4680, 3840, 1335, 615));
+    WindowHelpers::placed(m_command1, QStringLiteral("Command1"),
+                          WindowHelpers::twipsRect(1440, 3840, 1335, 615));
+    WindowHelpers::placed(m_command2, QStringLiteral("Command2"),
+                          WindowHelpers::twipsRect(4680, 3840, 1335, 615));
 
     // The pictures lie over the left part of the message box, almost on one another.
     const struct
@@ -77,11 +84,12 @@ Form1::Form1(Dialogs &dialogs, QWidget *parent)
         const char *name;
         QIcon icon;
         QRect place;
-    } pictures[] = {
-        {m_picture1, "Picture1", IconPainter::passIcon(), twipsRect(720, 1920, 615, 615)},
-        {m_picture2, "Picture2", IconPainter::failIcon(), twipsRect(600, 1920, 735, 615)}};
+    } pictures[] = {{m_picture1, "Picture1", IconPainter::passIcon(),
+                     WindowHelpers::twipsRect(720, 1920, 615, 615)},
+                    {m_picture2, "Picture2", IconPainter::failIcon(),
+                     WindowHelpers::twipsRect(600, 1920, 735, 615)}};
     for (const auto &picture : pictures) {
-        placed(picture.label, QLatin1String(picture.name), picture.place);
+        WindowHelpers::placed(picture.label, QLatin1String(picture.name), picture.place);
         picture.label->setPixmap(picture.icon.pixmap(32));
         picture.label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         picture.label->hide();
@@ -94,7 +102,7 @@ Form1::Form1(Dialogs &dialogs, QWidget *parent)
 // The uploader stops promptly, whatever the server does.
 Form1::~Form1() = default;
 
-void Form1::attach(MainSub &mainSub)
+void Form1::attach(Ostrel::MainSub &mainSub)
 {
     m_mainSub = &mainSub;
     // Records wait on the station for the line's server; sending starts with the window.
@@ -104,8 +112,9 @@ void Form1::attach(MainSub &mainSub)
             [this] { m_mainSub->updateSequence().UpdateModule(*this); });
     // A pick from the list shows as "USB on port COM5"; only the wait for a port choice
     // reads the selector.
-    connect(m_combo1, &PickComboBox::picked, this,
-            [this] { m_combo1->setEditText(OstrelText::UsbOnPort + m_combo1->currentText()); });
+    connect(m_combo1, &PickComboBox::picked, this, [this] {
+        m_combo1->setEditText(Ostrel::OstrelText::UsbOnPort + m_combo1->currentText());
+    });
     connect(m_combo1, &QComboBox::editTextChanged, this,
             [this](const QString &text) { m_mainSub->startUp().selectorEdited(text); });
 }
@@ -119,10 +128,10 @@ void Form1::closeEvent(QCloseEvent *event)
 
 void Form1::load()
 {
-    using namespace OstrelText;
+    using namespace Ostrel::OstrelText;
     setWindowTitle(Caption);
     m_picture1->hide();
-    for (int n = 1; n <= HighestUsbPort; ++n)
+    for (int n = 1; n <= Ostrel::HighestUsbPort; ++n)
         m_combo1->addItem(PortItemPrefix + QString::number(n));
     m_combo1->setEditText(QString());
     // The welcome text shows centred in 10 points; an update's log is right-aligned.
@@ -158,14 +167,14 @@ void Form1::busy(Activity activity)
 
 QString Form1::messageText() const
 {
-    return CrLfText::fromDocument(*m_text1->document());
+    return WindowHelpers::CrLfText::fromDocument(*m_text1->document());
 }
 
 void Form1::log(const QString &text)
 {
     QTextCursor end(m_text1->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(CrLfText::toWidget(text));
+    end.insertText(WindowHelpers::CrLfText::toWidget(text));
     // Keep the newest lines in sight (the box has no scroll bars), with no line cut in
     // half at the top: less than a line back up, which the text's last line break leaves.
     m_text1->setTextCursor(end);
@@ -187,8 +196,8 @@ void Form1::log(const QString &text)
 void Form1::phaseEnded(const Records::Phase &phase)
 {
     // A mismatch turns the whole log red, and it stays red in later runs.
-    if (phase.name == UpdatePhase::Verify && !phase.firstFailingAddress.isEmpty()) {
-        setEditTextColour(m_text1, QColor(255, 0, 0));
+    if (phase.name == Ostrel::UpdatePhase::Verify && !phase.firstFailingAddress.isEmpty()) {
+        WindowHelpers::setEditTextColour(m_text1, QColor(255, 0, 0));
         m_text1->viewport()->repaint();
     }
 }
@@ -196,7 +205,7 @@ void Form1::phaseEnded(const Records::Phase &phase)
 void Form1::showPicture(QLabel *picture)
 {
     picture->show();
-    setBackground(picture, QColor(255, 255, 255));
+    WindowHelpers::setBackground(picture, QColor(255, 255, 255));
 }
 
 void Form1::verdict(Records::Verdict verdict)
@@ -219,10 +228,10 @@ void Form1::verdict(Records::Verdict verdict)
 void Form1::portFound(int com)
 {
     if (com != 0) {
-        m_combo1->setEditText(OstrelText::UsbOnPort + OstrelText::PortItemPrefix +
+        m_combo1->setEditText(Ostrel::OstrelText::UsbOnPort + Ostrel::OstrelText::PortItemPrefix +
                               QString::number(com));
     } else {
-        m_combo1->setEditText(OstrelText::SetUsbPort);
+        m_combo1->setEditText(Ostrel::OstrelText::SetUsbPort);
         m_combo1->repaint();
     }
 }
@@ -235,6 +244,8 @@ void Form1::message(MessageKind kind, const QString &text)
 
 QString Form1::updateImage()
 {
-    return m_dialogs.openFileName(this, QString(), OstrelText::ImageFilter,
-                                  OstrelText::ImageFilterIndex);
+    return m_dialogs.openFileName(this, QString(), Ostrel::OstrelText::ImageFilter,
+                                  Ostrel::OstrelText::ImageFilterIndex);
 }
+
+} // namespace OstrelWindow

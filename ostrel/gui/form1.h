@@ -6,15 +6,25 @@
 #include <QWidget>
 #include <memory>
 
-namespace Records {
-class BackgroundUploader;
-}
-class Dialogs;
-class MainSub;
-class PickComboBox;
 class QLabel;
 class QPushButton;
 class QTextEdit;
+
+namespace Ostrel {
+class MainSub;
+}
+
+namespace WindowHelpers {
+class Dialogs;
+}
+
+namespace Records {
+class BackgroundUploader;
+}
+
+namespace OstrelWindow {
+
+class PickComboBox;
 
 // The upgrade tool's one window. It owns the widgets, forwards the operator's actions to
 // the tool's code module and draws the events the logic sends it (UpgradeConsole); the
@@ -22,19 +32,19 @@ class QTextEdit;
 // tests can answer it. Widgets keep the tool's control names as their object names
 // (Combo1, Text1, Command1, Command2, Picture1, Picture2). The window owns the program's
 // run: Exit and the close box end it, at once, even inside a wait or an update.
-class Form1 : public QWidget, public UpgradeConsole, public UpgradeQuestions
+class Form1 : public QWidget, public Ostrel::UpgradeConsole, public Ostrel::UpgradeQuestions
 {
     Q_OBJECT
 
 public:
-    explicit Form1(Dialogs &dialogs, QWidget *parent = nullptr);
+    explicit Form1(WindowHelpers::Dialogs &dialogs, QWidget *parent = nullptr);
     ~Form1() override;
 
     // The run the code module works in; it ends when the window closes.
-    const Cancellation &run() const { return m_run; }
+    const Link::Cancellation &run() const { return m_run; }
 
     // Forwards the window's events to the code module from now on.
-    void attach(MainSub &mainSub);
+    void attach(Ostrel::MainSub &mainSub);
 
     // The message box's text, with the line ends the logic wrote.
     QString messageText() const;
@@ -57,9 +67,9 @@ private:
     // Shows the picture on a white background.
     void showPicture(QLabel *picture);
 
-    Dialogs &m_dialogs;
-    Cancellation m_run;
-    MainSub *m_mainSub = nullptr;
+    WindowHelpers::Dialogs &m_dialogs;
+    Link::Cancellation m_run;
+    Ostrel::MainSub *m_mainSub = nullptr;
     // Sends the updates' records to the line's server, when the settings name one.
     std::unique_ptr<Records::BackgroundUploader> m_uploader;
     bool m_startingUp = false;
@@ -70,3 +80,5 @@ private:
     QLabel *m_picture1;
     QLabel *m_picture2;
 };
+
+} // namespace OstrelWindow

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace OstrelWindow {
+
 namespace {
 
 QPixmap blank(int size)
@@ -82,3 +84,5 @@ QIcon IconPainter::windowIcon()
         icon.addPixmap(passPixmap(size));
     return icon;
 }
+
+} // namespace OstrelWindow

@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace OstrelWindow {
+
 // The two pictures of the upgrade tool, drawn at start: a yellow smiling face drawn in
 // black for a passed update, a red disc with a white diagonal cross for a failed one.
 // Each comes at 32 by 32 and 16 by 16 pixels, transparent around the disc, in the colours
@@ -18,3 +20,5 @@ public:
     // they ask for, as the desktop entry's icon is.
     static QIcon windowIcon();
 };
+
+} // namespace OstrelWindow

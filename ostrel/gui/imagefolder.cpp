@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
-bool enterImageFolder(const QString &folder, Dialogs &dialogs)
+namespace OstrelWindow {
+
+bool enterImageFolder(const QString &folder, WindowHelpers::Dialogs &dialogs)
 {
     const std::filesystem::path path = folder.toStdString();
     std::error_code error;
@@ -24,3 +26,5 @@ bool enterImageFolder(const QString &folder, Dialogs &dialogs)
                              QString::fromLocal8Bit(error.message().c_str())));
     return false;
 }
+
+} // namespace OstrelWindow

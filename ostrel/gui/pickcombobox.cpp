@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 
+namespace OstrelWindow {
+
 PickComboBox::PickComboBox(QWidget *parent) : QComboBox(parent)
 {
     connect(this, &QComboBox::activated, this, [this] {
@@ -24,3 +26,5 @@ void PickComboBox::focusOutEvent(QFocusEvent *event)
     const QScopedValueRollback<bool> typing(m_typingEnds, true);
     QComboBox::focusOutEvent(event);
 }
+
+} // namespace OstrelWindow

@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 
+namespace OstrelWindow {
+
 // An editable drop-down list that tells a pick from its list apart from typing. Qt's
 // activated() also comes when typed text that matches an item is ended, by Return or by
 // leaving the box; picked() comes only for an item chosen from the list (or stepped to
@@ -23,3 +25,5 @@ protected:
 private:
     bool m_typingEnds = false;
 };
+
+} // namespace OstrelWindow

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace Tessel {
+
 namespace {
 constexpr int RecordLength = 14;
 // Far beyond any real configuration, and small enough for the command box to show it
@@ -148,3 +150,5 @@ ConfigReader::Outcome ConfigReader::InputTextbox1(const QString &sFile)
     m_display.showMessage(Texts::FileTooLarge, MessageKind::Failed);
     return Outcome::Incomplete;
 }
+
+} // namespace Tessel

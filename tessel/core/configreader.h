@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Tessel {
+
 class RegisterDisplay;
 
 // Reads a configuration file back into the command box as a script. Register records
@@ -46,3 +48,5 @@ private:
     QString m_openError;
     QString m_script;
 };
+
+} // namespace Tessel

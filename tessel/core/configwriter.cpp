@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace Tessel {
+
 namespace {
 QString commented(QStringView line)
 {
@@ -56,11 +58,11 @@ QString ConfigWriter::ConvertScriptLine(QStringView line)
     }
     case ScriptCommand::SetSpecialFunction:
         m_operations.GoSetSFR(line);
-        processPendingEvents();
+        Link::processPendingEvents();
         return commented(line);
     case ScriptCommand::SetController:
         m_operations.GoSetController(line);
-        processPendingEvents();
+        Link::processPendingEvents();
         return commented(line);
     case ScriptCommand::Save:
         return m_context.controller() + Texts::SaveRecordTail;
@@ -134,3 +136,5 @@ SaveResult ConfigWriter::WriteConfigFile(const QString &path, const QString &scr
         m_display.showMessage(QString(Texts::CannotSaveFile).arg(path, error), MessageKind::Failed);
     return result;
 }
+
+} // namespace Tessel

@@ -5,7 +5,12 @@
 #include <QString>
 #include <QStringView>
 
+namespace Link {
 class Cancellation;
+}
+
+namespace Tessel {
+
 class RegisterContext;
 class RegisterDisplay;
 class RegisterOperations;
@@ -19,7 +24,7 @@ class ConfigWriter
 {
 public:
     ConfigWriter(RegisterDisplay &display, RegisterContext &context, RegisterOperations &operations,
-                 const Cancellation &run)
+                 const Link::Cancellation &run)
         : m_display(display), m_context(context), m_operations(operations), m_run(run)
     {}
 
@@ -44,5 +49,7 @@ private:
     RegisterDisplay &m_display;
     RegisterContext &m_context;
     RegisterOperations &m_operations;
-    const Cancellation &m_run;
+    const Link::Cancellation &m_run;
 };
+
+} // namespace Tessel

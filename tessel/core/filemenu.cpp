@@ -7,6 +7,8 @@
 #include "tessel/core/texts.h"
 #include "tessel/core/windowstate.h"
 
+namespace Tessel {
+
 void FileMenu::fileNew()
 {
     QString script;
@@ -63,3 +65,5 @@ void FileMenu::saveOfferingName(const QString &preset, const QString &script)
     if (!name.isEmpty())
         m_writer.WriteConfigFile(name, script);
 }
+
+} // namespace Tessel

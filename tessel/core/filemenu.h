@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace Tessel {
+
 class RegisterContext;
 class RegisterDisplay;
 struct WindowState;
@@ -39,3 +41,5 @@ private:
     ConfigWriter &m_writer;
     ConfigReader &m_reader;
 };
+
+} // namespace Tessel

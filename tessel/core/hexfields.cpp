@@ -1,5 +1,7 @@
 #include "tessel/core/hexfields.h"
 
+namespace Tessel {
+
 QString NormalizeHex(QStringView text)
 {
     QString result;
@@ -33,3 +35,5 @@ QString fixedWidthHex(QStringView hexText, int width)
     QString field(width - hexText.size(), QLatin1Char('0'));
     return field.append(hexText);
 }
+
+} // namespace Tessel

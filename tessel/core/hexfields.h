@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace Tessel {
+
 // Typed text to canonical hexadecimal text. Register-level values travel as upper-case
 // hex text of fixed width: controller and special function 2 digits, register address
 // 4, register data 6; widened with zeros in front, narrowed by keeping the rightmost.
@@ -19,3 +21,5 @@ QString fixedWidthHex(QStringView hexText, int width);
 
 // The rightmost width characters of text (all of it when shorter).
 QStringView rightmost(QStringView text, int width);
+
+} // namespace Tessel

@@ -13,6 +13,8 @@
 #include "tessel/core/texts.h"
 #include "tessel/core/windowstate.h"
 
+namespace Tessel {
+
 void ManufacturingTest::chooseFile()
 {
     m_state.ValidationFailed = false;
@@ -74,7 +76,7 @@ LoadResult ManufacturingTest::loadModule()
     return m_result;
 }
 
-bool ManufacturingTest::stopped(RunOutcome outcome, const QString &error)
+bool ManufacturingTest::stopped(Records::RunOutcome outcome, const QString &error)
 {
     m_result.outcome = outcome;
     m_result.error = error;
@@ -85,7 +87,7 @@ void ManufacturingTest::reportLoadEnd()
 {
     using Records::Verdict;
     if (m_run.isCancelled()) {
-        m_result.outcome = RunOutcome::Cancelled;
+        m_result.outcome = Records::RunOutcome::Cancelled;
         m_result.verdict = Verdict::None;
         m_observer.runEnded(Records::Outcome::Aborted, Verdict::None, QString());
         m_result.recordId = m_observer.recordId();
@@ -96,7 +98,7 @@ void ManufacturingTest::reportLoadEnd()
                                                        : Verdict::None;
     // A load that stopped before its script ran ended in an error, whatever stopped it.
     const Records::Outcome outcome =
-        m_scriptRan ? recordOutcome(m_result.outcome) : Records::Outcome::Error;
+        m_scriptRan ? Records::recordOutcome(m_result.outcome) : Records::Outcome::Error;
     const QString why = m_observer.runEnded(outcome, m_result.verdict, m_result.error);
     m_result.recordId = m_observer.recordId();
     m_result.recordError = why;
@@ -105,7 +107,7 @@ void ManufacturingTest::reportLoadEnd()
     if (m_recordNotStored)
         m_recordNotStored(why);
     else
-        m_display.showMessage(RecordsTexts::NotStored.arg(why), MessageKind::Failed);
+        m_display.showMessage(Records::RecordsTexts::NotStored.arg(why), MessageKind::Failed);
 }
 
 void ManufacturingTest::loadAndJudge()
@@ -150,7 +152,7 @@ bool ManufacturingTest::runLoad()
     m_result.comPort = m_state.ComPort;
     if (m_state.ComPort == 0) {
         ErrorBlock(BannerState::Fail);
-        return stopped(RunOutcome::NoModule, m_connection.problem());
+        return stopped(Records::RunOutcome::NoModule, m_connection.problem());
     }
     m_result.device = m_connection.deviceName();
     // The number as a signed decimal with a blank in the sign position.
@@ -163,14 +165,15 @@ bool ManufacturingTest::runLoad()
         m_reader.InputTextbox1(m_state.TestConfigFile) == ConfigReader::Outcome::CannotOpen) {
         ErrorBlock(BannerState::Fail);
         appendLine(Texts::BadOrMissingConfiguration);
-        return stopped(RunOutcome::BadInput, QString(Texts::BadOrMissingConfiguration).trimmed());
+        return stopped(Records::RunOutcome::BadInput,
+                       QString(Texts::BadOrMissingConfiguration).trimmed());
     }
     // The configuration's script as read into the command box, run from this copy.
     const QString script = m_reader.script();
     if (script.isEmpty()) {
         ErrorBlock(BannerState::Fail);
         appendLine(Texts::BadConfiguration);
-        return stopped(RunOutcome::BadInput, QString(Texts::BadConfiguration).trimmed());
+        return stopped(Records::RunOutcome::BadInput, QString(Texts::BadConfiguration).trimmed());
     }
     reportSku(script);
     appendLine(Texts::ConfigurationRead);
@@ -185,7 +188,7 @@ bool ManufacturingTest::runLoad()
     m_scriptRan = true;
     // A module lost on the way, or a configuration the interpreter refused, say how the
     // load ended; a failed check alone is what the verdict says.
-    if (m_result.script.outcome != RunOutcome::Complete) {
+    if (m_result.script.outcome != Records::RunOutcome::Complete) {
         m_result.outcome = m_result.script.outcome;
         m_result.error = m_result.script.error;
     }
@@ -204,3 +207,5 @@ void ManufacturingTest::reportSku(const QString &script)
         return false;
     });
 }
+
+} // namespace Tessel

@@ -6,7 +6,12 @@
 #include <QString>
 #include <functional>
 
+namespace Link {
 class Cancellation;
+}
+
+namespace Tessel {
+
 class ConfigReader;
 class ModuleConnection;
 class RegisterDisplay;
@@ -23,7 +28,7 @@ class ManufacturingTest
 public:
     ManufacturingTest(RegisterDisplay &display, WindowState &state, ModuleConnection &connection,
                       ConfigReader &reader, RegisterOperations &operations,
-                      ScriptInterpreter &interpreter, const Cancellation &run,
+                      ScriptInterpreter &interpreter, const Link::Cancellation &run,
                       Records::RunObserver &observer = Records::RunObserver::none())
         : m_display(display), m_state(state), m_connection(connection), m_reader(reader),
           m_operations(operations), m_interpreter(interpreter), m_run(run), m_observer(observer)
@@ -58,7 +63,7 @@ private:
     // Scan, read, reset, run; false when the run ended before its verdict.
     bool runLoad();
     // The load ended before its verdict, for the reason given.
-    bool stopped(RunOutcome outcome, const QString &error);
+    bool stopped(Records::RunOutcome outcome, const QString &error);
 
     RegisterDisplay &m_display;
     WindowState &m_state;
@@ -66,10 +71,12 @@ private:
     ConfigReader &m_reader;
     RegisterOperations &m_operations;
     ScriptInterpreter &m_interpreter;
-    const Cancellation &m_run;
+    const Link::Cancellation &m_run;
     Records::RunObserver &m_observer;
     BannerState m_banner = BannerState::Test; // the banner's last state
     bool m_scriptRan = false;                 // the load reached the end of its script
     LoadResult m_result;                      // the load in progress
     std::function<void(const QString &why)> m_recordNotStored;
 };
+
+} // namespace Tessel

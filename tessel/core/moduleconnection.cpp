@@ -9,6 +9,8 @@
 #include "tessel/core/texts.h"
 #include "tessel/core/windowstate.h"
 
+namespace Tessel {
+
 void ModuleConnection::reportFound()
 {
     m_display.setStatus(Texts::PortFoundOn + QString::number(m_state.ComPort));
@@ -16,7 +18,7 @@ void ModuleConnection::reportFound()
     // A port that cannot be opened now (unplugged since the probe, taken by another
     // program) stays closed; every operation then reports the closed port itself.
     m_problem.clear();
-    if (!OpenComPort(m_port, m_state.ComPort))
+    if (!Link::OpenComPort(m_port, m_state.ComPort))
         m_problem.append(m_port.errorString());
 }
 
@@ -42,13 +44,13 @@ void ModuleConnection::scanPort()
     m_display.replaceScript(QString());
     m_display.alignScriptLeft();
     m_display.setStatus(Texts::ScanningFromMenu);
-    m_port.setInputMode(SerialPort::comInputModeText);
-    processPendingEvents();
+    m_port.setInputMode(Link::SerialPort::comInputModeText);
+    Link::processPendingEvents();
     m_state.ComPort = FindComPort(m_port, m_display, &m_state.ModuleIdentification);
     if (m_port.run().isCancelled())
         return;
-    m_port.setInputMode(SerialPort::comInputModeBinary);
-    processPendingEvents();
+    m_port.setInputMode(Link::SerialPort::comInputModeBinary);
+    Link::processPendingEvents();
     if (m_state.ComPort != 0) {
         reportFound();
         return;
@@ -64,3 +66,5 @@ QString ModuleConnection::deviceName() const
 {
     return m_port.deviceName();
 }
+
+} // namespace Tessel

@@ -3,8 +3,13 @@
 #include <QString>
 #include <QStringList>
 
-class RegisterDisplay;
+namespace Link {
 class SerialPort;
+}
+
+namespace Tessel {
+
+class RegisterDisplay;
 struct WindowState;
 
 // Finding the module and opening its port: at start-up (the main window's load) and
@@ -12,7 +17,7 @@ struct WindowState;
 class ModuleConnection
 {
 public:
-    ModuleConnection(RegisterDisplay &display, SerialPort &port, WindowState &state)
+    ModuleConnection(RegisterDisplay &display, Link::SerialPort &port, WindowState &state)
         : m_display(display), m_port(port), m_state(state)
     {}
 
@@ -35,7 +40,9 @@ private:
     void reportFound();
 
     RegisterDisplay &m_display;
-    SerialPort &m_port;
+    Link::SerialPort &m_port;
     WindowState &m_state;
     QStringList m_problem;
 };
+
+} // namespace Tessel

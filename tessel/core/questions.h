@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Tessel {
+
 // The modal questions the register utility asks: the one seam through which a front end
 // answers. The window asks the operator with its dialogs, holvar answers from its
 // arguments, tests answer from a script. Each answer waits for the front end; none is
@@ -20,3 +22,5 @@ public:
     // Text input box; empty when cancelled.
     virtual QString text(const QString &title, const QString &prompt) = 0;
 };
+
+} // namespace Tessel

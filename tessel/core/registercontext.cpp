@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace Tessel {
+
 namespace {
 constexpr std::array<QLatin1String, 10> AllowedControllers = {
     QLatin1String("B2"), QLatin1String("B4"), QLatin1String("B6"), QLatin1String("B8"),
@@ -150,10 +152,12 @@ RegisterOperand RegisterContext::SplitField(QStringView txtCommand)
 
 quint8 RegisterContext::controllerByte() const
 {
-    return quint8(hexTextValue(m_controller));
+    return quint8(Link::hexTextValue(m_controller));
 }
 
 quint8 RegisterContext::specialFunctionByte() const
 {
-    return quint8(hexTextValue(m_specialFunction));
+    return quint8(Link::hexTextValue(m_specialFunction));
 }
+
+} // namespace Tessel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace Tessel {
+
 class RegisterDisplay;
 class RunJournal;
 
@@ -84,3 +86,5 @@ private:
     QString m_controller;
     QString m_specialFunction;
 };
+
+} // namespace Tessel

@@ -2,7 +2,9 @@
 
 #include "link/cancellation.h"
 
-RegisterDisplay::RegisterDisplay(Questions &questions, const Cancellation &run)
+namespace Tessel {
+
+RegisterDisplay::RegisterDisplay(Questions &questions, const Link::Cancellation &run)
     : m_questions(questions), m_run(run)
 {}
 
@@ -167,3 +169,5 @@ QString RegisterDisplay::askText(const QString &title, const QString &prompt)
 {
     return live() ? m_questions.text(title, prompt) : QString();
 }
+
+} // namespace Tessel

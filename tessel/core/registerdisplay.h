@@ -7,7 +7,11 @@
 #include <QObject>
 #include <QString>
 
+namespace Link {
 class Cancellation;
+}
+
+namespace Tessel {
 
 // A colour as the system states them: red, green, blue, 0 to 255 each.
 struct Rgb
@@ -56,7 +60,7 @@ class RegisterDisplay : public QObject
     Q_OBJECT
 
 public:
-    RegisterDisplay(Questions &questions, const Cancellation &run);
+    RegisterDisplay(Questions &questions, const Link::Cancellation &run);
 
     // Result box: the log. Appended text carries its own line ends.
     void appendLog(const QString &text);
@@ -131,10 +135,12 @@ private:
     void progressPartChanged(Progress::Part part);
 
     Questions &m_questions;
-    const Cancellation &m_run;
+    const Link::Cancellation &m_run;
     QString m_log;
     Records::RunObserver *m_logObserver = &Records::RunObserver::none();
     Progress m_progress;
     bool m_validationError = false;
     Banner m_banner;
 };
+
+} // namespace Tessel

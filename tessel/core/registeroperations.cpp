@@ -11,6 +11,8 @@
 #include "tessel/core/resultlog.h"
 #include "tessel/core/texts.h"
 
+namespace Tessel {
+
 namespace {
 constexpr int ResetSteps = 40;
 constexpr double ResetStepSeconds = 0.1;
@@ -32,7 +34,7 @@ bool readsAsOneByte(QStringView text, quint8 &byte)
 }
 } // namespace
 
-RegisterOperations::RegisterOperations(RegisterDisplay &display, SerialPort &port,
+RegisterOperations::RegisterOperations(RegisterDisplay &display, Link::SerialPort &port,
                                        RegisterContext &context, bool &validationFailed)
     : m_display(display), m_port(port), m_context(context), m_validationFailed(validationFailed)
 {}
@@ -100,9 +102,9 @@ QString RegisterOperations::ReadRegister(QStringView address)
     if (!portOpenOrLogged())
         return {};
     discardPendingInput();
-    m_port.Output(ReadCommand(m_context.controllerByte(), m_context.specialFunctionByte(),
-                              quint16(hexTextValue(field))));
-    const QString value = readRegisterAnswer(m_port, ReplyWindowSeconds);
+    m_port.Output(Link::ReadCommand(m_context.controllerByte(), m_context.specialFunctionByte(),
+                                    quint16(Link::hexTextValue(field))));
+    const QString value = Link::readRegisterAnswer(m_port, ReplyWindowSeconds);
     if (value.isEmpty())
         appendResultLine(m_display, Texts::NoReply);
     return value;
@@ -139,16 +141,16 @@ RegisterOperations::WriteOutcome RegisterOperations::GoWriteModule(QStringView t
         return WriteOutcome::NotSent;
     }
     discardPendingInput();
-    if (!m_port.Output(WriteCommand(m_context.controllerByte(), m_context.specialFunctionByte(),
-                                    quint16(hexTextValue(operand.address)),
-                                    hexTextValue(operand.data)))) {
+    if (!m_port.Output(Link::WriteCommand(
+            m_context.controllerByte(), m_context.specialFunctionByte(),
+            quint16(Link::hexTextValue(operand.address)), Link::hexTextValue(operand.data)))) {
         // The device went away under the frame: the log must not claim the write.
         appendResultLine(m_display, Texts::WriteNotSent);
         reportCheck(u'W', operand.address, operand.data, std::nullopt,
                     RegisterCheck::Outcome::Error);
         return WriteOutcome::NotSent;
     }
-    WaitSeconds(WriteSettleSeconds, m_port.run());
+    Link::WaitSeconds(WriteSettleSeconds, m_port.run());
     reportCheck(u'W', operand.address, operand.data, std::nullopt, RegisterCheck::Outcome::Written);
     appendResultLine(m_display, Texts::WriteLine + m_context.controller() + u':' +
                                     m_context.specialFunction() + operand.address + u' ' +
@@ -219,7 +221,7 @@ void RegisterOperations::GoSetSFR(QStringView txtCommand)
 void RegisterOperations::stepProgress(int steps, double stepSeconds)
 {
     for (int step = 1; step <= steps; ++step) {
-        WaitSeconds(stepSeconds, m_port.run());
+        Link::WaitSeconds(stepSeconds, m_port.run());
         if (m_port.run().isCancelled())
             return;
         m_display.setProgressValue(step);
@@ -231,7 +233,7 @@ void RegisterOperations::GoResetModule()
     if (!portOpenOrShown())
         return;
     discardPendingInput();
-    m_port.Output(ResetCommand());
+    m_port.Output(Link::ResetCommand());
     m_display.setProgressMaximum(ResetSteps);
     m_display.setProgressValue(0);
     m_display.setProgressVisible(true);
@@ -253,10 +255,12 @@ void RegisterOperations::GoSaveSettings()
     // reached the port while the first ran.
     discardPendingInput();
     discardPendingInput();
-    m_port.Output(SaveCommand(controller));
+    m_port.Output(Link::SaveCommand(controller));
     m_display.setProgressMaximum(SaveProgressMaximum);
     m_display.setProgressValue(0);
     m_display.setProgressVisible(true);
     stepProgress(SaveSteps, SaveStepSeconds);
     m_display.setProgressVisible(false);
 }
+
+} // namespace Tessel

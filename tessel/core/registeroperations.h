@@ -5,10 +5,15 @@
 #include <QString>
 #include <QStringView>
 
+namespace Link {
+class SerialPort;
+}
+
+namespace Tessel {
+
 class RegisterContext;
 struct ContextBox;
 class RegisterDisplay;
-class SerialPort;
 
 // What one script line or button does to the module: read, write and validate one
 // register, change the controller or special function, reset the module, save its
@@ -17,7 +22,7 @@ class SerialPort;
 class RegisterOperations
 {
 public:
-    RegisterOperations(RegisterDisplay &display, SerialPort &port, RegisterContext &context,
+    RegisterOperations(RegisterDisplay &display, Link::SerialPort &port, RegisterContext &context,
                        bool &validationFailed);
 
     // One register read; the value as six hex digits, or empty after reporting why.
@@ -64,9 +69,11 @@ private:
     void refuseCommand(const QString &message, QStringView rejected);
 
     RegisterDisplay &m_display;
-    SerialPort &m_port;
+    Link::SerialPort &m_port;
     RegisterContext &m_context;
     bool &m_validationFailed;
     RunJournal m_ownJournal;
     RunJournal *m_journal = &m_ownJournal;
 };
+
+} // namespace Tessel

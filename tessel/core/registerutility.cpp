@@ -13,7 +13,10 @@
 
 #include <QCoreApplication>
 
-RegisterUtility::RegisterUtility(Questions &questions, const Cancellation &run, QObject *parent)
+namespace Tessel {
+
+RegisterUtility::RegisterUtility(Questions &questions, const Link::Cancellation &run,
+                                 QObject *parent)
     : QObject(parent), m_run(run), m_display(questions, run), m_port(run),
       m_loadRecorder(std::make_unique<Records::RunRecorder>(
           QStringLiteral("tessel"), QCoreApplication::applicationVersion())),
@@ -36,7 +39,7 @@ RegisterUtility::RegisterUtility(Questions &questions, const Cancellation &run, 
     m_journal.setObserver(*m_loadRecorder);
     // The log reaches the record as it is written, so a run that is killed keeps it.
     m_display.setLogObserver(*m_loadRecorder);
-    connect(&m_port, &SerialPort::connectionLost, this, &RegisterUtility::onConnectionLost);
+    connect(&m_port, &Link::SerialPort::connectionLost, this, &RegisterUtility::onConnectionLost);
 }
 
 RegisterUtility::~RegisterUtility() = default;
@@ -137,7 +140,7 @@ void RegisterUtility::manufacturingTest()
 ScriptResult RegisterUtility::readModuleRegisters()
 {
     ScriptResult result;
-    result.outcome = RunOutcome::Cancelled;
+    result.outcome = Records::RunOutcome::Cancelled;
     runExclusive([this, &result] {
         m_journal.begin();
         m_generators->DumpModuleRegisters();
@@ -161,7 +164,7 @@ ScriptResult RegisterUtility::execute(const QString &script)
     // An EXECUTE that could not start (another operation waits, the run has ended) did
     // nothing; it says so as a cancelled run.
     ScriptResult result;
-    result.outcome = RunOutcome::Cancelled;
+    result.outcome = Records::RunOutcome::Cancelled;
     runExclusive([&] {
         m_journal.begin();
         m_display.replaceLog(QString());
@@ -207,7 +210,7 @@ void RegisterUtility::validationErrorClicked()
 LoadResult RegisterUtility::loadModule()
 {
     LoadResult result;
-    result.outcome = RunOutcome::Cancelled;
+    result.outcome = Records::RunOutcome::Cancelled;
     runExclusive([this, &result] { result = m_manufacturingTest->loadModule(); });
     return result;
 }
@@ -278,7 +281,8 @@ void RegisterUtility::recordRunModule()
 QString RegisterUtility::endRunRecord(const ScriptResult &result)
 {
     recordRunModule();
-    return m_loadRecorder->runEnded(recordOutcome(result.outcome), result.verdict, result.error);
+    return m_loadRecorder->runEnded(Records::recordOutcome(result.outcome), result.verdict,
+                                    result.error);
 }
 
 QString RegisterUtility::endRunRecord(Records::Outcome outcome, const QString &error)
@@ -287,3 +291,5 @@ QString RegisterUtility::endRunRecord(Records::Outcome outcome, const QString &e
     // A run that never reached its script judged nothing.
     return m_loadRecorder->runEnded(outcome, Records::Verdict::None, error);
 }
+
+} // namespace Tessel

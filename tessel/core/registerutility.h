@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+namespace Tessel {
+
 class ConfigWriter;
 class FileMenu;
 class ManufacturingTest;
@@ -45,10 +47,10 @@ class RegisterUtility : public QObject
     Q_OBJECT
 
 public:
-    RegisterUtility(Questions &questions, const Cancellation &run, QObject *parent = nullptr);
+    RegisterUtility(Questions &questions, const Link::Cancellation &run, QObject *parent = nullptr);
     ~RegisterUtility() override;
 
-    SerialPort &port() { return m_port; }
+    Link::SerialPort &port() { return m_port; }
     // What the session shows, as typed events for its front ends; quiet once the run
     // has ended.
     RegisterDisplay &display() { return m_display; }
@@ -145,9 +147,9 @@ private:
     void runExclusive(const std::function<void()> &operation);
     void onConnectionLost(const QString &reason);
 
-    const Cancellation &m_run;
+    const Link::Cancellation &m_run;
     RegisterDisplay m_display;
-    SerialPort m_port;
+    Link::SerialPort m_port;
     WindowState m_state;
     bool m_busy = false;
     // What the operation in progress did, for its typed result.
@@ -165,3 +167,5 @@ private:
     std::unique_ptr<ManufacturingTest> m_manufacturingTest;
     std::unique_ptr<ScriptGenerators> m_generators;
 };
+
+} // namespace Tessel

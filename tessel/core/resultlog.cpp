@@ -3,6 +3,8 @@
 #include "tessel/core/registerdisplay.h"
 #include "tessel/core/texts.h"
 
+namespace Tessel {
+
 void appendResultLine(RegisterDisplay &display, const QString &line)
 {
     QString text;
@@ -30,3 +32,5 @@ void rejectCommand(RegisterDisplay &display, const QString &message, QStringView
     display.appendLog(Texts::LineEnd);
     display.appendLog(markerLine(rejected));
 }
+
+} // namespace Tessel

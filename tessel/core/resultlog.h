@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace Tessel {
+
 class RegisterDisplay;
 
 // Lines of the result box. Every logged line ends with a carriage return and a line feed.
@@ -20,3 +22,5 @@ void rejectOperand(RegisterDisplay &display, const QString &message, QStringView
 
 // A rejected register operation: the modal message, an empty line, the marker line.
 void rejectCommand(RegisterDisplay &display, const QString &message, QStringView rejected);
+
+} // namespace Tessel

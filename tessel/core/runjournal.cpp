@@ -1,5 +1,7 @@
 #include "tessel/core/runjournal.h"
 
+namespace Tessel {
+
 void RunJournal::begin()
 {
     m_result = {};
@@ -41,15 +43,15 @@ ScriptResult RunJournal::result(bool cancelled) const
     const bool refused = !result.rejected.isEmpty() || result.unrecognisedLines > 0;
 
     if (cancelled)
-        result.outcome = RunOutcome::Cancelled;
+        result.outcome = Records::RunOutcome::Cancelled;
     else if (m_deviceLost)
-        result.outcome = RunOutcome::DeviceLost;
+        result.outcome = Records::RunOutcome::DeviceLost;
     else if (m_portClosed)
-        result.outcome = RunOutcome::NoModule;
+        result.outcome = Records::RunOutcome::NoModule;
     else if (refused)
-        result.outcome = RunOutcome::BadInput;
+        result.outcome = Records::RunOutcome::BadInput;
     else
-        result.outcome = RunOutcome::Complete;
+        result.outcome = Records::RunOutcome::Complete;
 
     if (m_deviceLost)
         result.error = m_lostReason;
@@ -66,3 +68,5 @@ ScriptResult RunJournal::result(bool cancelled) const
         result.verdict = Records::Verdict::None;
     return result;
 }
+
+} // namespace Tessel

@@ -3,6 +3,8 @@
 #include "records/runobserver.h"
 #include "tessel/core/runresult.h"
 
+namespace Tessel {
+
 // Keeps account of what one register operation did while it runs: each check, each line
 // refused and why, a closed port, a vanished device. The operations tell it as they go;
 // the session takes the typed result at the operation's end.
@@ -40,3 +42,5 @@ private:
     QString m_lostReason;
     Records::RunObserver *m_observer = nullptr;
 };
+
+} // namespace Tessel

@@ -1,5 +1,7 @@
 #include "tessel/core/runresult.h"
 
+namespace Tessel {
+
 QString outcomeText(RegisterCheck::Outcome outcome)
 {
     switch (outcome) {
@@ -24,3 +26,5 @@ Records::Check RegisterCheck::toRecord() const
     return {QString(command),    context, address, expected, read.value_or(QString()),
             outcomeText(outcome)};
 }
+
+} // namespace Tessel

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+namespace Tessel {
+
 // What a register session's operation did, as values: the front ends (the window, holvar's
 // text and JSON, the station record) take their outcome and verdict from here, never from
 // the log the operator reads.
@@ -47,7 +49,7 @@ struct ScriptResult
 {
     QList<RegisterCheck> checks;
     QList<RejectedLine> rejected;
-    RunOutcome outcome = RunOutcome::Complete;
+    Records::RunOutcome outcome = Records::RunOutcome::Complete;
     Records::Verdict verdict = Records::Verdict::None;
     QString error; // why an operation that did not complete stopped, for the record
 
@@ -69,7 +71,7 @@ struct SaveResult
 struct LoadResult
 {
     ScriptResult script; // the configuration's script as it ran; empty when it never ran
-    RunOutcome outcome = RunOutcome::Complete;
+    Records::RunOutcome outcome = Records::RunOutcome::Complete;
     Records::Verdict verdict = Records::Verdict::None; // the banner: Pass for OK, Fail for FAIL
     QString error;
     QString sku;
@@ -78,3 +80,5 @@ struct LoadResult
     QString recordId;    // the station record of the load
     QString recordError; // why that record could not be stored; empty when it was
 };
+
+} // namespace Tessel

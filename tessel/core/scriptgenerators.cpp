@@ -12,6 +12,8 @@
 #include "tessel/core/scriptlines.h"
 #include "tessel/core/texts.h"
 
+namespace Tessel {
+
 namespace {
 // The header lines carry the boxes' text as typed, widened or cut to two characters.
 QString headerLine(QLatin1String command, const QString &boxText)
@@ -80,8 +82,8 @@ void ScriptGenerators::readRegistersIntoScript()
         m_port.Input(); // drop whatever came late for the previous register
         if (isSkippedInDump(address))
             continue;
-        m_port.Output(ReadCommand(controller, specialFunction, quint16(address)));
-        const QString value = readRegisterAnswer(m_port, DumpReplyWindowSeconds);
+        m_port.Output(Link::ReadCommand(controller, specialFunction, quint16(address)));
+        const QString value = Link::readRegisterAnswer(m_port, DumpReplyWindowSeconds);
         if (m_journal) {
             RegisterCheck check;
             check.command = u'R';
@@ -132,3 +134,5 @@ void ScriptGenerators::EnterSkuNumber(const QString &script)
     const QString answer = m_display.askText(Texts::SkuTitle, Texts::SkuPrompt);
     m_display.replaceScript(u'$' + answer + Texts::LineEnd + script);
 }
+
+} // namespace Tessel

@@ -2,16 +2,21 @@
 
 #include <QString>
 
+namespace Link {
+class SerialPort;
+}
+
+namespace Tessel {
+
 class RegisterContext;
 class RegisterDisplay;
 class RunJournal;
-class SerialPort;
 
 // The Generate Configuration menu: scripts made for the engineer rather than typed.
 class ScriptGenerators
 {
 public:
-    ScriptGenerators(RegisterDisplay &display, SerialPort &port, RegisterContext &context)
+    ScriptGenerators(RegisterDisplay &display, Link::SerialPort &port, RegisterContext &context)
         : m_display(display), m_port(port), m_context(context)
     {}
 
@@ -34,7 +39,9 @@ private:
     void readRegistersIntoScript();
 
     RegisterDisplay &m_display;
-    SerialPort &m_port;
+    Link::SerialPort &m_port;
     RegisterContext &m_context;
     RunJournal *m_journal = nullptr;
 };
+
+} // namespace Tessel

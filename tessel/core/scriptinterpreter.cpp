@@ -8,6 +8,8 @@
 #include "tessel/core/scriptlines.h"
 #include "tessel/core/texts.h"
 
+namespace Tessel {
+
 ScriptResult ScriptInterpreter::ExecuteScript(const QString &script)
 {
     RunJournal &journal = m_operations.journal();
@@ -104,3 +106,5 @@ void ScriptInterpreter::runLine(QStringView line, int progressMaximum, RunJourna
     }
     }
 }
+
+} // namespace Tessel

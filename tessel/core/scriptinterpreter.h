@@ -5,7 +5,12 @@
 #include <QString>
 #include <QStringView>
 
+namespace Link {
 class Cancellation;
+}
+
+namespace Tessel {
+
 class RegisterDisplay;
 class RegisterOperations;
 class RunJournal;
@@ -18,7 +23,7 @@ class ScriptInterpreter
 {
 public:
     ScriptInterpreter(RegisterDisplay &display, RegisterOperations &operations,
-                      const Cancellation &run)
+                      const Link::Cancellation &run)
         : m_display(display), m_operations(operations), m_run(run)
     {}
 
@@ -31,5 +36,7 @@ private:
 
     RegisterDisplay &m_display;
     RegisterOperations &m_operations;
-    const Cancellation &m_run;
+    const Link::Cancellation &m_run;
 };
+
+} // namespace Tessel

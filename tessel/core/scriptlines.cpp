@@ -1,5 +1,7 @@
 #include "tessel/core/scriptlines.h"
 
+namespace Tessel {
+
 ScriptCommand scriptCommand(QStringView line)
 {
     if (line.isEmpty())
@@ -45,3 +47,5 @@ QString withoutControlCharacters(QStringView line)
     }
     return clean;
 }
+
+} // namespace Tessel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace Tessel {
+
 // Cuts a script into lines the way the interpreter, the configuration writer and the
 // validation generator read it: each line runs up to and including a line feed, the
 // last one to the end of the text. The lines are views: the script is never copied. An empty script
@@ -40,3 +42,5 @@ ScriptCommand scriptCommand(QStringView line);
 // The line with every character below code 32 removed (its CR and LF, tabs and any
 // other control character); the others keep their order.
 QString withoutControlCharacters(QStringView line);
+
+} // namespace Tessel

@@ -6,7 +6,7 @@
 // operator has always seen it: leading and trailing blanks and the old misspellings
 // ("Opent", "Reseting", "EEprom") are part of the log format that engineers and
 // production scripts read, so they must not be "corrected".
-namespace Texts {
+namespace Tessel::Texts {
 
 // The context boxes as the main window opens them (the command line starts from them too).
 inline constexpr QLatin1String ControllerStart("B2");
@@ -124,4 +124,4 @@ inline constexpr L SkuPrompt("Enter your 19 Character SKU Number.               
                              "                                              "
                              "HV-TQL483906-0127AE ");
 
-} // namespace Texts
+} // namespace Tessel::Texts

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Tessel {
+
 // The main window's own variables, alive for the program's whole run.
 struct WindowState
 {
@@ -17,3 +19,5 @@ struct WindowState
     QString TestConfigFile;
     bool testMode = false;
 };
+
+} // namespace Tessel

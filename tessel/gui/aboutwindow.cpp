@@ -13,55 +13,62 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace TesselWindow {
+
 namespace {
 
 QFrame *lineOf(QColor colour, QWidget *parent, QRect at)
 {
     auto *line = new QFrame(parent);
     line->setGeometry(at);
-    setBackground(line, colour);
+    WindowHelpers::setBackground(line, colour);
     return line;
 }
 
 } // namespace
 
-AboutWindow::AboutWindow(Dialogs &dialogs, QWidget *owner)
-    : QDialog(owner, Qt::Dialog | FixedFormFrame), m_dialogs(dialogs)
+AboutWindow::AboutWindow(WindowHelpers::Dialogs &dialogs, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | WindowHelpers::FixedFormFrame), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(GuiTexts::aboutCaption());
     setModal(true);
-    setFixedSize(twipsToPixels(5865), twipsToPixels(3465));
+    setFixedSize(WindowHelpers::twipsToPixels(5865), WindowHelpers::twipsToPixels(3465));
 
-    auto *icon = placed(new QLabel(QString(), this), QStringLiteral("picIcon"),
-                        twipsRect(240, 240, 480, 480));
+    auto *icon = WindowHelpers::placed(new QLabel(QString(), this), QStringLiteral("picIcon"),
+                                       WindowHelpers::twipsRect(240, 240, 480, 480));
     icon->setPixmap(FormResources::picture());
 
     // Load handler: the application title and the version text.
-    auto *title = placed(new QLabel(GuiTexts::ApplicationTitle, this), QStringLiteral("lblTitle"),
-                         twipsRect(1050, 240, 4092, 480));
+    auto *title = WindowHelpers::placed(new QLabel(GuiTexts::ApplicationTitle, this),
+                                        QStringLiteral("lblTitle"),
+                                        WindowHelpers::twipsRect(1050, 240, 4092, 480));
     QFont titleFont = title->font();
     titleFont.setPointSizeF(14);
     titleFont.setBold(true);
     title->setFont(titleFont);
-    placed(new QLabel(GuiTexts::versionText(), this), QStringLiteral("lblVersion"),
-           twipsRect(1050, 780, 4092, 225));
-    auto *description = placed(new QLabel(GuiTexts::AboutDescription, this),
-                               QStringLiteral("lblDescription"), twipsRect(450, 1125, 4935, 1170));
+    WindowHelpers::placed(new QLabel(GuiTexts::versionText(), this), QStringLiteral("lblVersion"),
+                          WindowHelpers::twipsRect(1050, 780, 4092, 225));
+    auto *description = WindowHelpers::placed(new QLabel(GuiTexts::AboutDescription, this),
+                                              QStringLiteral("lblDescription"),
+                                              WindowHelpers::twipsRect(450, 1125, 4935, 1170));
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // The etched separator: a grey line with a white line two pixels wide just below.
     auto *separator = new QWidget(this);
     separator->setObjectName(QStringLiteral("Line1"));
-    const QRect grey(twipsToPixels(225), twipsToPixels(2430), twipsToPixels(5657 - 225), 1);
-    const QRect white(twipsToPixels(240), twipsToPixels(2445), twipsToPixels(5657 - 240), 2);
+    const QRect grey(WindowHelpers::twipsToPixels(225), WindowHelpers::twipsToPixels(2430),
+                     WindowHelpers::twipsToPixels(5657 - 225), 1);
+    const QRect white(WindowHelpers::twipsToPixels(240), WindowHelpers::twipsToPixels(2445),
+                      WindowHelpers::twipsToPixels(5657 - 240), 2);
     separator->setGeometry(grey.united(white));
     lineOf(QColor(128, 128, 128), separator, grey.translated(-separator->pos()));
     lineOf(QColor(255, 255, 255), separator, white.translated(-separator->pos()));
 
-    auto *disclaimer = placed(new QLabel(FormResources::disclaimer(), this),
-                              QStringLiteral("lblDisclaimer"), twipsRect(255, 2625, 3870, 825));
+    auto *disclaimer = WindowHelpers::placed(new QLabel(FormResources::disclaimer(), this),
+                                             QStringLiteral("lblDisclaimer"),
+                                             WindowHelpers::twipsRect(255, 2625, 3870, 825));
     disclaimer->setWordWrap(true);
     disclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont small = disclaimer->font();
@@ -71,13 +78,13 @@ AboutWindow::AboutWindow(Dialogs &dialogs, QWidget *owner)
     // OK is the default button (Enter) and the cancel button (Escape closes the window).
     auto *ok = new QPushButton(GuiTexts::AboutOk, this);
     ok->setObjectName(QStringLiteral("cmdOK"));
-    ok->setGeometry(twipsRect(4245, 2625, 1467, 345));
+    ok->setGeometry(WindowHelpers::twipsRect(4245, 2625, 1467, 345));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *sysInfo = new QPushButton(GuiTexts::AboutSysInfo, this);
     sysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    sysInfo->setGeometry(twipsRect(4260, 3075, 1452, 345));
+    sysInfo->setGeometry(WindowHelpers::twipsRect(4260, 3075, 1452, 345));
     sysInfo->setAutoDefault(false);
     connect(sysInfo, &QPushButton::clicked, this, &AboutWindow::startSysInfo);
 
@@ -109,3 +116,5 @@ void AboutWindow::startSysInfo()
     if (!StartSysInfo())
         m_dialogs.message(this, GuiTexts::ApplicationTitle, GuiTexts::SysInfoUnavailable);
 }
+
+} // namespace TesselWindow

@@ -2,7 +2,11 @@
 
 #include <QDialog>
 
+namespace WindowHelpers {
 class Dialogs;
+}
+
+namespace TesselWindow {
 
 // frmAbout: the program's title, version, description and legal notice, shown modally
 // over the main window, with OK and System Info.
@@ -11,7 +15,7 @@ class AboutWindow : public QDialog
     Q_OBJECT
 
 public:
-    AboutWindow(Dialogs &dialogs, QWidget *owner);
+    AboutWindow(WindowHelpers::Dialogs &dialogs, QWidget *owner);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -19,5 +23,7 @@ protected:
 private:
     void startSysInfo();
 
-    Dialogs &m_dialogs;
+    WindowHelpers::Dialogs &m_dialogs;
 };
+
+} // namespace TesselWindow

@@ -4,9 +4,11 @@
 
 #include <QProgressBar>
 
+namespace TesselWindow {
+
 DeferredProgress::DeferredProgress(QProgressBar *bar)
     : QObject(bar), m_bar(bar), m_value(bar->value()),
-      m_pacer(new ShowPacer(this, ShowEveryMs, [this] { show(); }))
+      m_pacer(new WindowHelpers::ShowPacer(this, ShowEveryMs, [this] { show(); }))
 {}
 
 void DeferredProgress::setValue(int value)
@@ -36,3 +38,5 @@ void DeferredProgress::show()
     m_bar->setValue(m_value);
     m_bar->setUpdatesEnabled(true);
 }
+
+} // namespace TesselWindow

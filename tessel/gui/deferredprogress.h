@@ -3,7 +3,12 @@
 #include <QObject>
 
 class QProgressBar;
+
+namespace WindowHelpers {
 class ShowPacer;
+}
+
+namespace TesselWindow {
 
 // A progress bar moved to its latest value a few times a second, when the window handles
 // its events, not at every step: QProgressBar repaints itself at once on most changes of
@@ -39,5 +44,7 @@ private:
 
     QProgressBar *m_bar;
     int m_value = 0;
-    ShowPacer *m_pacer;
+    WindowHelpers::ShowPacer *m_pacer;
 };
+
+} // namespace TesselWindow

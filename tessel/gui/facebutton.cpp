@@ -5,6 +5,8 @@
 #include <QStyleOptionFocusRect>
 #include <qdrawutil.h>
 
+namespace TesselWindow {
+
 FaceButton::FaceButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent) {}
 
 void FaceButton::setFaceColor(const QColor &face)
@@ -50,3 +52,5 @@ void FaceButton::paintEvent(QPaintEvent *)
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
 }
+
+} // namespace TesselWindow

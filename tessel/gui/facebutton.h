@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QPushButton>
 
+namespace TesselWindow {
+
 // A push button drawn the classic way, whatever the platform's style: a raised face in
 // the colour the form gives it (the palette's Button role) and a caption that wraps onto
 // a second line when the button is too narrow for it, as the forms expect.
@@ -19,3 +21,5 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
+
+} // namespace TesselWindow

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+namespace TesselWindow {
+
 namespace {
 
 QString notice(const QString &path)
@@ -42,3 +44,5 @@ QString disclaimer()
 }
 
 } // namespace FormResources
+
+} // namespace TesselWindow

@@ -4,7 +4,7 @@
 #include <QString>
 
 // The pictures and legal notices of the register utility's windows, kept as resources.
-namespace FormResources {
+namespace TesselWindow::FormResources {
 
 QPixmap logo();       // 175 x 34, main window and splash
 QPixmap picture();    // 32 x 32, the main window's background and the About window
@@ -12,4 +12,4 @@ QPixmap windowIcon(); // 32 x 32
 QString splashNotice();
 QString disclaimer();
 
-} // namespace FormResources
+} // namespace TesselWindow::FormResources

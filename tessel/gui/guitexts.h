@@ -4,7 +4,7 @@
 
 // Every text that the register utility's windows show of their own, in the system's
 // spelling (blanks included). Texts that the logic writes live with the logic.
-namespace GuiTexts {
+namespace TesselWindow::GuiTexts {
 
 inline const QString ApplicationTitle = QStringLiteral("Tessel");
 inline constexpr int VersionMajor = 3;
@@ -68,4 +68,4 @@ inline const QString AboutSysInfo = QStringLiteral("&System Info...");
 inline const QString SysInfoUnavailable =
     QStringLiteral("System Information Is Unavailable At This Time");
 
-} // namespace GuiTexts
+} // namespace TesselWindow::GuiTexts

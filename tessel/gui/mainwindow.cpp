@@ -25,6 +25,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 
+namespace TesselWindow {
+
 namespace {
 
 // The form's 11640 by 6465 twips size the area below the menu bar, status bar included,
@@ -34,7 +36,7 @@ constexpr int FormWidthTwips = 11640;
 constexpr int FormHeightTwips = 6465;
 constexpr int StatusBarTwips = 270;
 
-QColor colourOf(Rgb rgb)
+QColor colourOf(Tessel::Rgb rgb)
 {
     return QColor(rgb.red, rgb.green, rgb.blue);
 }
@@ -42,15 +44,15 @@ QColor colourOf(Rgb rgb)
 QLabel *caption(const QString &name, const QString &text, QFont font, Qt::Alignment alignment,
                 QWidget *parent, QRect geometry)
 {
-    auto *label = placed(new QLabel(text, parent), name, geometry);
+    auto *label = WindowHelpers::placed(new QLabel(text, parent), name, geometry);
     label->setFont(font);
     label->setAlignment(alignment);
     return label;
 }
 
-CrLfTextBox *textBox(const QString &name, QWidget *parent, QRect geometry)
+WindowHelpers::CrLfTextBox *textBox(const QString &name, QWidget *parent, QRect geometry)
 {
-    auto *box = placed(new CrLfTextBox(parent), name, geometry);
+    auto *box = WindowHelpers::placed(new WindowHelpers::CrLfTextBox(parent), name, geometry);
     box->setFont(arialFont(9.75, false));
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -60,7 +62,7 @@ CrLfTextBox *textBox(const QString &name, QWidget *parent, QRect geometry)
 
 QLineEdit *contextBox(const QString &name, const QString &text, QWidget *parent, QRect geometry)
 {
-    auto *box = placed(new QLineEdit(text, parent), name, geometry);
+    auto *box = WindowHelpers::placed(new QLineEdit(text, parent), name, geometry);
     box->setFont(arialFont(12, true));
     box->setAlignment(Qt::AlignCenter);
     return box;
@@ -69,15 +71,15 @@ QLineEdit *contextBox(const QString &name, const QString &text, QWidget *parent,
 FaceButton *faceButton(const QString &name, const QString &text, QFont font, QWidget *parent,
                        QRect geometry)
 {
-    auto *button = placed(new FaceButton(text, parent), name, geometry);
+    auto *button = WindowHelpers::placed(new FaceButton(text, parent), name, geometry);
     button->setFont(font);
     return button;
 }
 
 } // namespace
 
-MainWindow::MainWindow(Dialogs &dialogs, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | FixedFormFrame), m_dialogs(dialogs)
+MainWindow::MainWindow(WindowHelpers::Dialogs &dialogs, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | WindowHelpers::FixedFormFrame), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(GuiTexts::MainCaption);
@@ -86,12 +88,13 @@ MainWindow::MainWindow(Dialogs &dialogs, QWidget *parent)
     buildMenus();
     m_status = new StatusPanels(this);
     m_status->setObjectName(QStringLiteral("sbStatusBar"));
-    m_status->setFixedHeight(twipsToPixels(StatusBarTwips));
+    m_status->setFixedHeight(WindowHelpers::twipsToPixels(StatusBarTwips));
     m_status->setStatusText(GuiTexts::StatusStart);
     setStatusBar(m_status);
-    setFixedSize(twipsToPixels(FormWidthTwips),
-                 menuBar()->sizeHint().height() + twipsToPixels(FormHeightTwips));
-    m_logic = std::make_unique<RegisterUtility>(static_cast<Questions &>(*this), m_run);
+    setFixedSize(WindowHelpers::twipsToPixels(FormWidthTwips),
+                 menuBar()->sizeHint().height() + WindowHelpers::twipsToPixels(FormHeightTwips));
+    m_logic =
+        std::make_unique<Tessel::RegisterUtility>(static_cast<Tessel::Questions &>(*this), m_run);
     drawSession();
     m_uploader = std::make_unique<Records::BackgroundUploader>();
     m_logic->setRecordStoredHandler([this] { m_uploader->wake(); });
@@ -109,18 +112,21 @@ void MainWindow::buildForm()
 {
     auto *form = new QWidget(this);
     form->setObjectName(QStringLiteral("form"));
-    form->setFixedSize(twipsToPixels(FormWidthTwips),
-                       twipsToPixels(FormHeightTwips - StatusBarTwips));
-    setBackground(form, QColor(224, 224, 224));
+    form->setFixedSize(WindowHelpers::twipsToPixels(FormWidthTwips),
+                       WindowHelpers::twipsToPixels(FormHeightTwips - StatusBarTwips));
+    WindowHelpers::setBackground(form, QColor(224, 224, 224));
     setCentralWidget(form);
 
     // The picture drawn on the window's background at its top left corner.
-    auto *backdrop = placed(new QLabel(form), QStringLiteral("formPicture"), QRect(0, 0, 32, 32));
+    auto *backdrop =
+        WindowHelpers::placed(new QLabel(form), QStringLiteral("formPicture"), QRect(0, 0, 32, 32));
     backdrop->setPixmap(FormResources::picture());
 
-    m_command = textBox(QStringLiteral("Text1"), form, twipsRect(360, 1920, 4455, 3735));
+    m_command =
+        textBox(QStringLiteral("Text1"), form, WindowHelpers::twipsRect(360, 1920, 4455, 3735));
     m_command->setAcceptDrops(true);
-    m_result = textBox(QStringLiteral("Text2"), form, twipsRect(6960, 1920, 4215, 3735));
+    m_result =
+        textBox(QStringLiteral("Text2"), form, WindowHelpers::twipsRect(6960, 1920, 4215, 3735));
     m_result->setAcceptDrops(false);
     // The log only grows; an undo history of every line appended would double its memory.
     m_result->setUndoRedoEnabled(false);
@@ -134,51 +140,52 @@ void MainWindow::buildForm()
     buildContextFrame(form);
     buildButtons(form);
 
-    auto *logo =
-        placed(new QLabel(form), QStringLiteral("Picture1"), twipsRect(7800, 120, 2625, 510));
+    auto *logo = WindowHelpers::placed(new QLabel(form), QStringLiteral("Picture1"),
+                                       WindowHelpers::twipsRect(7800, 120, 2625, 510));
     logo->setPixmap(FormResources::logo());
-    setBackground(logo, QColor(224, 224, 224));
+    WindowHelpers::setBackground(logo, QColor(224, 224, 224));
 
-    m_progress = placed(new QProgressBar(form), QStringLiteral("ProgressBar1"),
-                        twipsRect(7080, 840, 3975, 255));
+    m_progress = WindowHelpers::placed(new QProgressBar(form), QStringLiteral("ProgressBar1"),
+                                       WindowHelpers::twipsRect(7080, 840, 3975, 255));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
     m_progress->setVisible(false);
     m_progressSteps = new DeferredProgress(m_progress);
 
-    m_commandCaption =
-        caption(QStringLiteral("Label3"), GuiTexts::CommandCaption, arialFont(15.75, true),
-                Qt::AlignLeft | Qt::AlignVCenter, form, twipsRect(360, 5760, 9615, 375));
+    m_commandCaption = caption(QStringLiteral("Label3"), GuiTexts::CommandCaption,
+                               arialFont(15.75, true), Qt::AlignLeft | Qt::AlignVCenter, form,
+                               WindowHelpers::twipsRect(360, 5760, 9615, 375));
     m_resultCaption =
         caption(QStringLiteral("Label5"), GuiTexts::ResultCaption, arialFont(15.75, true),
-                Qt::AlignCenter, form, twipsRect(6960, 5760, 4455, 375));
+                Qt::AlignCenter, form, WindowHelpers::twipsRect(6960, 5760, 4455, 375));
 
     m_banner =
         caption(QStringLiteral("Label4"), GuiTexts::BannerCaption, arialFont(27.75, true, true),
-                Qt::AlignCenter, form, twipsRect(240, 3720, 5220, 1875));
+                Qt::AlignCenter, form, WindowHelpers::twipsRect(240, 3720, 5220, 1875));
     m_banner->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_banner->setLineWidth(1);
-    drawBanner(Banner{GuiTexts::BannerCaption, Rgb{0, 0, 192}, Rgb{128, 255, 255}, false});
+    drawBanner(Tessel::Banner{GuiTexts::BannerCaption, Tessel::Rgb{0, 0, 192},
+                              Tessel::Rgb{128, 255, 255}, false});
 }
 
 void MainWindow::buildContextFrame(QWidget *form)
 {
-    m_contextFrame =
-        placed(new QFrame(form), QStringLiteral("Frame1"), twipsRect(360, 600, 4455, 1215));
+    m_contextFrame = WindowHelpers::placed(new QFrame(form), QStringLiteral("Frame1"),
+                                           WindowHelpers::twipsRect(360, 600, 4455, 1215));
     m_contextFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    setBackground(m_contextFrame, QColor(192, 192, 192));
+    WindowHelpers::setBackground(m_contextFrame, QColor(192, 192, 192));
 
-    m_controller = contextBox(QStringLiteral("Text3"), Texts::ControllerStart, m_contextFrame,
-                              twipsRect(960, 240, 495, 375));
-    m_special = contextBox(QStringLiteral("Text4"), Texts::SpecialFunctionStart, m_contextFrame,
-                           twipsRect(3120, 240, 495, 375));
-    m_controllerCaption =
-        caption(QStringLiteral("Label1"), GuiTexts::ControllerCaption, arialFont(8.25, true),
-                Qt::AlignHCenter | Qt::AlignTop, m_contextFrame, twipsRect(720, 720, 975, 375));
-    m_specialCaption =
-        caption(QStringLiteral("Label2"), GuiTexts::SpecialFunctionCaption, arialFont(8.25, true),
-                Qt::AlignHCenter | Qt::AlignTop, m_contextFrame, twipsRect(2880, 720, 975, 375));
+    m_controller = contextBox(QStringLiteral("Text3"), Tessel::Texts::ControllerStart,
+                              m_contextFrame, WindowHelpers::twipsRect(960, 240, 495, 375));
+    m_special = contextBox(QStringLiteral("Text4"), Tessel::Texts::SpecialFunctionStart,
+                           m_contextFrame, WindowHelpers::twipsRect(3120, 240, 495, 375));
+    m_controllerCaption = caption(QStringLiteral("Label1"), GuiTexts::ControllerCaption,
+                                  arialFont(8.25, true), Qt::AlignHCenter | Qt::AlignTop,
+                                  m_contextFrame, WindowHelpers::twipsRect(720, 720, 975, 375));
+    m_specialCaption = caption(QStringLiteral("Label2"), GuiTexts::SpecialFunctionCaption,
+                               arialFont(8.25, true), Qt::AlignHCenter | Qt::AlignTop,
+                               m_contextFrame, WindowHelpers::twipsRect(2880, 720, 975, 375));
     m_controllerCaption->setWordWrap(true);
     m_specialCaption->setWordWrap(true);
 }
@@ -187,44 +194,45 @@ void MainWindow::buildButtons(QWidget *form)
 {
     const QFont buttonFont = arialFont(8.25, true);
     m_clear = faceButton(QStringLiteral("Command4"), GuiTexts::ClearCaption, buttonFont, form,
-                         twipsRect(5280, 600, 1335, 615));
+                         WindowHelpers::twipsRect(5280, 600, 1335, 615));
     m_clear->setFaceColor(QColor(192, 192, 255));
     m_reset = faceButton(QStringLiteral("Command1"), GuiTexts::ResetCaption, buttonFont, form,
-                         twipsRect(5280, 1800, 1335, 615));
+                         WindowHelpers::twipsRect(5280, 1800, 1335, 615));
     m_reset->setFaceColor(QColor(255, 192, 192));
     m_execute = faceButton(QStringLiteral("Command2"), GuiTexts::ExecuteCaption, buttonFont, form,
-                           twipsRect(5280, 3240, 1335, 615));
+                           WindowHelpers::twipsRect(5280, 3240, 1335, 615));
     m_execute->setFaceColor(QColor(192, 255, 192));
     m_save = faceButton(QStringLiteral("Command3"), GuiTexts::SaveCaption, buttonFont, form,
-                        twipsRect(5280, 4680, 1335, 615));
+                        WindowHelpers::twipsRect(5280, 4680, 1335, 615));
     m_save->setFaceColor(QColor(255, 224, 192));
 
     m_validation = faceButton(QStringLiteral("Command6"), GuiTexts::ValidationErrorCaption,
-                              arialFont(12, true, true), form, twipsRect(7680, 1200, 2895, 735));
+                              arialFont(12, true, true), form,
+                              WindowHelpers::twipsRect(7680, 1200, 2895, 735));
     m_validation->setFaceColor(QColor(255, 0, 0));
     m_validation->setVisible(false);
 
     m_load = faceButton(QStringLiteral("Command5"), GuiTexts::LoadCaption, arialFont(20.25, true),
-                        form, twipsRect(360, 2040, 4455, 1695));
+                        form, WindowHelpers::twipsRect(360, 2040, 4455, 1695));
     m_load->setVisible(false);
 
     // The window draws what the session shows as it goes; the typed results are for the
     // front ends that report them afterwards.
     const auto forward = [this](FaceButton *button,
-                                std::function<void(RegisterUtility &)> handler) {
+                                std::function<void(Tessel::RegisterUtility &)> handler) {
         connect(button, &QPushButton::clicked, this, [this, handler] { handler(*m_logic); });
     };
-    forward(m_reset, &RegisterUtility::resetAmplifier);
-    forward(m_execute, [this](RegisterUtility &session) { session.execute(script()); });
-    forward(m_save, &RegisterUtility::saveSettings);
-    forward(m_clear, &RegisterUtility::clearCommand);
-    forward(m_load, &RegisterUtility::loadModule);
-    forward(m_validation, &RegisterUtility::validationErrorClicked);
+    forward(m_reset, &Tessel::RegisterUtility::resetAmplifier);
+    forward(m_execute, [this](Tessel::RegisterUtility &session) { session.execute(script()); });
+    forward(m_save, &Tessel::RegisterUtility::saveSettings);
+    forward(m_clear, &Tessel::RegisterUtility::clearCommand);
+    forward(m_load, &Tessel::RegisterUtility::loadModule);
+    forward(m_validation, &Tessel::RegisterUtility::validationErrorClicked);
     m_operationButtons = {m_reset, m_execute, m_save, m_clear, m_load};
 }
 
 QAction *MainWindow::addCommand(QWidget *menu, const QString &name, const QString &caption,
-                                std::function<void(RegisterUtility &)> handler)
+                                std::function<void(Tessel::RegisterUtility &)> handler)
 {
     auto *action = new QAction(caption, this);
     action->setObjectName(name);
@@ -242,17 +250,17 @@ void MainWindow::buildMenus()
     m_fileMenu = bar->addMenu(GuiTexts::MenuFile);
     m_fileMenu->setObjectName(QStringLiteral("mnuFile"));
     QAction *fileNew = addCommand(m_fileMenu, QStringLiteral("mnuFileNew"), GuiTexts::MenuFileNew,
-                                  &RegisterUtility::fileNew);
+                                  &Tessel::RegisterUtility::fileNew);
     fileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     addCommand(m_fileMenu, QStringLiteral("mnuFileOpen"), GuiTexts::MenuFileOpen,
-               &RegisterUtility::fileOpen);
+               &Tessel::RegisterUtility::fileOpen);
     addCommand(m_fileMenu, QStringLiteral("mnuFileClose"), GuiTexts::MenuFileClose,
-               &RegisterUtility::fileClose);
+               &Tessel::RegisterUtility::fileClose);
     m_fileMenu->addSeparator()->setObjectName(QStringLiteral("mnuFileBar0"));
     addCommand(m_fileMenu, QStringLiteral("mnuFileSave"), GuiTexts::MenuFileSave,
-               [this](RegisterUtility &session) { session.fileSave(script()); });
+               [this](Tessel::RegisterUtility &session) { session.fileSave(script()); });
     addCommand(m_fileMenu, QStringLiteral("mnuFileSaveAs"), GuiTexts::MenuFileSaveAs,
-               [this](RegisterUtility &session) { session.fileSaveAs(script()); });
+               [this](Tessel::RegisterUtility &session) { session.fileSaveAs(script()); });
     QAction *hiddenBar = m_fileMenu->addSeparator();
     hiddenBar->setObjectName(QStringLiteral("mnuFileBar5"));
     hiddenBar->setVisible(false);
@@ -262,21 +270,21 @@ void MainWindow::buildMenus()
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     addCommand(bar, QStringLiteral("mnuMfgTest"), GuiTexts::MenuMfgTest,
-               &RegisterUtility::manufacturingTest);
+               &Tessel::RegisterUtility::manufacturingTest);
 
     m_generateMenu = bar->addMenu(GuiTexts::MenuGenerate);
     m_generateMenu->setObjectName(QStringLiteral("GoDownLoad"));
     m_generateMenu->menuAction()->setObjectName(QStringLiteral("GoDownLoadAction"));
     addCommand(m_generateMenu, QStringLiteral("mnuReadReg"), GuiTexts::MenuReadReg,
-               &RegisterUtility::readModuleRegisters);
+               &Tessel::RegisterUtility::readModuleRegisters);
     addCommand(m_generateMenu, QStringLiteral("mnuGenValid"), GuiTexts::MenuGenValid,
-               [this](RegisterUtility &session) { session.generateValidation(script()); });
+               [this](Tessel::RegisterUtility &session) { session.generateValidation(script()); });
     addCommand(m_generateMenu, QStringLiteral("mnuEnterSKU"), GuiTexts::MenuEnterSku,
-               [this](RegisterUtility &session) { session.enterSkuNumber(script()); });
+               [this](Tessel::RegisterUtility &session) { session.enterSkuNumber(script()); });
     m_operationActions << m_generateMenu->menuAction();
 
     m_scanPort = addCommand(bar, QStringLiteral("SCan_Port"), GuiTexts::MenuScanPort,
-                            &RegisterUtility::scanPort);
+                            &Tessel::RegisterUtility::scanPort);
 
     m_about = new QAction(GuiTexts::MenuAbout, this);
     m_about->setObjectName(QStringLiteral("mnuHelpAbout"));
@@ -329,29 +337,35 @@ QString MainWindow::script() const
 
 void MainWindow::drawSession()
 {
-    RegisterDisplay &display = m_logic->display();
-    connect(&display, &RegisterDisplay::logAppended, m_result, &CrLfTextBox::appendText);
-    connect(&display, &RegisterDisplay::logReplaced, m_result, &CrLfTextBox::setText);
-    connect(&display, &RegisterDisplay::scriptAppended, m_command, &CrLfTextBox::appendText);
-    connect(&display, &RegisterDisplay::scriptReplaced, m_command, &CrLfTextBox::setText);
-    connect(&display, &RegisterDisplay::scriptAlignedLeft, this,
+    Tessel::RegisterDisplay &display = m_logic->display();
+    connect(&display, &Tessel::RegisterDisplay::logAppended, m_result,
+            &WindowHelpers::CrLfTextBox::appendText);
+    connect(&display, &Tessel::RegisterDisplay::logReplaced, m_result,
+            &WindowHelpers::CrLfTextBox::setText);
+    connect(&display, &Tessel::RegisterDisplay::scriptAppended, m_command,
+            &WindowHelpers::CrLfTextBox::appendText);
+    connect(&display, &Tessel::RegisterDisplay::scriptReplaced, m_command,
+            &WindowHelpers::CrLfTextBox::setText);
+    connect(&display, &Tessel::RegisterDisplay::scriptAlignedLeft, this,
             [this] { m_command->setAlignment(Qt::AlignLeft); });
-    connect(&display, &RegisterDisplay::contextChanged, this, &MainWindow::drawContext);
-    connect(&display, &RegisterDisplay::progressChanged, this, &MainWindow::drawProgress);
-    connect(&display, &RegisterDisplay::statusChanged, m_status, &StatusPanels::setStatusText);
-    connect(&display, &RegisterDisplay::validationErrorChanged, m_validation, &QWidget::setVisible);
-    connect(&display, &RegisterDisplay::testLayoutShown, this, &MainWindow::drawTestLayout);
-    connect(&display, &RegisterDisplay::bannerChanged, this, &MainWindow::drawBanner);
-    connect(&display, &RegisterDisplay::loadEnabledChanged, this, [this](bool enabled) {
+    connect(&display, &Tessel::RegisterDisplay::contextChanged, this, &MainWindow::drawContext);
+    connect(&display, &Tessel::RegisterDisplay::progressChanged, this, &MainWindow::drawProgress);
+    connect(&display, &Tessel::RegisterDisplay::statusChanged, m_status,
+            &StatusPanels::setStatusText);
+    connect(&display, &Tessel::RegisterDisplay::validationErrorChanged, m_validation,
+            &QWidget::setVisible);
+    connect(&display, &Tessel::RegisterDisplay::testLayoutShown, this, &MainWindow::drawTestLayout);
+    connect(&display, &Tessel::RegisterDisplay::bannerChanged, this, &MainWindow::drawBanner);
+    connect(&display, &Tessel::RegisterDisplay::loadEnabledChanged, this, [this](bool enabled) {
         m_loadEnabled = enabled;
         showOperationControls();
     });
-    connect(&display, &RegisterDisplay::busyChanged, this, [this](bool busy) {
+    connect(&display, &Tessel::RegisterDisplay::busyChanged, this, [this](bool busy) {
         m_busy = busy;
         showOperationControls();
     });
-    connect(&display, &RegisterDisplay::message, this,
-            [this](const QString &text, MessageKind) { showMessage(text); });
+    connect(&display, &Tessel::RegisterDisplay::message, this,
+            [this](const QString &text, Tessel::MessageKind) { showMessage(text); });
 
     // The operator's edits of the context boxes are the session's context; a box the
     // session rewrote already holds what it is told.
@@ -375,16 +389,16 @@ void MainWindow::drawContext(const QString &controller, const QString &specialFu
         m_special->setText(specialFunction);
 }
 
-void MainWindow::drawProgress(const Progress &progress, Progress::Part changed)
+void MainWindow::drawProgress(const Tessel::Progress &progress, Tessel::Progress::Part changed)
 {
     switch (changed) {
-    case Progress::Part::Visible:
+    case Tessel::Progress::Part::Visible:
         m_progress->setVisible(progress.visible);
         break;
-    case Progress::Part::Maximum:
+    case Tessel::Progress::Part::Maximum:
         m_progressSteps->setMaximum(progress.maximum);
         break;
-    case Progress::Part::Value:
+    case Tessel::Progress::Part::Value:
         m_progressSteps->setValue(progress.value);
         break;
     }
@@ -406,10 +420,10 @@ void MainWindow::drawTestLayout(const QString &configFile)
     m_scanPort->setVisible(false);
 }
 
-void MainWindow::drawBanner(const Banner &banner)
+void MainWindow::drawBanner(const Tessel::Banner &banner)
 {
-    setTextColour(m_banner, colourOf(banner.text));
-    setBackground(m_banner, colourOf(banner.background));
+    WindowHelpers::setTextColour(m_banner, colourOf(banner.text));
+    WindowHelpers::setBackground(m_banner, colourOf(banner.background));
     m_banner->setText(banner.caption);
     m_banner->setVisible(banner.visible);
 }
@@ -432,14 +446,14 @@ void MainWindow::showMessage(const QString &text)
     m_dialogs.message(this, GuiTexts::ApplicationTitle, text);
 }
 
-Questions::Answer MainWindow::yesNoCancel(const QString &text)
+Tessel::Questions::Answer MainWindow::yesNoCancel(const QString &text)
 {
     switch (m_dialogs.yesNoCancel(this, GuiTexts::ApplicationTitle, text)) {
-    case Dialogs::Answer::Yes:
+    case WindowHelpers::Dialogs::Answer::Yes:
         return Answer::Yes;
-    case Dialogs::Answer::No:
+    case WindowHelpers::Dialogs::Answer::No:
         return Answer::No;
-    case Dialogs::Answer::Cancel:
+    case WindowHelpers::Dialogs::Answer::Cancel:
         break;
     }
     return Answer::Cancel;
@@ -459,3 +473,5 @@ QString MainWindow::text(const QString &title, const QString &prompt)
 {
     return m_dialogs.text(this, title, prompt);
 }
+
+} // namespace TesselWindow

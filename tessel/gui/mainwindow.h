@@ -9,20 +9,30 @@
 #include <functional>
 #include <memory>
 
-namespace Records {
-class BackgroundUploader;
-}
-class CrLfTextBox;
-class DeferredProgress;
-class Dialogs;
-class FaceButton;
 class QAction;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+
+namespace Tessel {
 class RegisterUtility;
+}
+
+namespace WindowHelpers {
+class CrLfTextBox;
+class Dialogs;
+} // namespace WindowHelpers
+
+namespace Records {
+class BackgroundUploader;
+}
+
+namespace TesselWindow {
+
+class DeferredProgress;
+class FaceButton;
 class StatusPanels;
 
 // frmMain, the register utility's main window. A humble view: it owns the widgets,
@@ -31,15 +41,15 @@ class StatusPanels;
 // session's display events, and answers its modal questions through Dialogs, so tests
 // can answer them. The window owns the program's run: closing it ends the run, and the
 // session tells and asks nothing more from then on.
-class MainWindow : public QMainWindow, private Questions
+class MainWindow : public QMainWindow, private Tessel::Questions
 {
     Q_OBJECT
 
 public:
-    explicit MainWindow(Dialogs &dialogs, QWidget *parent = nullptr);
+    explicit MainWindow(WindowHelpers::Dialogs &dialogs, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    RegisterUtility &logic() { return *m_logic; }
+    Tessel::RegisterUtility &logic() { return *m_logic; }
 
     // The load handler: looks for the module while the window is still hidden.
     void load();
@@ -63,13 +73,13 @@ private:
     void buildButtons(QWidget *form);
     void buildMenus();
     QAction *addCommand(QWidget *menu, const QString &name, const QString &caption,
-                        std::function<void(RegisterUtility &)> handler);
+                        std::function<void(Tessel::RegisterUtility &)> handler);
     // The session's display, drawn into the widgets.
     void drawSession();
     void drawContext(const QString &controller, const QString &specialFunction);
-    void drawProgress(const Progress &progress, Progress::Part changed);
+    void drawProgress(const Tessel::Progress &progress, Tessel::Progress::Part changed);
     void drawTestLayout(const QString &configFile);
-    void drawBanner(const Banner &banner);
+    void drawBanner(const Tessel::Banner &banner);
     void showMessage(const QString &text);
     // The command box's script as the operator left it, for the operation that takes it.
     QString script() const;
@@ -77,14 +87,14 @@ private:
     void closeOtherWindows();
     void showOperationControls();
 
-    Dialogs &m_dialogs;
-    Cancellation m_run;
+    WindowHelpers::Dialogs &m_dialogs;
+    Link::Cancellation m_run;
     // Sends the loads' records to the line's server, when the settings name one.
     std::unique_ptr<Records::BackgroundUploader> m_uploader;
-    std::unique_ptr<RegisterUtility> m_logic;
+    std::unique_ptr<Tessel::RegisterUtility> m_logic;
 
-    CrLfTextBox *m_command = nullptr;      // Text1
-    CrLfTextBox *m_result = nullptr;       // Text2
+    WindowHelpers::CrLfTextBox *m_command = nullptr; // Text1
+    WindowHelpers::CrLfTextBox *m_result = nullptr;  // Text2
     QFrame *m_contextFrame = nullptr;      // Frame1
     QLineEdit *m_controller = nullptr;     // Text3
     QLineEdit *m_special = nullptr;        // Text4
@@ -114,3 +124,5 @@ private:
     bool m_busy = false;
     bool m_loadEnabled = true;
 };
+
+} // namespace TesselWindow

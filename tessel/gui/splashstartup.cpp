@@ -4,12 +4,14 @@
 #include "tessel/gui/mainwindow.h"
 #include "tessel/gui/splashwindow.h"
 
+namespace TesselWindow {
+
 bool Main(MainWindow &window)
 {
     SplashWindow splash;
     splash.show();
     splash.repaint();
-    processPendingEvents();
+    Link::processPendingEvents();
 
     // The main window is created but hidden: during the port scan only the splash is on
     // screen, and the scan's event processing keeps it painted.
@@ -21,3 +23,5 @@ bool Main(MainWindow &window)
     window.show();
     return true;
 }
+
+} // namespace TesselWindow

@@ -11,11 +11,13 @@
 #include <QLabel>
 #include <QScreen>
 
+namespace TesselWindow {
+
 SplashWindow::SplashWindow(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmSplash"));
-    setFixedSize(twipsToPixels(6855), twipsToPixels(4545));
+    setFixedSize(WindowHelpers::twipsToPixels(6855), WindowHelpers::twipsToPixels(4545));
     setWindowIcon(FormResources::windowIcon());
 
     // The frame fills the window and draws its fixed dialog border.
@@ -23,28 +25,31 @@ SplashWindow::SplashWindow(QWidget *parent)
     frame->setObjectName(QStringLiteral("fraMainFrame"));
     frame->setGeometry(rect());
     frame->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
-    setBackground(frame, QColor(224, 224, 224));
+    WindowHelpers::setBackground(frame, QColor(224, 224, 224));
 
-    auto *logo =
-        placed(new QLabel(QString(), frame), QStringLiteral("picLogo"), twipsRect(600, 720, 0, 0));
+    auto *logo = WindowHelpers::placed(new QLabel(QString(), frame), QStringLiteral("picLogo"),
+                                       WindowHelpers::twipsRect(600, 720, 0, 0));
     logo->setPixmap(FormResources::logo());
     logo->adjustSize();
 
     // Load handler: the application title and the version text.
-    auto *product = placed(new QLabel(GuiTexts::ApplicationTitle, frame),
-                           QStringLiteral("lblProductName"), twipsRect(1320, 1920, 0, 0));
+    auto *product = WindowHelpers::placed(new QLabel(GuiTexts::ApplicationTitle, frame),
+                                          QStringLiteral("lblProductName"),
+                                          WindowHelpers::twipsRect(1320, 1920, 0, 0));
     product->setFont(arialFont(60, true));
-    setTextColour(product, QColor(0, 0, 192));
+    WindowHelpers::setTextColour(product, QColor(0, 0, 192));
     product->adjustSize();
 
-    auto *version = placed(new QLabel(GuiTexts::versionText(), frame), QStringLiteral("lblVersion"),
-                           twipsRect(4920, 3960, 0, 0));
+    auto *version = WindowHelpers::placed(new QLabel(GuiTexts::versionText(), frame),
+                                          QStringLiteral("lblVersion"),
+                                          WindowHelpers::twipsRect(4920, 3960, 0, 0));
     version->setFont(formFont(QStringLiteral("MS Sans Serif"), 12, true));
     version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     version->adjustSize();
 
-    auto *notice = placed(new QLabel(FormResources::splashNotice(), frame),
-                          QStringLiteral("lblNotice"), twipsRect(120, 4200, 0, 0));
+    auto *notice = WindowHelpers::placed(new QLabel(FormResources::splashNotice(), frame),
+                                         QStringLiteral("lblNotice"),
+                                         WindowHelpers::twipsRect(120, 4200, 0, 0));
     notice->adjustSize();
 }
 
@@ -57,3 +62,5 @@ void SplashWindow::showEvent(QShowEvent *event)
         move(where.topLeft());
     }
 }
+
+} // namespace TesselWindow

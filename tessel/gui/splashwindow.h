@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace TesselWindow {
+
 // frmSplash: shown without a title bar, centred on the screen, while the program starts
 // and looks for the module.
 class SplashWindow : public QWidget
@@ -14,3 +16,5 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
 };
+
+} // namespace TesselWindow

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLocale>
 
+namespace TesselWindow {
+
 namespace {
 
 QLabel *sunkenPanel(const QString &name, QWidget *parent)
@@ -69,3 +71,5 @@ void StatusPanels::showClock()
     // The next update comes just after the next second begins.
     m_clock.start(1000 - now.time().msec() + 5);
 }
+
+} // namespace TesselWindow

@@ -5,6 +5,8 @@
 
 class QLabel;
 
+namespace TesselWindow {
+
 // The main window's status bar: a status panel that stretches over the bar, then the
 // current date and the current time, which a timer keeps up to date.
 class StatusPanels : public QStatusBar
@@ -31,3 +33,5 @@ private:
     QLabel *m_time;
     QTimer m_clock;
 };
+
+} // namespace TesselWindow

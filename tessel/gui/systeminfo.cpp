@@ -7,6 +7,8 @@
 #include <qt_windows.h>
 #endif
 
+namespace TesselWindow {
+
 bool GetKeyValue(const QString &KeyRoot, const QString &KeyName, const QString &SubKeyRef,
                  QString &KeyVal)
 {
@@ -57,3 +59,5 @@ bool StartSysInfo()
     }
     return false;
 }
+
+} // namespace TesselWindow

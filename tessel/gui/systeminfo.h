@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace TesselWindow {
+
 // The About window's System Info: the system information tool is found through the
 // registry, where one exists, and launched in its own window.
 
@@ -17,3 +19,5 @@ bool GetKeyValue(const QString &KeyRoot, const QString &KeyName, const QString &
 // Launches the system information tool. False when it cannot be found or started; the
 // caller then tells the operator.
 bool StartSysInfo();
+
+} // namespace TesselWindow

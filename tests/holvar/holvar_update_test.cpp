@@ -10,6 +10,8 @@
 #include <cstring>
 #include <unistd.h>
 
+using namespace Link;
+
 // Updates: one module, a mismatch, three at once, and Ctrl+C. Each update spends about
 // fifteen seconds in the sequence's fixed waits, so every test checks all it can of it.
 

@@ -15,6 +15,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+using namespace Link;
+
 namespace {
 
 // Bytes the module sends, this many milliseconds after the reader started.

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+using namespace Link;
+
 // The link's discovery, which both tools' scans are built on (each tool's own scan is
 // tested with its tool).
 

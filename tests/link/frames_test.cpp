@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Link;
+
 namespace {
 QByteArray bytes(std::initializer_list<int> values)
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Link;
+
 TEST(PortMap, DefaultNumbersPresentDevicesWithoutGaps)
 {
     const QStringList present = {"/dev/ttyACM0", "/dev/ttyUSB10", "/dev/ttyS1",

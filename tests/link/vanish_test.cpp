@@ -14,6 +14,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+using namespace Link;
+
 namespace {
 // A bare pseudo-terminal whose far side the test can pull away like a USB cable.
 struct BarePty

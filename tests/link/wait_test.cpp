@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Link;
+
 TEST(Wait, LastsItsDurationHandlesEventsAndLeavesTheProcessorIdle)
 {
     int timerEvents = 0;

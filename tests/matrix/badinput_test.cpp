@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace Link;
+using namespace Tessel;
+
 // Input from outside that is not what it should be: a port map whose entries lead to
 // things that are not serial devices, and bytes from the port that nobody asked for.
 

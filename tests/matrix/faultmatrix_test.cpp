@@ -17,6 +17,10 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+using namespace Link;
+using namespace Ostrel;
+using namespace Tessel;
+
 // Each cell of the fault matrix against the real module simulator on a pseudo-terminal,
 // driven through the tools' own interfaces. For every cell: no crash, an end within the
 // operation's waits plus a margin, the report the operator must get (and never a false

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+using namespace Link;
+
 // Ctrl+C during an update's load, against a module paced like the real line: the words
 // the port still held must not reach the module after holvar has gone, or the next
 // update's first frames land in the late final reset. The next update must work from

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace modsim;
+using namespace Modsim;
 
 namespace {
 

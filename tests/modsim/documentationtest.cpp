@@ -17,7 +17,7 @@ TEST(ModsimDocumentation, ReadmeHoldsTheTablesTheProgramPrints)
     QFile readme(MODSIM_README);
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly)) << MODSIM_README;
     const QByteArray text = readme.readAll();
-    for (const std::string &table : {modsim::optionTableMarkdown(), modsim::logFormatMarkdown()})
+    for (const std::string &table : {Modsim::optionTableMarkdown(), Modsim::logFormatMarkdown()})
         EXPECT_TRUE(text.contains(QByteArray::fromStdString(table)))
             << MODSIM_README << " should hold, as modsim --markdown prints it:\n"
             << table;
@@ -28,10 +28,10 @@ TEST(ModsimDocumentation, EveryKindOfLogLineIsReadByTheTestSupport)
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath("link.log");
     {
-        modsim::LineLog log;
+        Modsim::LineLog log;
         std::string error;
         ASSERT_TRUE(log.open(path.toStdString(), error)) << error;
-        for (const modsim::LogLineKind &kind : modsim::logLineKinds()) {
+        for (const Modsim::LogLineKind &kind : Modsim::logLineKinds()) {
             if (kind.name == std::string("rx") || kind.name == std::string("tx"))
                 log.byte(12.5, kind.name, 0x2A);
             else
@@ -42,13 +42,13 @@ TEST(ModsimDocumentation, EveryKindOfLogLineIsReadByTheTestSupport)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
-    ASSERT_EQ(lines.size(), qsizetype(modsim::logLineKinds().size()));
-    const std::string help = modsim::helpText();
+    ASSERT_EQ(lines.size(), qsizetype(Modsim::logLineKinds().size()));
+    const std::string help = Modsim::helpText();
     for (std::size_t i = 0; i < std::size_t(lines.size()); ++i) {
         ModsimProcess::LogEntry entry;
         EXPECT_TRUE(ModsimProcess::parseLogLine(lines[qsizetype(i)], entry))
             << lines[qsizetype(i)].constData();
         EXPECT_DOUBLE_EQ(entry.time, 12.5);
-        EXPECT_NE(help.find(std::string(" ") + modsim::logLineKinds()[i].name), std::string::npos);
+        EXPECT_NE(help.find(std::string(" ") + Modsim::logLineKinds()[i].name), std::string::npos);
     }
 }

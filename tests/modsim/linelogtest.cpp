@@ -26,7 +26,7 @@ TEST(LineLog, LinesReachTheFileInOrderReceivedOnesBeforeTheAnswerAndAllByTheEnd)
     const QString path = QDir(folder.path()).filePath("link.log");
     QByteArray expected;
     {
-        modsim::LineLog log;
+        Modsim::LineLog log;
         std::string error;
         ASSERT_TRUE(log.open(path.toStdString(), error)) << error;
 

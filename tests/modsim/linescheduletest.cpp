@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace modsim;
+using namespace Modsim;
 
 TEST(LineSchedule, BytesArriveOneCharacterTimeApartOnAnAbsoluteSchedule)
 {

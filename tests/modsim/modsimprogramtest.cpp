@@ -106,14 +106,14 @@ TEST_F(ModsimProgram, PacedExchangeTakesTenCharacterTimes)
     }
     // 7 bytes out and 3 back at 11 bits a byte, 9600 baud: 11.46 ms; a little more for
     // the wake-ups, never less.
-    const double line = 10 * modsim::kCharacterSeconds;
+    const double line = 10 * Modsim::kCharacterSeconds;
     EXPECT_GE(fastest, line - 0.0002);
     EXPECT_LT(fastest, line + 0.004);
 
     const auto received = entries(ModsimProcess::LogEntry::Rx);
     ASSERT_EQ(received.size(), 35);
     for (int i = 1; i < 7; ++i)
-        EXPECT_NEAR(received[i].time - received[i - 1].time, modsim::kCharacterSeconds, 1e-5);
+        EXPECT_NEAR(received[i].time - received[i - 1].time, Modsim::kCharacterSeconds, 1e-5);
 }
 
 TEST_F(ModsimProgram, EachLinkIsItsOwnModuleAndOneCanHangUp)

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace modsim;
-using namespace modsim::testing;
+using namespace Modsim;
+using namespace Modsim::testing;
 
 namespace {
 

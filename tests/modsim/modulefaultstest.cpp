@@ -10,8 +10,8 @@
 
 #include <functional>
 
-using namespace modsim;
-using namespace modsim::testing;
+using namespace Modsim;
+using namespace Modsim::testing;
 
 TEST(ModuleFaults, AnswersAreShapedByTheFaultOptions)
 {

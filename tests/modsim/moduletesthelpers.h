@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace modsim::testing {
+namespace Modsim::testing {
 
 inline Bytes bytes(std::initializer_list<int> values)
 {
@@ -83,4 +83,4 @@ inline void loadImage(Module &module, std::initializer_list<std::uint32_t> words
     answerTo(module, frames, time);
 }
 
-} // namespace modsim::testing
+} // namespace Modsim::testing

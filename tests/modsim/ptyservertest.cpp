@@ -18,8 +18,8 @@ TEST(PtyServer, ServesFromAThreadUntilAskedToStop)
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath("COM5");
     {
-        modsim::PtyServer server;
-        modsim::LinkOptions options;
+        Modsim::PtyServer server;
+        Modsim::LinkOptions options;
         options.path = path.toStdString();
         options.module.identification = "LVxx";
         std::string error;
@@ -46,8 +46,8 @@ TEST(PtyServer, AClosedDeviceForgetsWhatItsLastHolderLeftOnIt)
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath("COM5");
     const QByteArray name = QFile::encodeName(path);
-    modsim::PtyServer server;
-    modsim::LinkOptions options;
+    Modsim::PtyServer server;
+    Modsim::LinkOptions options;
     options.path = path.toStdString();
     options.module.identification = "LVxx";
     std::string error;

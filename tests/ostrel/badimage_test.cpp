@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+using namespace Ostrel;
+
 namespace {
 
 TEST_F(OstrelWindowTest, UpdateImagesAreReadAsDecimalItemsOrRefusedBeforeTheModuleIsTouched)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace Link;
+using namespace Ostrel;
+
 // The upgrade tool's scan on top of the link's discovery: COM1 to COM8.
 
 TEST(FindUsbPort, FindsTheModuleOnCom3)

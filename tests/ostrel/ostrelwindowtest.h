@@ -49,8 +49,8 @@ protected:
     PortMapFixture ports;
     QTemporaryDir startFolder;
     ScriptedDialogs dialogs;
-    Form1 form{dialogs};
-    MainSub mainSub{form, form.run()};
+    OstrelWindow::Form1 form{dialogs};
+    Ostrel::MainSub mainSub{form, form.run()};
 
     QString &chosenImage = dialogs.fileName;
     struct DialogCall

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Ostrel;
+
 namespace {
 
 TEST(PortChoice, TheLastCharacterOneToNineChoosesThePort)

@@ -8,7 +8,7 @@
 // The upgrade tool without a window: its events kept as they came, the log as the text an
 // update's run starts anew, and the question for the update image answered with the same
 // image every time. It lives in the thread that uses it.
-class QuietConsole : public UpgradeConsole, public UpgradeQuestions
+class QuietConsole : public Ostrel::UpgradeConsole, public Ostrel::UpgradeQuestions
 {
 public:
     QString chosenImage;

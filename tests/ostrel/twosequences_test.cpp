@@ -11,6 +11,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+using namespace Link;
+using namespace Ostrel;
+
 namespace {
 
 // One update of one module, as the command-line program runs it for each module of a rack:

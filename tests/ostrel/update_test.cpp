@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace Link;
+using namespace Ostrel;
+
 namespace {
 
 // Whole updates, each against its own simulated module. A run takes 15 s or more of the

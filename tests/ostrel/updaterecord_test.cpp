@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+using namespace Link;
+using namespace Ostrel;
+
 // Each Update Module run leaves one station record, in the SQLite file the settings name,
 // against the simulated module.
 

@@ -21,6 +21,9 @@
 
 #include <ctime>
 
+using namespace OstrelWindow;
+using namespace WindowHelpers;
+
 namespace {
 
 const QString ImageFilter = "All Files (*.*)|*.*|Holvar Update Files (*.enc)|*.enc";

@@ -27,6 +27,7 @@
 #include <vector>
 
 using namespace Records;
+using namespace TesselWindow;
 
 namespace {
 const QDateTime Noon(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+using namespace Holvar::RecordsCommand;
 using namespace Records;
 
 namespace {

@@ -17,6 +17,7 @@
 #include <QTextStream>
 #include <cstdio>
 
+using namespace Holvar::RecordsCommand;
 using namespace Records;
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+using namespace Holvar::RecordsCommand;
 using namespace Records;
 
 namespace {

@@ -14,6 +14,10 @@
 #include <QApplication>
 #include <cstdio>
 
+using namespace Ostrel;
+using namespace OstrelWindow;
+using namespace TesselWindow;
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);

@@ -10,7 +10,7 @@
 
 // Modal questions answered from a script and recorded, so that no test waits for a
 // person. runModal hands the window to the test instead of running it.
-class ScriptedDialogs : public Dialogs
+class ScriptedDialogs : public WindowHelpers::Dialogs
 {
 public:
     struct Asked
@@ -45,13 +45,14 @@ public:
     QString openFileName(QWidget *owner, const QString &title, const QString &filter,
                          int filterIndex) override
     {
-        record({"open", title, qtFileFilter(filter), {}, owner, filter, filterIndex});
+        record(
+            {"open", title, WindowHelpers::qtFileFilter(filter), {}, owner, filter, filterIndex});
         return fileName;
     }
     QString saveFileName(QWidget *owner, const QString &title, const QString &filter,
                          const QString &preset) override
     {
-        record({"save", title, qtFileFilter(filter), preset, owner, filter, 0});
+        record({"save", title, WindowHelpers::qtFileFilter(filter), preset, owner, filter, 0});
         return fileName;
     }
     QString text(QWidget *owner, const QString &title, const QString &prompt) override

@@ -7,6 +7,8 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+using namespace WindowHelpers;
+
 namespace {
 
 // What the widget holds, block by block: the lines grouped into blocks and the pieces of

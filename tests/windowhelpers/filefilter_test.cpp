@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace WindowHelpers;
+
 TEST(FileFilter, CommonDialogFiltersBecomeQtFilters)
 {
     struct Case

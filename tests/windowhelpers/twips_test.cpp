@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace WindowHelpers;
+
 // Twips go to the nearest pixel, 15 to a pixel; a half pixel goes up.
 TEST(Twips, GoToTheNearestPixel)
 {

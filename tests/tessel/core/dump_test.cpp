@@ -3,6 +3,8 @@
 
 #include <QElapsedTimer>
 
+using namespace Tessel;
+
 // Read Module Registers against the simulated module, and a device lost mid-run.
 
 namespace {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace Link;
+using namespace Tessel;
+
 // The register utility's scan on top of the link's discovery: the command box shows an
 // asterisk for every port tried, and a scan while connected closes the port first.
 

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+using namespace Tessel;
+
 // The manufacturing test's load button against the simulated module.
 
 namespace {

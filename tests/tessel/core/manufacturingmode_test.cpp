@@ -7,6 +7,9 @@
 #include "tessel/core/windowstate.h"
 #include "tests/tessel/core/utilityfixture.h"
 
+using namespace Link;
+using namespace Tessel;
+
 // Manufacturing test mode without a module: the mode switch and the banner states.
 
 namespace {

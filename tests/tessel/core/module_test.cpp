@@ -5,6 +5,9 @@
 #include <QTimer>
 #include <unistd.h>
 
+using namespace Link;
+using namespace Tessel;
+
 // Start-up, the register operations and the buttons against the simulated module.
 
 namespace {

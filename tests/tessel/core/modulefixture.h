@@ -26,7 +26,7 @@ protected:
     // The frames the module took, once at least `count` have arrived (the probe first).
     QList<QByteArray> frames(int count = 0)
     {
-        waitUntil(2.0, cancellation, [&] { return modsim.receivedFrames().size() >= count; });
+        Link::waitUntil(2.0, cancellation, [&] { return modsim.receivedFrames().size() >= count; });
         return modsim.receivedFrames();
     }
 

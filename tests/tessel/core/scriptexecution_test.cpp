@@ -1,5 +1,7 @@
 #include "tests/tessel/core/utilityfixture.h"
 
+using namespace Tessel;
+
 // Script lines and buttons with no module connected (the port closed).
 
 namespace {

@@ -1,5 +1,7 @@
 #include "tests/tessel/core/sessionrecorder.h"
 
+using namespace Tessel;
+
 void SessionRecorder::touched()
 {
     if (windowGone)

@@ -15,14 +15,14 @@
 // that tests read (as a window would show them), records the modal messages, and answers
 // the modal questions from queues the test fills (an empty queue answers Cancel / an
 // empty name).
-class SessionRecorder : public Questions
+class SessionRecorder : public Tessel::Questions
 {
 public:
     // Draws what the display tells from now on.
-    void watch(const RegisterDisplay &display);
+    void watch(const Tessel::RegisterDisplay &display);
     // A display of the recorder's own, watched and asking it, in a run of its own: for
     // tests of one part of a session.
-    RegisterDisplay &display();
+    Tessel::RegisterDisplay &display();
 
     // Element state, as the window would show it.
     QString command;
@@ -41,18 +41,18 @@ public:
     QString commandCaption;
     QString resultCaption;
     QString bannerCaption;
-    Rgb bannerText{0, 0, 192};
-    Rgb bannerBackground{128, 255, 255};
+    Tessel::Rgb bannerText{0, 0, 192};
+    Tessel::Rgb bannerBackground{128, 255, 255};
     bool bannerVisible = false;
     bool loadButtonEnabled = true;
     bool busy = false;
     int busyChanges = 0;
     // The checks as they were told.
-    QList<RegisterCheck> checks;
+    QList<Tessel::RegisterCheck> checks;
 
     // What the modal boxes showed, in order, and why each was shown.
     QStringList messages;
-    QList<MessageKind> messageKinds;
+    QList<Tessel::MessageKind> messageKinds;
     QStringList questions;
     struct FileDialog
     {
@@ -87,11 +87,11 @@ public:
     QString text(const QString &title, const QString &prompt) override;
 
 private:
-    Cancellation m_run;
-    std::unique_ptr<RegisterDisplay> m_display;
+    Link::Cancellation m_run;
+    std::unique_ptr<Tessel::RegisterDisplay> m_display;
 
     void touched();
-    void showMessage(const QString &text, MessageKind kind);
-    void drawProgress(const Progress &progress, Progress::Part changed);
-    void drawBanner(const Banner &banner);
+    void showMessage(const QString &text, Tessel::MessageKind kind);
+    void drawProgress(const Tessel::Progress &progress, Tessel::Progress::Part changed);
+    void drawBanner(const Tessel::Banner &banner);
 };

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+using namespace Link;
+using namespace Tessel;
+
 // What a script run did, as the register utility answers EXECUTE: one case for each way a
 // run can end, each with its checks and the lines refused.
 
@@ -21,7 +24,7 @@ struct Case
     const char *name;
     QStringList modsim; // empty: no module on any port
     QString script;
-    RunOutcome outcome;
+    Records::RunOutcome outcome;
     Verdict verdict;
     QList<Check> checks;
     QList<int> rejectedLines;
@@ -57,58 +60,58 @@ TEST(TypedResult, EachWayAScriptRunEndsIsSaidAsAValue)
         {"passes",
          healthy,
          Writes + "V 01FF, 00A5C3\r\n",
-         RunOutcome::Complete,
+         Records::RunOutcome::Complete,
          Verdict::Pass,
          {Check::Written, Check::Pass},
          {}},
         {"reads other data",
          healthy,
          Writes + "V 01FF, 000000\r\n",
-         RunOutcome::Complete,
+         Records::RunOutcome::Complete,
          Verdict::Fail,
          {Check::Written, Check::Fail},
          {}},
         {"no reply",
          {"--no-reply-at", "01FF"},
          Writes + "V 01FF, 00A5C3\r\n",
-         RunOutcome::Complete,
+         Records::RunOutcome::Complete,
          Verdict::Fail,
          {Check::Written, Check::NoReply},
          {}},
         {"a line not understood",
          healthy,
          Writes + "X 12\r\nV 01FF, 00A5C3\r\n",
-         RunOutcome::BadInput,
+         Records::RunOutcome::BadInput,
          Verdict::Fail,
          {Check::Written, Check::Pass},
          {4}},
         {"an operand refused",
          healthy,
          Writes + "W 01FF 1\r\nV 01FF, 00A5C3\r\n",
-         RunOutcome::BadInput,
+         Records::RunOutcome::BadInput,
          Verdict::Fail,
          {Check::Written, Check::Error, Check::Pass},
          {4}},
         {"a blank line changes nothing",
          healthy,
          Writes + "\r\n\t\r\nV 01FF, 00A5C3\r\n",
-         RunOutcome::Complete,
+         Records::RunOutcome::Complete,
          Verdict::Pass,
          {Check::Written, Check::Pass},
          {}},
-        {"no module", {}, Writes, RunOutcome::NoModule, Verdict::Fail, {Check::Error}, {}},
+        {"no module", {}, Writes, Records::RunOutcome::NoModule, Verdict::Fail, {Check::Error}, {}},
         // It hangs up after the probe, the write and the read; the reset's wait sees it go.
         {"the device vanishes",
          {"--hangup-after", "3"},
          Writes + "R 01FF\r\n#\r\nW 01FF, 1\r\n",
-         RunOutcome::DeviceLost,
+         Records::RunOutcome::DeviceLost,
          Verdict::Fail,
          {Check::Written, Check::Read, Check::Error},
          {}},
         {"the run ends",
          healthy,
          "#\r\n" + Writes,
-         RunOutcome::Cancelled,
+         Records::RunOutcome::Cancelled,
          Verdict::None,
          {},
          {},
@@ -141,7 +144,8 @@ TEST(TypedResult, EachWayAScriptRunEndsIsSaidAsAValue)
         for (const RejectedLine &line : result.rejected)
             rejected.append(line.line);
         EXPECT_EQ(rejected, c.rejectedLines) << label;
-        if (c.outcome == RunOutcome::DeviceLost || c.outcome == RunOutcome::NoModule) {
+        if (c.outcome == Records::RunOutcome::DeviceLost ||
+            c.outcome == Records::RunOutcome::NoModule) {
             EXPECT_FALSE(result.error.isEmpty()) << label;
         }
     }

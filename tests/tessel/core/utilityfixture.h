@@ -23,6 +23,6 @@ protected:
 
     PortMapFixture ports;
     SessionRecorder bench;
-    Cancellation cancellation;
-    RegisterUtility utility{bench, cancellation};
+    Link::Cancellation cancellation;
+    Tessel::RegisterUtility utility{bench, cancellation};
 };

@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace TesselWindow;
+using namespace WindowHelpers;
+
 TEST_F(WindowTest, AboutWindowShowsTitleVersionDescriptionAndButtons)
 {
     AboutWindow about(dialogs, &window);

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace TesselWindow;
+
 namespace {
 bool framed(const QWidget &window)
 {

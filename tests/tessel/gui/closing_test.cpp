@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QTimer>
 
+using namespace Tessel;
+
 namespace {
 
 // The window placement keys as the settings store holds them, in the order written.

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace TesselWindow;
+
 // The bar moves at the first round of events after a step, then at most once per
 // ShowEveryMs while steps keep coming, and always ends at the latest value asked for.
 TEST(DeferredProgress, ShowsTheFirstAndTheLatestStep)

@@ -13,6 +13,10 @@
 #include <QTest>
 #include <optional>
 
+using namespace Tessel;
+using namespace TesselWindow;
+using namespace WindowHelpers;
+
 namespace {
 
 QString captionOf(QWidget *widget)

@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace TesselWindow;
+using namespace WindowHelpers;
+
 namespace {
 
 // Records in which order the splash and the main window show and hide.

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <functional>
 
+using namespace WindowHelpers;
+
 namespace {
 
 // What the box shows, once the window has handled its events.

@@ -25,10 +25,10 @@ protected:
     QAction *action(const QString &name) { return element<QAction>(name); }
 
     // What the session tells the window, as it tells it.
-    RegisterDisplay &display() { return window.logic().display(); }
+    Tessel::RegisterDisplay &display() { return window.logic().display(); }
     // The boxes as the operator sees them, line ends as CR LF.
-    QString commandText() { return element<CrLfTextBox>("Text1")->text(); }
-    QString resultText() { return element<CrLfTextBox>("Text2")->text(); }
+    QString commandText() { return element<WindowHelpers::CrLfTextBox>("Text1")->text(); }
+    QString resultText() { return element<WindowHelpers::CrLfTextBox>("Text2")->text(); }
     bool shownInForm(const QString &name)
     {
         QWidget *widget = element(name);
@@ -37,5 +37,5 @@ protected:
 
     PortMapFixture ports;
     ScriptedDialogs dialogs;
-    MainWindow window{dialogs};
+    TesselWindow::MainWindow window{dialogs};
 };
