@@ -16,7 +16,8 @@ enum class ExitStatus : int {
     NoModule = 4,     // no port, a port that does not open, no answer, a device lost
     // The module passed, but its station record could not be stored. A module that failed
     // keeps its failure status (and the missing record is said on standard error): a line
-    // must never read a failed unit as "passed, record missing".
+    // must never read a failed unit as "passed, record missing". For the records command:
+    // the records could not be read, written or sent.
     RecordNotStored = 5,
     Interrupted = 130 // Ctrl+C or SIGTERM ended the run before its verdict
 };
@@ -34,8 +35,9 @@ inline ExitStatus withRecord(ExitStatus status, bool recordStored)
     return recordStored || status != ExitStatus::Success ? status : ExitStatus::RecordNotStored;
 }
 
-// The verdict word of the JSON records and the update summary.
-inline QString verdictText(ExitStatus status)
+// The word for a run's exit status in the JSON output ("verdict") and the update summary;
+// the record's own verdict (pass, fail, none) is Records::verdictText.
+inline QString statusWord(ExitStatus status)
 {
     switch (status) {
     case ExitStatus::Success:

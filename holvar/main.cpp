@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
         // The station's records: list, show, export, sync.
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return Holvar::RecordsCommand::runRecordsCommand(commandArguments.mid(2), out, err);
+        return int(Holvar::RecordsCommand::runRecordsCommand(commandArguments.mid(2), out, err));
     }
 
     const auto command = commands.constFind(name);

@@ -237,7 +237,7 @@ QJsonObject summaryJson(const Records::Record &record)
     return object;
 }
 
-int usage(Context &c, const QString &why)
+ExitStatus usage(Context &c, const QString &why)
 {
     TextOutput::problemTo(c.err, why);
     const QString subcommand = c.parser.positionalArguments().value(0);
@@ -245,7 +245,7 @@ int usage(Context &c, const QString &why)
                  .arg(subcommand.isEmpty() ? QStringLiteral("records")
                                            : QStringLiteral("records ") + subcommand)
           << '\n';
-    return ExitUsage;
+    return ExitStatus::Usage;
 }
 
 // Opens the records file that --records or the settings name.
@@ -260,13 +260,13 @@ bool openStore(Context &c, const Records::RecordSettings &settings, Records::Rec
     return false;
 }
 
-int storeFailed(Context &c, const Records::RecordStore &store)
+ExitStatus storeFailed(Context &c, const Records::RecordStore &store)
 {
     TextOutput::problemTo(c.err, store.error());
-    return ExitRecordStore;
+    return ExitStatus::RecordNotStored;
 }
 
-int runList(Context &c, Records::RecordStore &store)
+ExitStatus runList(Context &c, Records::RecordStore &store)
 {
     Records::RecordFilter filter;
     QString why;
@@ -285,7 +285,7 @@ int runList(Context &c, Records::RecordStore &store)
                 return true;
             });
         c.out << (first ? "]\n" : "\n]\n");
-        return read ? ExitOk : storeFailed(c, store);
+        return read ? ExitStatus::Success : storeFailed(c, store);
     }
     // The table's columns fit its widest cell: the summaries are read first (a listing
     // holds no logs, and --limit bounds it).
@@ -296,10 +296,10 @@ int runList(Context &c, Records::RecordStore &store)
         c.out << Records::RecordsTexts::NoRecords << '\n';
     else
         printList(records, c.out);
-    return ExitOk;
+    return ExitStatus::Success;
 }
 
-int runShow(Context &c, Records::RecordStore &store)
+ExitStatus runShow(Context &c, Records::RecordStore &store)
 {
     const QStringList ids = c.parser.positionalArguments().mid(1);
     if (ids.size() != 1)
@@ -311,19 +311,19 @@ int runShow(Context &c, Records::RecordStore &store)
     case Records::RecordStore::Lookup::NotFound:
     case Records::RecordStore::Lookup::Ambiguous:
         TextOutput::problemTo(c.err, store.error());
-        return ExitBadInput;
+        return ExitStatus::BadInput;
     case Records::RecordStore::Lookup::Failed:
         TextOutput::problemTo(c.err, store.error());
-        return ExitRecordStore;
+        return ExitStatus::RecordNotStored;
     }
     if (c.parser.isSet(QStringLiteral("json")))
         c.out << QJsonDocument(Records::toJson(record)).toJson(QJsonDocument::Indented);
     else
         printRecord(record, c.out);
-    return ExitOk;
+    return ExitStatus::Success;
 }
 
-int runExport(Context &c, Records::RecordStore &store)
+ExitStatus runExport(Context &c, Records::RecordStore &store)
 {
     const QString format = c.parser.value(QStringLiteral("format"));
     if (format != QLatin1String("csv") && format != QLatin1String("jsonl"))
@@ -352,16 +352,16 @@ int runExport(Context &c, Records::RecordStore &store)
         if (c.out.status() != QTextStream::Ok) {
             TextOutput::problemTo(c.err,
                                   QStringLiteral("cannot write the export to standard output"));
-            return ExitBadInput;
+            return ExitStatus::BadInput;
         }
-        return read ? ExitOk : storeFailed(c, store);
+        return read ? ExitStatus::Success : storeFailed(c, store);
     }
     // The export file appears whole or not at all: written beside it, renamed at the end.
     QSaveFile file(output);
     auto cannotWrite = [&](const QString &reason) {
         file.cancelWriting();
         TextOutput::problemTo(c.err, QStringLiteral("cannot write %1: %2").arg(output, reason));
-        return ExitBadInput;
+        return ExitStatus::BadInput;
     };
     if (!file.open(QIODevice::WriteOnly))
         return cannotWrite(file.errorString());
@@ -378,14 +378,14 @@ int runExport(Context &c, Records::RecordStore &store)
     }
     if (!file.commit())
         return cannotWrite(file.errorString());
-    return ExitOk;
+    return ExitStatus::Success;
 }
 
-int runSync(Context &c, const Records::RecordSettings &settings, Records::RecordStore &store)
+ExitStatus runSync(Context &c, const Records::RecordSettings &settings, Records::RecordStore &store)
 {
     if (!settings.server.isConfigured()) {
         TextOutput::problemTo(c.err, Records::RecordsTexts::SyncNoServer);
-        return ExitUsage;
+        return ExitStatus::Usage;
     }
     if (c.parser.isSet(QStringLiteral("retry")) && !store.retrySetAside())
         return storeFailed(c, store);
@@ -409,11 +409,11 @@ int runSync(Context &c, const Records::RecordSettings &settings, Records::Record
                      .arg(result.alreadyThere)
                      .arg(result.pending)
               << '\n';
-    return result.ok() ? ExitOk : ExitRecordStore;
+    return result.ok() ? ExitStatus::Success : ExitStatus::RecordNotStored;
 }
 } // namespace
 
-int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+ExitStatus runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (args.value(0) == QLatin1String("report"))
         return runRecordsReport(args.mid(1), out, err);
@@ -449,7 +449,7 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
                                     subcommand.isEmpty() || !Subcommands.contains(subcommand)
                                         ? QStringLiteral("records")
                                         : QStringLiteral("records ") + subcommand);
-        return ExitOk;
+        return ExitStatus::Success;
     }
     if (!Subcommands.contains(subcommand))
         return usage(
@@ -462,16 +462,16 @@ int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &er
     const Records::RecordSettings settings = Records::RecordSettings::load();
     if (!settings.localProblem.isEmpty() && !parser.isSet(QStringLiteral("records"))) {
         TextOutput::problemTo(err, settings.localProblem);
-        return ExitBadInput;
+        return ExitStatus::BadInput;
     }
     // The server settings matter only to sync; the station's records stay readable.
     if (subcommand == QLatin1String("sync") && !settings.problem.isEmpty()) {
         TextOutput::problemTo(err, settings.problem);
-        return ExitBadInput;
+        return ExitStatus::BadInput;
     }
     Records::RecordStore store;
     if (!openStore(c, settings, store))
-        return ExitRecordStore;
+        return ExitStatus::RecordNotStored;
     if (subcommand == QLatin1String("list"))
         return runList(c, store);
     if (subcommand == QLatin1String("show"))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "holvar/exitstatus.h"
+
 #include <QStringList>
 #include <QTextStream>
 
@@ -14,16 +16,10 @@
 // the settings name.
 namespace Holvar::RecordsCommand {
 
-enum ExitStatus {
-    ExitOk = 0,
-    ExitUsage = 2,
-    ExitBadInput = 3,
-    // The records could not be read, written or sent; the module's result is not in doubt.
-    ExitRecordStore = 5,
-};
 
 // args: what follows "records" on the command line, the subcommand first.
-// Returns the exit status.
-int runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &err);
+// Returns the exit status (5: the records could not be read, written or sent; the
+// module's result is not in doubt).
+ExitStatus runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &err);
 
 } // namespace Holvar::RecordsCommand

@@ -41,15 +41,15 @@ QStringList yieldLine(const QString &key, const Records::YieldRow &row)
             percent(row.finalYield()), QString::number(row.runs)};
 }
 
-int usage(QCommandLineParser &, QTextStream &err, const QString &why)
+ExitStatus usage(QCommandLineParser &, QTextStream &err, const QString &why)
 {
     TextOutput::problemTo(err, why);
     err << QString(HolvarText::TryCommandHelp).arg(QStringLiteral("records report")) << '\n';
-    return ExitUsage;
+    return ExitStatus::Usage;
 }
 } // namespace
 
-int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err)
+ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -74,7 +74,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
         return usage(parser, err, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         out << HelpText::forCommand(parser, QStringLiteral("records report"));
-        return ExitOk;
+        return ExitStatus::Success;
     }
     if (!parser.positionalArguments().isEmpty())
         return usage(parser, err, QStringLiteral("records report takes no further arguments"));
@@ -99,7 +99,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
     } else if (settings.server.isConfigured()) {
         if (!settings.problem.isEmpty()) {
             TextOutput::problemTo(err, settings.problem);
-            return ExitBadInput;
+            return ExitStatus::BadInput;
         }
         opened = source.openServer(settings.server);
     } else {
@@ -107,7 +107,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
     }
     if (!opened) {
         TextOutput::problemTo(err, source.error());
-        return ExitRecordStore;
+        return ExitStatus::RecordNotStored;
     }
 
     Records::RecordQueries queries(source.database());
@@ -117,7 +117,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
         !queries.yield(Records::YieldBy::Whole, period, &whole) ||
         !queries.pareto(period, &pareto)) {
         TextOutput::problemTo(err, queries.error());
-        return ExitRecordStore;
+        return ExitStatus::RecordNotStored;
     }
     const Records::YieldRow total = whole.value(0);
     const QString since = period.since.date().toString(Qt::ISODate);
@@ -138,7 +138,7 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
                                          {QStringLiteral("total"), wholeJson},
                                          {QStringLiteral("pareto"), paretoArray}})
                    .toJson(QJsonDocument::Indented);
-        return ExitOk;
+        return ExitStatus::Success;
     }
 
     out << QStringLiteral("Tests started from %1 until %2 (UTC, until exclusive), by %3")
@@ -152,14 +152,14 @@ int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err
     out << '\n';
     if (pareto.isEmpty()) {
         out << "No failed checks or phases.\n";
-        return ExitOk;
+        return ExitStatus::Success;
     }
     QList<QStringList> failures{ParetoColumns};
     for (const Records::ParetoRow &row : pareto)
         failures.append({QString::number(row.failures), Records::paretoKindText(row.kind),
                          row.context, row.address, row.phase});
     printTable(failures, out);
-    return ExitOk;
+    return ExitStatus::Success;
 }
 
 } // namespace RecordsCommand

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "holvar/exitstatus.h"
+
 #include <QStringList>
 #include <QTextStream>
 
@@ -10,6 +12,6 @@
 namespace Holvar::RecordsCommand {
 
 // args: what follows "records report". Returns the exit status.
-int runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err);
+ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStream &err);
 
 } // namespace Holvar::RecordsCommand

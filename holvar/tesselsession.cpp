@@ -196,7 +196,7 @@ QJsonObject TesselSession::record(const QString &command, ExitStatus status,
         rejected.append(QJsonObject{{"line", line.line}, {"reason", line.reason}});
     const int com = m_utility.ComPort();
     QJsonObject object{{"command", command},
-                       {"verdict", verdictText(status)},
+                       {"verdict", statusWord(status)},
                        {"exitStatus", int(exitStatus(status))},
                        {"port", com != 0 ? QStringLiteral("COM%1").arg(com) : QString()},
                        {"device", com != 0 ? Link::PortMap::deviceFor(com) : QString()},

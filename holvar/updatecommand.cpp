@@ -163,7 +163,7 @@ QJsonObject recordOf(const UpdateRun &run)
                                   {"firstFailingAddress", phase.firstFailingAddress}});
     QJsonObject record{{"port", run.port().label()},
                        {"device", run.port().device},
-                       {"verdict", verdictText(run.status())},
+                       {"verdict", statusWord(run.status())},
                        {"exitStatus", int(withRecord(run.status(), !run.recordNotStored()))},
                        {"wordsLoaded", run.wordsLoaded()},
                        {"wordsVerified", run.wordsVerified()},
@@ -292,7 +292,7 @@ ExitStatus updateCommand(const QStringList &arguments)
         TextOutput::outLine(QString());
         for (const auto &run : runs)
             TextOutput::outLine(run->port().label().leftJustified(7) +
-                                verdictText(run->status()).leftJustified(13) +
+                                statusWord(run->status()).leftJustified(13) +
                                 QStringLiteral("%1 s").arg(run->seconds(), 0, 'f', 1));
     }
     return status;

@@ -70,9 +70,9 @@ int write(const QStringList &arguments)
     const StoreResult result = recorder.result();
     if (!result.stored) {
         err << RecordsTexts::NotStored.arg(result.why) << '\n';
-        return ExitRecordStore;
+        return int(Holvar::ExitStatus::RecordNotStored);
     }
-    return ExitOk;
+    return int(Holvar::ExitStatus::Success);
 }
 } // namespace
 
@@ -88,5 +88,5 @@ int main(int argc, char **argv)
     }
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return runRecordsCommand(arguments.mid(2), out, err);
+    return int(runRecordsCommand(arguments.mid(2), out, err));
 }

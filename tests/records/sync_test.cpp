@@ -38,7 +38,7 @@ Result records(const QStringList &args)
 {
     Result result;
     QTextStream out(&result.out), err(&result.err);
-    result.status = runRecordsCommand(args, out, err);
+    result.status = int(runRecordsCommand(args, out, err));
     out.flush();
     err.flush();
     return result;
