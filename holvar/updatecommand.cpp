@@ -43,10 +43,9 @@ std::optional<Ostrel::UpdateImages> readImages(const QString &image, const QStri
                                    folder.filePath(Ostrel::OstrelText::BurnImageName), image);
     for (const Ostrel::UpdateImages::Image *fixed : {&images.blanking, &images.control}) {
         if (fixed->holdsNoItem) {
-            const QString said = Ostrel::ImageTransfer::unusableImageLine(fixed->label, fixed->path,
-                                                                          fixed->file.problem());
             // Without the log's "!!!! ": this is holvar's own word, before any log.
-            TextOutput::problem(said.mid(said.indexOf(QLatin1String("Cannot"))));
+            TextOutput::problem(Ostrel::ImageTransfer::unusableImageReason(
+                fixed->label, fixed->path, fixed->file.problem()));
             return std::nullopt;
         }
     }

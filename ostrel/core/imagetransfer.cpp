@@ -34,10 +34,16 @@ QString ImageTransfer::mismatchLine(qint64 index, qint32 readBack, qint32 expect
            lastHexDigits(quint32(expected), 6);
 }
 
+QString ImageTransfer::unusableImageReason(const QString &label, const QString &path,
+                                           const QString &problem)
+{
+    return QString(OstrelText::CannotUseImage).arg(label, QDir::toNativeSeparators(path), problem);
+}
+
 QString ImageTransfer::unusableImageLine(const QString &label, const QString &path,
                                          const QString &problem)
 {
-    return QString(OstrelText::CannotUseImage).arg(label, QDir::toNativeSeparators(path), problem);
+    return OstrelText::LogAlarm + unusableImageReason(label, path, problem);
 }
 
 void ImageTransfer::LoadImageFile(const ImageFile &image, const QString &label)

@@ -51,7 +51,9 @@ public:
     // words in 6, each the last digits of its 32-bit two's-complement value.
     static QString mismatchLine(qint64 index, qint32 readBack, qint32 expected);
 
-    // The log line for an image that cannot be used.
+    // Why an image cannot be used, and the log line that says it.
+    static QString unusableImageReason(const QString &label, const QString &path,
+                                       const QString &problem);
     static QString unusableImageLine(const QString &label, const QString &path,
                                      const QString &problem);
 

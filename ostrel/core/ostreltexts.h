@@ -70,7 +70,9 @@ inline constexpr QLatin1String PortLost("!!!! The USB port was lost: ");
 inline constexpr QLatin1String VerifiedButLost("!!!! The image was verified, but the module may "
                                                "not have been set back to normal operation and "
                                                "reset.");
-inline constexpr QLatin1String CannotUseImage("!!!! Cannot use the %1 image %2: %3");
+// Why an image cannot be used, as the log says it after its "!!!! " and holvar on its own.
+inline constexpr QLatin1String CannotUseImage("Cannot use the %1 image %2: %3");
+inline constexpr QLatin1String LogAlarm("!!!! ");
 inline constexpr QLatin1String NothingSent("Nothing was sent to the module.");
 
 // Why an image file cannot be used: the end of a CannotUseImage line.
