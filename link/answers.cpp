@@ -11,10 +11,16 @@ namespace Link {
 
 QString registerValueText(const QByteArray &threeBytes)
 {
+    // Taken between an answer and the next frame: a table, not the general formatter.
+    static constexpr char Digits[] = "0123456789ABCDEF";
     QString text;
-    for (int i = 0; i < 3 && i < threeBytes.size(); ++i)
-        text += QStringLiteral("%1").arg(quint8(threeBytes.at(i)), 2, 16, QLatin1Char('0'));
-    return text.toUpper();
+    text.reserve(6);
+    for (int i = 0; i < 3 && i < threeBytes.size(); ++i) {
+        const quint8 byte = quint8(threeBytes.at(i));
+        text += QLatin1Char(Digits[byte >> 4]);
+        text += QLatin1Char(Digits[byte & 0x0F]);
+    }
+    return text;
 }
 
 QString readRegisterAnswer(SerialPort &port, double windowSeconds)

@@ -99,6 +99,8 @@ void CrLfTextBox::showAppended()
     setUndoRedoEnabled(undo);
     if (followEnd)
         bar->setValue(bar->maximum());
+    if (m_pacer->interval() > 0)
+        viewport()->repaint(); // the whole window's changes, now (see ShowPacer)
 }
 
 void CrLfTextBox::setAlignment(Qt::Alignment alignment)

@@ -6,6 +6,7 @@ ShowPacer::ShowPacer(QObject *parent, int intervalMs, std::function<void()> show
     : QObject(parent), m_show(std::move(show)), m_intervalMs(qMax(0, intervalMs))
 {
     m_later.setSingleShot(true);
+    m_later.setTimerType(Qt::PreciseTimer);
     connect(&m_later, &QTimer::timeout, this, &ShowPacer::showNow);
 }
 
@@ -16,8 +17,10 @@ void ShowPacer::changed()
     const qint64 sinceShow = m_lastShow.isValid() ? m_lastShow.elapsed() : m_intervalMs;
     if (sinceShow >= m_intervalMs) {
         m_queued = true;
-        m_later.stop();
-        QMetaObject::invokeMethod(this, &ShowPacer::showNow, Qt::QueuedConnection);
+        if (m_intervalMs == 0)
+            QMetaObject::invokeMethod(this, &ShowPacer::showNow, Qt::QueuedConnection);
+        else
+            m_later.start(SettleMs);
     } else if (!m_later.isActive()) {
         // Changes that keep coming bring the show forward; this one is for the last of them.
         m_later.start(int(2 * m_intervalMs - sinceShow));

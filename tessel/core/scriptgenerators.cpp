@@ -12,6 +12,8 @@
 #include "tessel/core/scriptlines.h"
 #include "tessel/core/texts.h"
 
+#include <optional>
+
 namespace Tessel {
 
 namespace {
@@ -66,42 +68,61 @@ void ScriptGenerators::readRegistersIntoScript()
     // The context is checked once, before the reads.
     const quint8 controller = m_context.controllerByte();
     const quint8 specialFunction = m_context.specialFunctionByte();
+    // A read is shown and journaled once the next frame is on its way: the module then
+    // takes a whole exchange to answer, and the program's own work on the last answer no
+    // longer stands between that answer and the next frame.
+    std::optional<DumpRead> unreported;
+    const auto reportUnreported = [this, &unreported] {
+        if (unreported)
+            reportDumpRead(*unreported);
+        unreported.reset();
+    };
     for (int address = 0; address <= HighestDumpAddress; ++address) {
         if (m_port.run().isCancelled())
-            return;
+            break;
         if (!m_port.PortOpen()) {
             // The device went away during the dump: say so once instead of waiting out
             // a reply window for every register left.
+            reportUnreported();
             if (m_journal)
                 m_journal->portClosed();
             appendResultLine(m_display, Texts::PortNotOpen);
             return;
         }
-        m_display.setProgressValue(address);
-        const QString addressText = fixedWidthHex(QString::number(address, 16).toUpper(), 4);
         m_port.Input(); // drop whatever came late for the previous register
-        if (isSkippedInDump(address))
+        if (isSkippedInDump(address)) {
+            reportUnreported();
+            m_display.setProgressValue(address);
             continue;
+        }
         m_port.Output(Link::ReadCommand(controller, specialFunction, quint16(address)));
-        const QString value = Link::readRegisterAnswer(m_port, DumpReplyWindowSeconds);
-        if (m_journal) {
-            RegisterCheck check;
-            check.command = u'R';
-            check.context = m_context.name();
-            check.address = addressText;
-            if (!value.isEmpty())
-                check.read = value;
-            check.outcome =
-                value.isEmpty() ? RegisterCheck::Outcome::NoReply : RegisterCheck::Outcome::Read;
-            m_display.reportCheck(m_journal->addCheck(std::move(check)));
-        }
-        if (value.isEmpty()) {
-            appendResultLine(m_display, Texts::NoReply);
-            continue;
-        }
-        m_display.appendScript(QLatin1String("W ") + addressText + QLatin1String(", ") + value +
-                               Texts::LineEnd);
+        reportUnreported();
+        m_display.setProgressValue(address);
+        unreported = DumpRead{address, Link::readRegisterAnswer(m_port, DumpReplyWindowSeconds)};
     }
+    reportUnreported();
+}
+
+void ScriptGenerators::reportDumpRead(const DumpRead &read)
+{
+    const QString addressText = fixedWidthHex(QString::number(read.address, 16).toUpper(), 4);
+    if (m_journal) {
+        RegisterCheck check;
+        check.command = u'R';
+        check.context = m_context.name();
+        check.address = addressText;
+        if (!read.value.isEmpty())
+            check.read = read.value;
+        check.outcome =
+            read.value.isEmpty() ? RegisterCheck::Outcome::NoReply : RegisterCheck::Outcome::Read;
+        m_display.reportCheck(m_journal->addCheck(std::move(check)));
+    }
+    if (read.value.isEmpty()) {
+        appendResultLine(m_display, Texts::NoReply);
+        return;
+    }
+    m_display.appendScript(QLatin1String("W ") + addressText + QLatin1String(", ") + read.value +
+                           Texts::LineEnd);
 }
 
 void ScriptGenerators::GenerateValidation(const QString &script)

@@ -36,7 +36,15 @@ public:
     static bool isSkippedInDump(int address);
 
 private:
+    // One register's read in the dump: its value, or empty when the module did not answer.
+    struct DumpRead
+    {
+        int address;
+        QString value;
+    };
+
     void readRegistersIntoScript();
+    void reportDumpRead(const DumpRead &read);
 
     RegisterDisplay &m_display;
     Link::SerialPort &m_port;

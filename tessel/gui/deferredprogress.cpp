@@ -31,12 +31,9 @@ int DeferredProgress::maximum() const
 
 void DeferredProgress::show()
 {
-    // QProgressBar paints itself at once when its value changes; as an ordinary update,
-    // the bar is painted with whatever else of the window changed in this round (a dump's
-    // command box), in one paint of the window.
-    m_bar->setUpdatesEnabled(false);
+    // QProgressBar paints itself at once when its value changes visibly: the show comes
+    // where a paint does no harm (see ShowPacer).
     m_bar->setValue(m_value);
-    m_bar->setUpdatesEnabled(true);
 }
 
 } // namespace TesselWindow

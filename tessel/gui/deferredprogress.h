@@ -16,10 +16,9 @@ namespace TesselWindow {
 // (and on a busy machine, for the painting that follows, while the answer comes in). Every
 // step in between costs one number; the value asked for is always the latest.
 //
-// The bar moves at the round of window events after a step once ShowEveryMs has passed
-// since it last moved, so it is painted where the program steps (before a frame goes
-// out, while its answer is still to come), not when a timer happens to fire; a last step
-// shows within twice that time.
+// The bar moves a couple of milliseconds after a step once ShowEveryMs has passed since
+// it last moved (WindowHelpers::ShowPacer), so it is painted while the frame just sent is
+// on the line and its answer is still to come; a last step shows within twice that time.
 class DeferredProgress : public QObject
 {
 public:

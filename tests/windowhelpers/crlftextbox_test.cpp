@@ -87,14 +87,14 @@ TEST(CrLfTextBox, ShowingAppendsTogetherShowsTheSameText)
 }
 
 // Lines that keep coming are shown a few at a time, not one by one; the first line after
-// a quiet spell shows at the next round of events, as in a box that shows every append.
+// a quiet spell shows a moment later, without waiting for the interval.
 TEST(CrLfTextBox, KeepsShowingWhileLinesKeepComing)
 {
     CrLfTextBox box;
     box.setShowInterval(50);
     box.appendText(QStringLiteral("first\r\n"));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(box.toPlainText(), QStringLiteral("first\n"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&box] { return box.toPlainText() == QStringLiteral("first\n"); }, 1000));
 
     // A line every 5 ms for half a second: at most one show per interval, and never
     // more than twice the interval without one.

@@ -7,16 +7,15 @@
 
 using namespace TesselWindow;
 
-// The bar moves at the first round of events after a step, then at most once per
-// ShowEveryMs while steps keep coming, and always ends at the latest value asked for.
+// The bar moves a moment after a step, then at most once per ShowEveryMs while steps
+// keep coming, and always ends at the latest value asked for.
 TEST(DeferredProgress, ShowsTheFirstAndTheLatestStep)
 {
     QProgressBar bar;
     bar.setRange(0, 100);
     DeferredProgress progress(&bar);
     progress.setValue(5);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(bar.value(), 5);
+    EXPECT_TRUE(QTest::qWaitFor([&bar] { return bar.value() == 5; }, 1000));
 
     for (int value = 6; value <= 40; ++value) {
         progress.setValue(value);
