@@ -12,7 +12,7 @@
 // (plain reads and writes, no window, no event loop): the machine's own share at the time,
 // which no tool can go below.
 //
-// Each measurement runs several times (3 unless --runs N says otherwise), each against a
+// Each measurement runs several times (5 unless --runs N says otherwise), each against a
 // fresh simulator: every run is printed, then the best and the median run; a goal is met
 // when the median run meets it.
 //
@@ -235,7 +235,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList wanted = app.arguments().mid(1);
-    int runCount = 3;
+    int runCount = 5;
     if (const qsizetype at = wanted.indexOf(QStringLiteral("--runs")); at >= 0) {
         runCount = qMax(1, wanted.value(at + 1).toInt());
         wanted.remove(at, qMin<qsizetype>(2, wanted.size() - at));
