@@ -2,6 +2,7 @@
 
 #include "holvar/holvartexts.h"
 #include "holvar/textoutput.h"
+#include "records/wholewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -130,8 +131,10 @@ std::optional<QString> standardInputAsFile(const QTemporaryDir &folder, const QS
         return std::nullopt;
     const QString copy = folder.filePath(name);
     QFile file(copy);
-    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) ||
-        file.write(*bytes) != bytes->size()) {
+    // Unbuffered and written whole: a copy cut short by a full disk says so here, rather
+    // than being read later as if it were the whole input.
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !Records::writeWhole(file, *bytes)) {
         refuse(QStringLiteral("-"), folder.isValid() ? file.errorString() : folder.errorString());
         return std::nullopt;
     }

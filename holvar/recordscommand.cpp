@@ -10,6 +10,7 @@
 #include "records/recordstexts.h"
 #include "records/recordstore.h"
 #include "records/recorduploader.h"
+#include "records/wholewrite.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -363,9 +364,10 @@ ExitStatus runExport(Context &c, Records::RecordStore &store)
         TextOutput::problemTo(c.err, QStringLiteral("cannot write %1: %2").arg(output, reason));
         return ExitStatus::BadInput;
     };
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return cannotWrite(file.errorString());
-    QTextStream stream(&file);
+    Records::WholeWrites whole(file);
+    QTextStream stream(&whole);
     const bool read = write(stream, [&] {
         return stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
     });

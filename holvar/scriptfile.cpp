@@ -3,6 +3,7 @@
 #include "holvar/holvartexts.h"
 #include "holvar/inputfile.h"
 #include "holvar/textoutput.h"
+#include "records/wholewrite.h"
 #include "tessel/core/registerutility.h"
 
 #include <QFile>
@@ -73,12 +74,11 @@ ExitStatus save(const QString &path, const QString &script, Tessel::RegisterUtil
                                 .arg(HolvarText::StandardOutput, QStringLiteral("write failed")));
         return ExitStatus::BadInput;
     }
+    // Not committed, the new file is dropped with the object and the old one stays.
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(script.toLatin1());
-        if (file.commit())
-            return ExitStatus::Success;
-    }
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+        Records::writeWhole(file, script.toLatin1()) && file.commit())
+        return ExitStatus::Success;
     TextOutput::problem(QString(HolvarText::CannotWrite).arg(path, file.errorString()));
     return ExitStatus::BadInput;
 }

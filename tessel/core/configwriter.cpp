@@ -2,6 +2,7 @@
 
 #include "link/cancellation.h"
 #include "link/wait.h"
+#include "records/wholewrite.h"
 #include "tessel/core/registercontext.h"
 #include "tessel/core/registerdisplay.h"
 #include "tessel/core/registeroperations.h"
@@ -28,19 +29,6 @@ bool fitsOneByte(QStringView line)
     for (const QChar c : line) {
         if (c.unicode() > 0xFF)
             return false;
-    }
-    return true;
-}
-// A short write (the disk filled up halfway) sets no reason; the write of the rest then
-// fails at once and says why.
-bool writeAll(QSaveFile &file, const QByteArray &bytes)
-{
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 now = file.write(bytes.constData() + written, bytes.size() - written);
-        if (now <= 0)
-            return false;
-        written += now;
     }
     return true;
 }
@@ -124,7 +112,7 @@ SaveResult ConfigWriter::WriteConfigFile(const QString &path, const QString &scr
 
     QString error = openError;
     if (opened) {
-        if (!writeAll(file, bytes)) {
+        if (!Records::writeWhole(file, bytes)) {
             error = file.errorString();
             file.cancelWriting();
         } else if (!file.commit()) {

@@ -1,5 +1,9 @@
 #include "tests/holvar/holvarprocess.h"
 
+#include <QDir>
+#include <csignal>
+#include <sys/resource.h>
+
 // The commands that need no module, and the statuses every command shares.
 
 namespace {
@@ -61,6 +65,39 @@ TEST_F(HolvarFiles, ConvertRoundTripsTheWorkedExample)
         if (line.size() == 15)
             againRecords += line;
     EXPECT_EQ(againRecords, records);
+}
+
+// A file the disk cannot take whole (a size limit cuts the write short, as a disk that
+// fills up halfway does) is not written at all: the old file stays, nothing is left
+// beside it, and the system's reason is named. A short write reports no error of its own.
+TEST_F(HolvarFiles, AFileTheDiskCannotTakeWholeIsNotWrittenAndSaysWhy)
+{
+    QByteArray script;
+    for (int line = 0; line < 4000; ++line)
+        script += "W 0001, 000001\r\n";
+    writeFile("big.txt", script);
+    childModifier = [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{16 * 1024, 16 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    };
+    for (const char *target : {"out.txt", "out.cfg"}) {
+        SCOPED_TRACE(target);
+        writeFile(target, "old\r\n");
+        const HolvarResult result = holvar({"convert", "big.txt", target});
+        EXPECT_EQ(result.status, 3);
+        EXPECT_TRUE(result.err.contains("File too large")) << result.err.toStdString();
+        EXPECT_EQ(readFile(target), "old\r\n");
+        EXPECT_EQ(QDir(folder.path()).entryList({QString(target) + '*'}, QDir::Files).size(), 1);
+    }
+    // A configuration on standard input is copied to a file for the reader: a copy cut
+    // short would be tested as if it were the whole configuration.
+    QByteArray configuration;
+    while (configuration.size() < 64 * 1024)
+        configuration += "B4000001000001\r\n";
+    const HolvarResult test = holvarWithInput({"test", "-", "--port", "COM1"}, configuration);
+    EXPECT_EQ(test.status, 3);
+    EXPECT_TRUE(test.err.contains("File too large")) << test.err.toStdString();
 }
 
 TEST_F(HolvarFiles, DiffListsRegistersThatDifferOrAppearInOneOnly)

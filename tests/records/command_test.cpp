@@ -369,6 +369,8 @@ TEST_F(RecordsCommand, ExportThatDoesNotFitLeavesNothing)
         });
     EXPECT_EQ(run.status, 3) << run.err.toStdString();
     EXPECT_TRUE(run.err.startsWith("holvar: cannot write " + out)) << run.err.toStdString();
+    // The system's reason, not Qt's "Unknown error" of a write cut short.
+    EXPECT_TRUE(run.err.contains("File too large")) << run.err.toStdString();
     EXPECT_TRUE(QDir(fixture.root()).entryList({"full.jsonl*"}).isEmpty());
 }
 
