@@ -200,17 +200,12 @@ void Recorder::queueProgress(When when)
             if (live->finishing || !begun.get().ok)
                 return;
             const Record &record = live->record;
-            progress.id = record.id;
-            progress.port = record.port;
-            progress.device = record.device;
-            progress.identification = record.identification;
-            progress.sku = record.sku;
-            progress.serial = record.serial;
+            progress.known = record; // shared, not copied: Qt's lists and strings
+            progress.known.log = record.log.mid(live->logWritten);
             progress.firstCheck = live->checksWritten;
             progress.checks = record.checks.mid(live->checksWritten);
             progress.firstPhase = live->phasesWritten;
             progress.phases = record.phases.mid(live->phasesWritten);
-            progress.logTail = record.log.mid(live->logWritten);
         }
         // Refused (a full disk): the next progress or the finish writes it all again.
         if (!store.writeProgress(progress))
@@ -218,7 +213,7 @@ void Recorder::queueProgress(When when)
         std::lock_guard lock(live->mutex);
         live->checksWritten += progress.checks.size();
         live->phasesWritten += progress.phases.size();
-        live->logWritten += progress.logTail.size();
+        live->logWritten += progress.known.log.size();
     };
     if (when == When::Later) {
         m_writer->postAt(std::chrono::steady_clock::now() +

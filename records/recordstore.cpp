@@ -345,26 +345,20 @@ bool RecordStore::writeProgress(const RecordProgress &progress)
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return abandon(storeSqlError(query.lastError()));
     // The module as now known, and the log's new text after what it had.
-    Record known;
-    known.port = progress.port;
-    known.device = progress.device;
-    known.identification = progress.identification;
-    known.sku = progress.sku;
-    known.serial = progress.serial;
-    known.log = progress.logTail;
+    const Record &known = progress.known;
     QStringList set{assignments(valueNames({ColumnWritten::AsFound}))};
     for (const QString &name : valueNames({ColumnWritten::AsLogged}))
         set.append(QStringLiteral("%1 = %1 || ?").arg(name));
     query.prepare(QStringLiteral("UPDATE records SET %1 WHERE id = ? AND outcome = 'in progress'")
                       .arg(joinedNames(set)));
     bindAll(query, storedValues(known, {ColumnWritten::AsFound, ColumnWritten::AsLogged}) +
-                       QVariantList{progress.id});
+                       QVariantList{known.id});
     if (!query.exec())
         return abandon(storeSqlError(query.lastError()));
     if (query.numRowsAffected() != 1)
-        return abandon(QStringLiteral("the record %1 is no longer in progress").arg(progress.id));
-    if (!insertChecks(progress.id, progress.checks, progress.firstCheck, &query) ||
-        !insertPhases(progress.id, progress.phases, progress.firstPhase, &query))
+        return abandon(QStringLiteral("the record %1 is no longer in progress").arg(known.id));
+    if (!insertChecks(known.id, progress.checks, progress.firstCheck, &query) ||
+        !insertPhases(known.id, progress.phases, progress.firstPhase, &query))
         return abandon(storeSqlError(query.lastError()));
     if (!query.exec(QStringLiteral("COMMIT")))
         return abandon(storeSqlError(query.lastError()));

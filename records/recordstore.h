@@ -30,21 +30,16 @@ struct RecordFilter
     qint64 limit = -1; // at most this many records (the newest first); -1: all
 };
 
-// What a run told its record since the record was last written: the module as now known,
-// the checks and phases from the given positions on, and the log's new text.
+// What a run told its record since the record was last written: the record as now known
+// (of which the store writes its id's module columns, as found, and its log, which holds
+// only the new text), and the checks and phases from the given positions on.
 struct RecordProgress
 {
-    QString id;
-    QString port;
-    QString device;
-    QString identification;
-    QString sku;
-    QString serial;
+    Record known;
     int firstCheck = 0;
     QList<Check> checks;
     int firstPhase = 0;
     QList<Phase> phases;
-    QString logTail;
 };
 
 // The station's records file (SQLite). Write-ahead logging with full synchronous commits,
