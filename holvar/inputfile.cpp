@@ -135,7 +135,10 @@ std::optional<QString> standardInputAsFile(const QTemporaryDir &folder, const QS
     // than being read later as if it were the whole input.
     if (!folder.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         !Records::writeWhole(file, *bytes)) {
-        refuse(QStringLiteral("-"), folder.isValid() ? file.errorString() : folder.errorString());
+        // Standard input was read whole; it is its copy the disk would not take.
+        TextOutput::problem(
+            QString(HolvarText::InputCopyNotWritten)
+                .arg(copy, folder.isValid() ? file.errorString() : folder.errorString()));
         return std::nullopt;
     }
     return copy;

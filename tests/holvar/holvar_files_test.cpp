@@ -97,7 +97,9 @@ TEST_F(HolvarFiles, AFileTheDiskCannotTakeWholeIsNotWrittenAndSaysWhy)
         configuration += "B4000001000001\r\n";
     const HolvarResult test = holvarWithInput({"test", "-", "--port", "COM1"}, configuration);
     EXPECT_EQ(test.status, 3);
-    EXPECT_TRUE(test.err.contains("File too large")) << test.err.toStdString();
+    EXPECT_TRUE(test.err.contains("standard input: its copy for the reader"))
+        << test.err.toStdString();
+    EXPECT_TRUE(test.err.contains("cannot be written: File too large")) << test.err.toStdString();
 }
 
 TEST_F(HolvarFiles, DiffListsRegistersThatDifferOrAppearInOneOnly)
