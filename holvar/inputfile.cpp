@@ -136,9 +136,9 @@ std::optional<QString> standardInputAsFile(const QTemporaryDir &folder, const QS
     if (!folder.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         !Records::writeWhole(file, *bytes)) {
         // Standard input was read whole; it is its copy the disk would not take.
-        TextOutput::problem(
-            QString(HolvarText::InputCopyNotWritten)
-                .arg(copy, folder.isValid() ? file.errorString() : folder.errorString()));
+        TextOutput::problem(QString(HolvarText::InputCopyNotWritten)
+                                .arg(shownName(QStringLiteral("-")), copy,
+                                     folder.isValid() ? file.errorString() : folder.errorString()));
         return std::nullopt;
     }
     return copy;
