@@ -4,7 +4,7 @@
 # reads it. The command sees DISPLAY and QT_QPA_PLATFORM=xcb; its status is the script's.
 #   underwm.sh COMMAND [ARGS...]
 set -euo pipefail
-for program in Xvfb openbox; do
+for program in Xvfb openbox xprop; do
   command -v "$program" >/dev/null || {
     echo "underwm.sh: $program is missing (scripts/setup.sh installs it)" >&2
     exit 1
@@ -13,9 +13,12 @@ done
 work=$(mktemp -d /tmp/holvar-underwm.XXXXXX)
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"' EXIT
-# Xvfb picks a free display number itself and writes it to the descriptor given.
+# Xvfb picks a free display number itself and writes it to the descriptor given. It must not
+# reset when its last client goes: another server starting beside it (the suite runs tests
+# side by side) tries our display number first with a connection of its own, and the reset
+# after that connection left openbox now and then with no display.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 100); do
   [ -s "$work/display" ] && break
