@@ -78,5 +78,14 @@ int main(int argc, char *argv[])
         return int(Holvar::ExitStatus::Usage);
     }
     Holvar::Interruption::install();
-    return int((*command)(commandArguments));
+    Holvar::ExitStatus status = (*command)(commandArguments);
+    // Lines standard output did not take (a full disk under "holvar dump > file") leave the
+    // command's answer unwritten: never a success.
+    if (const QString refused = Holvar::TextOutput::outputFailure(); !refused.isEmpty()) {
+        Holvar::TextOutput::problem(QString(Holvar::HolvarText::CannotWrite)
+                                        .arg(Holvar::HolvarText::StandardOutput, refused));
+        if (status == Holvar::ExitStatus::Success)
+            status = Holvar::ExitStatus::BadInput;
+    }
+    return int(status);
 }

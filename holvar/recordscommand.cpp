@@ -4,6 +4,7 @@
 #include "holvar/holvartexts.h"
 #include "holvar/recordsreport.h"
 #include "holvar/textoutput.h"
+#include "records/outputfile.h"
 #include "records/recordcolumns.h"
 #include "records/recordexport.h"
 #include "records/recordsettings.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <functional>
 
@@ -358,24 +358,24 @@ ExitStatus runExport(Context &c, Records::RecordStore &store)
         return read ? ExitStatus::Success : storeFailed(c, store);
     }
     // The export file appears whole or not at all: written beside it, renamed at the end.
-    QSaveFile file(output);
+    Records::OutputFile file(output);
     auto cannotWrite = [&](const QString &reason) {
-        file.cancelWriting();
+        file.cancel();
         TextOutput::problemTo(c.err, QStringLiteral("cannot write %1: %2").arg(output, reason));
         return ExitStatus::BadInput;
     };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!file.open())
         return cannotWrite(file.errorString());
-    Records::WholeWrites whole(file);
+    Records::WholeWrites whole(file.device());
     QTextStream stream(&whole);
     const bool read = write(stream, [&] {
-        return stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+        return stream.status() == QTextStream::Ok && file.device().error() == QFileDevice::NoError;
     });
     stream.flush();
-    if (stream.status() != QTextStream::Ok || file.error() != QFileDevice::NoError)
+    if (stream.status() != QTextStream::Ok || file.device().error() != QFileDevice::NoError)
         return cannotWrite(file.errorString());
     if (!read) {
-        file.cancelWriting();
+        file.cancel();
         return storeFailed(c, store);
     }
     if (!file.commit())

@@ -3,12 +3,12 @@
 #include "holvar/holvartexts.h"
 #include "holvar/inputfile.h"
 #include "holvar/textoutput.h"
+#include "records/outputfile.h"
 #include "records/wholewrite.h"
 #include "tessel/core/registerutility.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace Holvar {
 
@@ -75,9 +75,8 @@ ExitStatus save(const QString &path, const QString &script, Tessel::RegisterUtil
         return ExitStatus::BadInput;
     }
     // Not committed, the new file is dropped with the object and the old one stays.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-        Records::writeWhole(file, script.toLatin1()) && file.commit())
+    Records::OutputFile file(path);
+    if (file.open() && Records::writeWhole(file.device(), script.toLatin1()) && file.commit())
         return ExitStatus::Success;
     TextOutput::problem(QString(HolvarText::CannotWrite).arg(path, file.errorString()));
     return ExitStatus::BadInput;

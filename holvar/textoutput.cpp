@@ -2,7 +2,9 @@
 
 #include "holvar/holvartexts.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -76,13 +78,26 @@ QString excerpt(const QString &text)
 }
 
 namespace {
+QString s_outputFailure;
+
 void write(std::FILE *stream, const QByteArray &bytes)
 {
-    // A closed reader makes this fail (SIGPIPE is not let end the program): dropped.
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    // A closed reader makes this fail (SIGPIPE is not let end the program): dropped. Any
+    // other refusal of standard output (a full disk under "> file") is kept, for the end.
+    errno = 0;
+    const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    const bool flushed = std::fflush(stream) == 0;
+    if ((written == size_t(bytes.size()) && flushed) || stream != stdout)
+        return;
+    if (errno != EPIPE && s_outputFailure.isEmpty())
+        s_outputFailure = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
 }
 } // namespace
+
+QString outputFailure()
+{
+    return s_outputFailure;
+}
 
 void out(const QString &text)
 {

@@ -42,6 +42,10 @@ void problemTo(QTextStream &err, const QString &text);
 // in its strings), so no terminal control reaches the screen from JSON either.
 void outJsonLine(const QString &json);
 
+// Why standard output refused a line (a full disk, /dev/full), or empty. A reader that went
+// away is no refusal here: that is the closed standard output above.
+QString outputFailure();
+
 // Bytes as they are, for a file's content written to standard output ("-").
 bool outBytes(const QByteArray &bytes);
 // Terminal control on standard error, as it is (the progress line's own).

@@ -163,10 +163,11 @@ bool UpdateRun::finalReset()
     if (!port.setPortOpen(true))
         return false;
     addLine(Ostrel::OstrelText::ResetingModule);
-    port.Output(Link::ResetCommand());
+    const bool written = port.Output(Link::ResetCommand());
     // Closing gives the device its old line settings back: first let the frame leave the
     // line and the module take it.
     port.drain();
+    m_result.finalResetSent = written && !port.connectionWasLost();
     Link::WaitSeconds(SettleSeconds, ending);
     port.setPortOpen(false);
     return true;

@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The commands that need no module, and the statuses every command shares.
 
@@ -100,6 +103,37 @@ TEST_F(HolvarFiles, AFileTheDiskCannotTakeWholeIsNotWrittenAndSaysWhy)
     EXPECT_TRUE(test.err.contains("standard input: its copy for the reader"))
         << test.err.toStdString();
     EXPECT_TRUE(test.err.contains("cannot be written: File too large")) << test.err.toStdString();
+}
+
+// An output that is not a regular file: a pipe named as OUT is written into as it stands
+// (renamed over, the pipe, or /dev/null, would become a regular file), and a standard
+// output that refuses the lines (a full disk under "> file") is never a success.
+TEST_F(HolvarFiles, APipeIsWrittenIntoAndARefusingStandardOutputFails)
+{
+    writeFile("a.cfg", "B4000001000001\r\n");
+    const QByteArray pipe = QDir(folder.path()).filePath("pipe").toLocal8Bit();
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    const int reader = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const HolvarResult intoPipe = holvar({"convert", "a.cfg", "pipe"});
+    char bytes[256];
+    const ssize_t got = ::read(reader, bytes, sizeof bytes);
+    ::close(reader);
+    EXPECT_EQ(intoPipe.status, 0) << intoPipe.err.toStdString();
+    EXPECT_EQ(QByteArray(bytes, int(qMax<ssize_t>(got, 0))), "C B4\r\nS 00\r\nW 0001,000001\r\n");
+    struct stat node
+    {
+    };
+    ASSERT_EQ(::stat(pipe.constData(), &node), 0);
+    EXPECT_TRUE(S_ISFIFO(node.st_mode));
+
+    childModifier = [] { ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO); };
+    const HolvarResult full = holvar({"ports"});
+    childModifier = nullptr;
+    EXPECT_EQ(full.status, 3);
+    EXPECT_TRUE(
+        full.err.contains("holvar: standard output: cannot be written: No space left on device"))
+        << full.err.toStdString();
 }
 
 TEST_F(HolvarFiles, DiffListsRegistersThatDifferOrAppearInOneOnly)

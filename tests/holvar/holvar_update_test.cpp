@@ -135,25 +135,40 @@ TEST_F(HolvarUpdate, SignalsEndTheRunWithTheFinalReset)
     for (int link = 0; link < 4; ++link) {
         const int signal = endings[link];
         SCOPED_TRACE(::strsignal(signal));
+        // SIGHUP's run answers in JSON, which says whether the final reset went out.
+        const bool json = signal == SIGHUP;
         QProcess process;
-        startHolvar(process, {"update", "k220.enc", "--images", "images", "--port",
-                              QStringLiteral("COM%1").arg(link + 1)});
+        QStringList arguments{"update", "k220.enc", "--images",
+                              "images", "--port",   QStringLiteral("COM%1").arg(link + 1)};
+        if (json)
+            arguments << "--json";
+        startHolvar(process, arguments);
         // Wait until the boot loader is in download mode and blanking, then interrupt.
         QByteArray out;
         QElapsedTimer clock;
         clock.start();
-        while (!out.contains("Loading Blanking") && clock.elapsed() < 20000) {
+        const auto blanking = [&] {
+            return json ? modsim.receivedFrames(link).size() > 4 : out.contains("Loading Blanking");
+        };
+        while (!blanking() && clock.elapsed() < 20000) {
             process.waitForReadyRead(100);
             out += process.readAllStandardOutput();
         }
-        ASSERT_TRUE(out.contains("Loading Blanking")) << out.toStdString();
+        ASSERT_TRUE(blanking()) << out.toStdString();
         ::kill(pid_t(process.processId()), signal);
         ASSERT_TRUE(process.waitForFinished(10000));
         out += process.readAllStandardOutput();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 130);
-        EXPECT_TRUE(out.endsWith("Reseting the Module..\n")) << out.toStdString();
-        EXPECT_FALSE(out.contains("VERIFY"));
+        if (json) {
+            const QJsonObject module =
+                QJsonDocument::fromJson(out)["modules"].toArray().first().toObject();
+            EXPECT_TRUE(module["finalResetSent"].toBool()) << out.toStdString();
+            EXPECT_EQ(module["log"].toArray().last().toString(), "Reseting the Module..");
+        } else {
+            EXPECT_TRUE(out.endsWith("Reseting the Module..\n")) << out.toStdString();
+            EXPECT_FALSE(out.contains("VERIFY"));
+        }
         // The module got the sequence's final reset after all.
         EXPECT_EQ(modsim.receivedFrames(link).last(), ResetCommand());
     }
