@@ -2,9 +2,11 @@
 
 #include "records/columnsql.h"
 #include "records/recordschema.h"
+#include "records/wholewrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -128,6 +130,30 @@ bool RecordStore::fail(const QString &what, const QString &why)
 QString RecordStore::lockPath(const QString &id) const
 {
     return m_path + QStringLiteral(".runs/") + id + QStringLiteral(".lock");
+}
+
+QString RecordStore::reservePath(const QString &id) const
+{
+    return m_path + QStringLiteral(".runs/") + id + QStringLiteral(".reserve");
+}
+
+void RecordStore::makeReserve(const QString &id)
+{
+    // The disk may fill while the run goes (its own log, or another program's files), and
+    // then even the few bytes of the record's end and verdict find no room: the next
+    // program would take the run for one that died. This file holds that room, and is
+    // given back when the end is written. Without room for it, the run goes on as before.
+    constexpr qsizetype ReserveBytes = 64 * 1024;
+    QFile reserve(reservePath(id));
+    if (!reserve.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !writeWhole(reserve, QByteArray(ReserveBytes, '\0')) || !reserve.flush()) {
+        reserve.remove();
+    }
+}
+
+void RecordStore::giveBackReserve(const QString &id)
+{
+    QFile::remove(reservePath(id));
 }
 
 bool RecordStore::open(const QString &path)
@@ -323,6 +349,7 @@ bool RecordStore::begin(Record *record)
     if (!query.exec(QStringLiteral("COMMIT")))
         return abandon(storeSqlError(query.lastError()));
     m_runLocks.insert(record->id, lock);
+    makeReserve(record->id);
     return true;
 }
 
@@ -395,6 +422,8 @@ bool RecordStore::finish(const Record &record, int checksWritten, int phasesWrit
     auto abandon = [&](const QString &why) {
         query.exec(QStringLiteral("ROLLBACK"));
         fail(QStringLiteral("cannot write to the records file"), why);
+        // The room held for the end is the room the short end is written in.
+        giveBackReserve(record.id);
         finishShort(record, why);
         return false;
     };
@@ -412,6 +441,7 @@ bool RecordStore::finish(const Record &record, int checksWritten, int phasesWrit
         return abandon(storeSqlError(query.lastError()));
     if (query.numRowsAffected() != 1) {
         query.exec(QStringLiteral("ROLLBACK"));
+        giveBackReserve(record.id);
         return fail(QStringLiteral("cannot write to the records file"),
                     QStringLiteral("the record %1 is no longer in progress (was the run "
                                    "taken for interrupted?)")
@@ -419,6 +449,7 @@ bool RecordStore::finish(const Record &record, int checksWritten, int phasesWrit
     }
     if (!query.exec(QStringLiteral("COMMIT")))
         return abandon(storeSqlError(query.lastError()));
+    giveBackReserve(record.id);
     if (auto lock = m_runLocks.take(record.id))
         lock->unlock();
     return true;
@@ -502,6 +533,7 @@ int RecordStore::markInterrupted()
             return -1;
         }
         marked += query.numRowsAffected();
+        giveBackReserve(id);
         lock.unlock();
     }
     return marked;

@@ -132,6 +132,10 @@ private:
     // How much of the record its run wrote as it went, in words for its error.
     QString keptWhileRunning(const Record &record);
     QString lockPath(const QString &id) const;
+    // Room on the disk held for a run's end while it goes, beside its lock.
+    QString reservePath(const QString &id) const;
+    void makeReserve(const QString &id);
+    void giveBackReserve(const QString &id);
 
     QString m_connection;
     QString m_path;

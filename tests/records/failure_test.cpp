@@ -5,7 +5,11 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -94,6 +98,40 @@ TEST(StoreFailures, FullDiskWhileFinishingKeepsTheVerdictAndSaysWhy)
             .arg(record.log.size())))
         << record.error.toStdString();
     EXPECT_EQ(records.markInterrupted(), 0);
+}
+
+// A disk that another program fills while the run goes, to the last byte: the record's
+// end and verdict still find room (the run held it from its beginning), and the next
+// program does not take the run for one that died.
+TEST(StoreFailures, ADiskFilledWhileTheRunGoesStillTakesTheRecordsEnd)
+{
+    RecordsFixture fixture;
+    const QString disk = fixture.path("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=2m") != 0)
+        GTEST_SKIP() << "a small disk of its own cannot be mounted here: " << std::strerror(errno);
+    const auto unmount =
+        qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+    const QString path = disk + "/records.sqlite";
+    makeStore(path);
+    const RecordsFixture::Run run = fixture.runDriver(
+        {"write", "--records", path, "--log-bytes", "100000", "--fill-disk", disk + "/fill"});
+    expectNotStored(run, path);
+    const QString id = run.out.section('\n', 0, 0).mid(6);
+    // Room to read the file again.
+    ASSERT_TRUE(QFile::remove(disk + "/fill"));
+
+    RecordStore records;
+    ASSERT_TRUE(records.open(path)) << records.error().toStdString();
+    Record record;
+    ASSERT_EQ(records.load(id, &record), RecordStore::Lookup::Found);
+    EXPECT_EQ(record.outcome, Outcome::Complete);
+    EXPECT_EQ(record.verdict, Verdict::Pass);
+    EXPECT_TRUE(record.error.startsWith("the record could not be finished whole ("))
+        << record.error.toStdString();
+    EXPECT_EQ(records.markInterrupted(), 0);
+    // The room is given back once the end is written.
+    EXPECT_EQ(QDir(path + ".runs").entryList({"*.reserve"}, QDir::Files), QStringList());
 }
 
 TEST(StoreFailures, RecordsFileInAFolderThatCannotBeMade)

@@ -2,18 +2,21 @@
 // records command:
 //   records_driver records <what follows "holvar records">
 //   records_driver write --records FILE [--kind K] [--serial S] [--sku S] [--checks N]
-//                        [--log-bytes N] [--hold | --hold-midway]
+//                        [--log-bytes N] [--hold | --hold-midway] [--fill-disk FILE]
 // "write" runs the recorder as a front end does: begins a record, adds checks and log,
 // queues its finish, prints the run's own result line, then collects whether the record was
 // stored and reports on standard error when it was not (exit status 5). With --hold it stops after
 // beginning and waits to be killed, as a run that dies half-way; with --hold-midway it first
-// tells the module, the checks, a phase and the log, as a run that dies later.
+// tells the module, the checks, a phase and the log, as a run that dies later. With
+// --fill-disk, once the record is begun, FILE grows until its disk is full, as another
+// program fills the disk while the run goes.
 #include "holvar/recordscommand.h"
 #include "records/recorder.h"
 #include "records/recordstexts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 #include <cstdio>
 
@@ -31,7 +34,8 @@ int write(const QStringList &arguments)
                        {"checks", "number of checks", "n", "3"},
                        {"log-bytes", "size of the log", "n", "100"},
                        {"hold", "stop after beginning"},
-                       {"hold-midway", "stop after the module, the checks, a phase and the log"}});
+                       {"hold-midway", "stop after the module, the checks, a phase and the log"},
+                       {"fill-disk", "fill the disk after beginning", "file"}});
     parser.process(arguments);
     Kind kind = Kind::Test;
     kindFromText(parser.value("kind"), &kind);
@@ -39,8 +43,16 @@ int write(const QStringList &arguments)
     recorder.begin(
         {"COM3", "/dev/ttyUSB0", "KM220 V2.1", parser.value("sku"), parser.value("serial")});
     // A run that dies half-way has been going for a while: its record is on the disk.
-    if (parser.isSet("hold") || parser.isSet("hold-midway"))
+    if (parser.isSet("hold") || parser.isSet("hold-midway") || parser.isSet("fill-disk"))
         recorder.waitBegun();
+    if (parser.isSet("fill-disk")) {
+        QFile fill(parser.value("fill-disk"));
+        if (fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            const QByteArray block(4096, 'f');
+            while (fill.write(block) == block.size()) {
+            }
+        }
+    }
     std::printf("begun %s\n", qPrintable(recorder.record().id));
     std::fflush(stdout);
     if (parser.isSet("hold"))
