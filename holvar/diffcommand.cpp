@@ -61,13 +61,21 @@ ExitStatus diffCommand(const QStringList &arguments)
     if (const auto ended = line.parse(arguments, 2, 2, QStringLiteral("A and B")))
         return *ended;
 
+    // A file that cannot be compared: standard error says why; --json names the file.
+    const auto unreadable = [&](const QString &path) {
+        if (line.json())
+            JsonOutput::print(QJsonObject{{"command", "diff"},
+                                          {"exitStatus", int(ExitStatus::BadInput)},
+                                          {"unreadableFile", InputFiles::shownName(path)}});
+        return ExitStatus::BadInput;
+    };
     QTemporaryDir folder;
     const auto a = registersOf(line.positional()[0], folder, 0);
     if (!a)
-        return ExitStatus::BadInput;
+        return unreadable(line.positional()[0]);
     const auto b = registersOf(line.positional()[1], folder, 1);
     if (!b)
-        return ExitStatus::BadInput;
+        return unreadable(line.positional()[1]);
 
     QMap<QString, bool> keys;
     for (const QString &key : a->keys())

@@ -76,8 +76,16 @@ ExitStatus dumpCommand(const QStringList &arguments)
     ExitStatus status = session.connect();
     if (status != ExitStatus::Success) {
         if (Interruption::requested())
-            return ExitStatus::Interrupted;
-        PortReason::sayWhyNoModule();
+            status = ExitStatus::Interrupted;
+        else
+            PortReason::sayWhyNoModule();
+        if (line.json() && line.parser().value(QStringLiteral("output")).isEmpty()) {
+            QJsonObject record = dumpRecord(session, Tessel::ScriptResult{}, controller.toUpper(),
+                                            sfr.toUpper(), status);
+            if (status == ExitStatus::NoModule)
+                record.insert(QStringLiteral("reason"), session.connectError());
+            JsonOutput::print(record);
+        }
         return status;
     }
 

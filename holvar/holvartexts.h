@@ -99,6 +99,7 @@ inline constexpr L StandardInput("standard input");
 inline constexpr L StandardOutput("standard output");
 inline constexpr L CannotWrite("%1: cannot be written: %2");
 inline constexpr L InputCopyNotWritten("%1: its copy for the reader, %2, cannot be written: %3");
+inline constexpr L InterruptedBeforeVerdict("interrupted before the verdict");
 inline constexpr L DumpNotSaved("%1: not written, the dump did not complete");
 inline constexpr L NotWrittenRejected("%1: not written, a line was rejected");
 inline constexpr L OnLine("%1:%2: %3");

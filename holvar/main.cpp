@@ -79,6 +79,9 @@ int main(int argc, char *argv[])
     }
     Holvar::Interruption::install();
     Holvar::ExitStatus status = (*command)(commandArguments);
+    // Standard output may stop mid-dump: the operator is told the run did not end itself.
+    if (status == Holvar::ExitStatus::Interrupted)
+        Holvar::TextOutput::problem(Holvar::HolvarText::InterruptedBeforeVerdict);
     // Lines standard output did not take (a full disk under "holvar dump > file") leave the
     // command's answer unwritten: never a success.
     if (const QString refused = Holvar::TextOutput::outputFailure(); !refused.isEmpty()) {

@@ -152,6 +152,13 @@ TEST_F(HolvarFiles, DiffListsRegistersThatDifferOrAppearInOneOnly)
     const HolvarResult same = holvar({"diff", "a.txt", "a.txt"});
     EXPECT_EQ(same.status, 0);
     EXPECT_TRUE(same.out.isEmpty());
+
+    // A file that cannot be compared: --json still answers, naming it.
+    writeFile("empty.txt", "");
+    const HolvarResult unreadable = holvar({"diff", "--json", "a.txt", "empty.txt"});
+    EXPECT_EQ(unreadable.status, 3);
+    EXPECT_EQ(unreadable.json()["exitStatus"].toInt(), 3) << unreadable.out.toStdString();
+    EXPECT_EQ(unreadable.json()["unreadableFile"].toString(), "empty.txt");
 }
 
 TEST_F(HolvarFiles, StatusesForTheCommandLineAndForBadFiles)
@@ -222,6 +229,11 @@ TEST_F(HolvarFiles, NoModuleAnywhereIsStatusFour)
     EXPECT_EQ(run.json()["exitStatus"].toInt(), 4);
 
     EXPECT_EQ(holvar({"dump"}).status, 4);
+    // --json answers in JSON whatever the end: the dump that found no module too.
+    const HolvarResult dump = holvar({"dump", "--json"});
+    EXPECT_EQ(dump.status, 4);
+    EXPECT_EQ(dump.json()["exitStatus"].toInt(), 4) << dump.out.toStdString();
+    EXPECT_FALSE(dump.json()["reason"].toString().isEmpty()) << dump.out.toStdString();
     EXPECT_EQ(holvar({"update", "x.enc"}).status, 4);
     EXPECT_EQ(holvar({"ports", "--probe"}).status, 4);
 }

@@ -160,6 +160,8 @@ TEST_F(HolvarUpdate, SignalsEndTheRunWithTheFinalReset)
         out += process.readAllStandardOutput();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 130);
+        EXPECT_TRUE(
+            process.readAllStandardError().endsWith("holvar: interrupted before the verdict\n"));
         if (json) {
             const QJsonObject module =
                 QJsonDocument::fromJson(out)["modules"].toArray().first().toObject();
