@@ -33,6 +33,19 @@ void makeStore(const QString &path)
     RecordStore records;
     ASSERT_TRUE(records.open(path)) << records.error().toStdString();
 }
+
+// A record whose end was written without the rest: the verdict its run reached, and an
+// error that says the record is not whole.
+void loadEndedShort(const QString &path, const QString &id, RecordStore &records, Record *record)
+{
+    ASSERT_TRUE(records.open(path)) << records.error().toStdString();
+    ASSERT_EQ(records.load(id, record), RecordStore::Lookup::Found);
+    EXPECT_EQ(record->outcome, Outcome::Complete);
+    EXPECT_EQ(record->verdict, Verdict::Pass);
+    EXPECT_TRUE(record->error.startsWith("the record could not be finished whole ("))
+        << record->error.toStdString();
+}
+
 } // namespace
 
 TEST(StoreFailures, ReadOnlyRecordsFile)
@@ -80,16 +93,11 @@ TEST(StoreFailures, FullDiskWhileFinishingKeepsTheVerdictAndSaysWhy)
     const QString id = run.out.section('\n', 0, 0).mid(6);
 
     RecordStore records;
-    ASSERT_TRUE(records.open(path));
     Record record;
-    ASSERT_EQ(records.load(id, &record), RecordStore::Lookup::Found);
     // The verdict the run reached stands, and the record says why it is not whole and how
     // much of the run it keeps (what was written as the run went); the next program does
     // not take the run for one that died.
-    EXPECT_EQ(record.outcome, Outcome::Complete);
-    EXPECT_EQ(record.verdict, Verdict::Pass);
-    EXPECT_TRUE(record.error.startsWith("the record could not be finished whole ("))
-        << record.error.toStdString();
+    loadEndedShort(path, id, records, &record);
     EXPECT_FALSE(record.error.startsWith("the record could not be finished whole ()"));
     EXPECT_TRUE(record.error.endsWith(
         QString("; it keeps what was written while the run went: %1 of its 3 checks, 0 of its "
@@ -122,13 +130,8 @@ TEST(StoreFailures, ADiskFilledWhileTheRunGoesStillTakesTheRecordsEnd)
     ASSERT_TRUE(QFile::remove(disk + "/fill"));
 
     RecordStore records;
-    ASSERT_TRUE(records.open(path)) << records.error().toStdString();
     Record record;
-    ASSERT_EQ(records.load(id, &record), RecordStore::Lookup::Found);
-    EXPECT_EQ(record.outcome, Outcome::Complete);
-    EXPECT_EQ(record.verdict, Verdict::Pass);
-    EXPECT_TRUE(record.error.startsWith("the record could not be finished whole ("))
-        << record.error.toStdString();
+    loadEndedShort(path, id, records, &record);
     EXPECT_EQ(records.markInterrupted(), 0);
     // The room is given back once the end is written.
     EXPECT_EQ(QDir(path + ".runs").entryList({"*.reserve"}, QDir::Files), QStringList());
