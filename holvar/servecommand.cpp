@@ -90,6 +90,10 @@ ExitStatus serveCommand(const QStringList &arguments)
                 .arg(listen));
 
     const Records::RecordSettings settings = Records::RecordSettings::load();
+    if (!settings.fileProblem.isEmpty()) { // refused whatever is read
+        TextOutput::errLine(settings.fileProblem);
+        return ExitStatus::BadInput;
+    }
     Records::RecordSource source;
     const QString file = line.parser().value(QStringLiteral("records"));
     bool opened = false;

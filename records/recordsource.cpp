@@ -1,5 +1,7 @@
 #include "records/recordsource.h"
 
+#include "records/serverconnection.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -7,14 +9,6 @@
 #include <QUuid>
 
 namespace Records {
-
-namespace {
-QString sourceSqlError(const QSqlError &error)
-{
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
-}
-} // namespace
 
 RecordSource::RecordSource()
     : m_connection(QStringLiteral("records-reader-") +
@@ -57,7 +51,7 @@ bool RecordSource::openFile(const QString &path)
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
         m_error = QStringLiteral("cannot open the records file %1: %2")
-                      .arg(shown, sourceSqlError(db.lastError()));
+                      .arg(shown, sqlErrorText(db.lastError()));
         return false;
     }
     // SQLite opens anything; reading its tables tells a records file from other bytes.
@@ -67,7 +61,7 @@ bool RecordSource::openFile(const QString &path)
                                    " AND name IN ('records', 'checks', 'phases', 'inputs')")) ||
         !query.next()) {
         m_error = QStringLiteral("cannot read the records file %1: %2")
-                      .arg(shown, sourceSqlError(query.lastError()));
+                      .arg(shown, sqlErrorText(query.lastError()));
         return false;
     }
     if (query.value(0).toInt() != 4) {
@@ -91,18 +85,8 @@ bool RecordSource::openServer(const ServerSettings &server)
 bool RecordSource::connectServer()
 {
     QSqlDatabase db = database();
-    db.setHostName(m_server.host);
-    db.setPort(m_server.port);
-    db.setDatabaseName(m_server.database);
-    db.setUserName(m_server.user);
-    // libpq finds the password itself (~/.pgpass, $PGPASSFILE); the connection is encrypted
-    // as the sync's is, with the same checked options.
-    db.setConnectOptions(m_server.connectOptions().join(u';'));
-    if (!db.open()) {
-        m_error = QStringLiteral("cannot reach the records server %1: %2")
-                      .arg(m_server.describe(), sourceSqlError(db.lastError()));
+    if (!openServerConnection(db, m_server, &m_error))
         return false;
-    }
     // Whatever the role may do, this session only reads. The figures group a period's
     // tests by unit in memory: room for a line's week keeps them off the disk.
     QSqlQuery query(db);
@@ -110,7 +94,7 @@ bool RecordSource::connectServer()
         !query.exec(QStringLiteral("SET work_mem = '64MB'")) ||
         !query.exec(QStringLiteral("SELECT to_regclass('records') IS NOT NULL")) || !query.next()) {
         m_error = QStringLiteral("cannot read the records server %1: %2")
-                      .arg(m_server.describe(), sourceSqlError(query.lastError()));
+                      .arg(m_server.describe(), sqlErrorText(query.lastError()));
         db.close();
         return false;
     }
