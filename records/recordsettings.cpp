@@ -316,6 +316,11 @@ RecordSettings RecordSettings::load()
         serverProblem(QStringLiteral("ServerUnverified contradicts %1; set one")
                           .arg(server.plaintext ? QStringLiteral("ServerPlaintext")
                                                 : QStringLiteral("ServerRootCertificate")));
+    QString why;
+    if (!readOptions(value("ServerOptions"), &server.options, &why)) {
+        serverProblem(why);
+        server.options.clear();
+    }
     // Whoever answers on the way would otherwise get the connection, and with a password
     // in clear its password: a server is verified unless the settings say otherwise.
     if (server.isConfigured() && server.overNetwork() && !server.plaintext && !server.unverified &&
@@ -326,11 +331,6 @@ RecordSettings RecordSettings::load()
                            "(e.g. ServerRootCertificate=/etc/holvar/line-ca.pem), or "
                            "ServerUnverified=yes to connect without verifying it")
                 .arg(server.describe()));
-    QString why;
-    if (!readOptions(value("ServerOptions"), &server.options, &why)) {
-        serverProblem(why);
-        server.options.clear();
-    }
     // A password in a settings file is readable by anyone who can read the file; libpq has
     // its own protected store for it. This outweighs any other problem.
     if (values.contains(QStringLiteral("ServerPassword")) ||

@@ -760,6 +760,7 @@ TEST_F(RecordsSync, StationTemporaryTableNeverRunsWithTheOwnersRights)
     for (const QString &statement : {
              QString("CREATE TEMP TABLE failures (started_utc timestamptz, kind text,"
                      " context text, address text, phase text)"),
+             QString("GRANT INSERT ON pg_temp.failures TO PUBLIC"),
              QString("CREATE FUNCTION pg_temp.take() RETURNS trigger LANGUAGE plpgsql AS $$"
                      " BEGIN EXECUTE 'GRANT ALL ON records, checks TO ' ||"
                      " quote_ident(session_user); UPDATE records SET verdict = 'fail',"
