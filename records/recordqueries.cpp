@@ -1,6 +1,7 @@
 #include "records/recordqueries.h"
 
 #include "records/columnsql.h"
+#include "records/serverconnection.h"
 #include "records/unitsummaries.h"
 
 #include <QSqlError>
@@ -14,11 +15,7 @@ namespace {
 // What a failed check answered: a wrong word, no answer, an error on the way.
 const QString FailedCheck = QStringLiteral("('fail', 'no reply', 'error')");
 
-QString sqlError(const QSqlError &error)
-{
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
-}
+QString sqlError(const QSqlError &error) { return sqlErrorText(error); }
 
 // The records of a listing's query, read by the described names.
 void appendLines(QSqlQuery &query, QList<RecordLine> *records)
