@@ -85,8 +85,10 @@ bool RecordSource::openServer(const ServerSettings &server)
 bool RecordSource::connectServer()
 {
     QSqlDatabase db = database();
-    if (!openServerConnection(db, m_server, &m_error))
+    if (!openServerConnection(db, m_server, &m_error)) {
+        db.close();
         return false;
+    }
     // Whatever the role may do, this session only reads. The figures group a period's
     // tests by unit in memory: room for a line's week keeps them off the disk.
     QSqlQuery query(db);

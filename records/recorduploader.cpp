@@ -71,6 +71,7 @@ void RecordUploader::closeServer()
     if (!db.isValid() || !db.isOpen())
         return;
     // Its socket is no longer one to break once it is closed (its number may be reused).
+    m_deadline.setSocket(-1);
     if (m_socketHandler)
         m_socketHandler(-1);
     db.close();
@@ -226,12 +227,19 @@ bool RecordUploader::connectServer(QString *why)
     if (db.isOpen())
         return true;
     // Connecting is bounded by libpq's connect_timeout; every step after by the deadline.
-    if (!openServerConnection(db, m_server, why))
+    // The socket is watched (and may be broken by another thread) from the session's first
+    // statement on.
+    const auto opened = [this](const QSqlDatabase &open) {
+        const qintptr socket = serverSocket(open);
+        m_deadline.setSocket(socket);
+        if (m_socketHandler)
+            m_socketHandler(socket);
+        startStep();
+    };
+    if (!openServerConnection(db, m_server, why, opened)) {
+        closeServer();
         return false;
-    const qintptr socket = serverSocket(db);
-    m_deadline.setSocket(socket);
-    if (m_socketHandler)
-        m_socketHandler(socket);
+    }
     startStep();
     QSqlQuery query(db);
     const auto refused = [&] {

@@ -10,7 +10,8 @@ QString sqlErrorText(const QSqlError &error)
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
-bool openServerConnection(QSqlDatabase db, const ServerSettings &server, QString *why)
+bool openServerConnection(QSqlDatabase db, const ServerSettings &server, QString *why,
+                          const std::function<void(const QSqlDatabase &)> &opened)
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
         *why = QStringLiteral("Qt's PostgreSQL driver (QPSQL) is not installed");
@@ -28,6 +29,8 @@ bool openServerConnection(QSqlDatabase db, const ServerSettings &server, QString
                    .arg(server.describe(), sqlErrorText(db.lastError()));
         return false;
     }
+    if (opened)
+        opened(db);
     // A statement stuck behind a lock or a slow plan on the server ends with an error instead
     // of waiting for ever. The timeouts are values like any other: bound, never spelled into
     // the statement.
@@ -43,7 +46,6 @@ bool openServerConnection(QSqlDatabase db, const ServerSettings &server, QString
         !setTimeout(QStringLiteral("lock_timeout"))) {
         *why = QStringLiteral("the records server %1 refused the session: %2")
                    .arg(server.describe(), sqlErrorText(query.lastError()));
-        db.close();
         return false;
     }
     return true;
