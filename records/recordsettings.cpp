@@ -34,8 +34,9 @@ QString ServerSettings::sslMode() const
 
 QStringList ServerSettings::connectOptions() const
 {
-    QStringList list{QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds),
-                     QStringLiteral("sslmode=") + sslMode()};
+    QStringList list{
+        QStringLiteral("connect_timeout=%1").arg(std::min(connectTimeoutSeconds, timeoutSeconds)),
+        QStringLiteral("sslmode=") + sslMode()};
     if (!rootCertificate.isEmpty())
         list.append(QStringLiteral("sslrootcert=") + rootCertificate);
     if (!certificate.isEmpty())

@@ -417,12 +417,13 @@ bool RecordUploader::ensureLineSecurity(QString *why, QStringList *warnings)
     // make a table of the same name).
     const QString safePath = QStringLiteral("search_path=pg_catalog, %1, pg_temp").arg(m_schema);
     startStep();
-    query.prepare(QStringLiteral(
-        "SELECT c.relrowsecurity AND to_regclass('station_roles') IS NOT NULL,"
-        " ARRAY(SELECT p.proname::text FROM pg_proc p WHERE p.pronamespace = c.relnamespace"
-        " AND p.prosecdef AND p.proname::text = ANY(string_to_array(?, ','))"
-        " AND NOT coalesce(p.proconfig @> ARRAY[?::text], false) ORDER BY 1)"
-        " FROM pg_class c WHERE c.oid = to_regclass('records')"));
+    query.prepare(
+        QStringLiteral("SELECT c.relrowsecurity AND to_regclass('station_roles') IS NOT NULL,"
+                       " (SELECT string_agg(p.proname::text, ',') FROM pg_proc p"
+                       " WHERE p.pronamespace = c.relnamespace AND p.prosecdef"
+                       " AND p.proname::text = ANY(string_to_array(?, ','))"
+                       " AND NOT coalesce(p.proconfig @> ARRAY[?::text], false))"
+                       " FROM pg_class c WHERE c.oid = to_regclass('records')"));
     query.addBindValue(OwnerFunctions.join(u','));
     query.addBindValue(safePath);
     if (!query.exec() || !query.next()) {
@@ -431,9 +432,7 @@ bool RecordUploader::ensureLineSecurity(QString *why, QStringList *warnings)
         return false;
     }
     const bool secured = query.value(0).toBool();
-    QString names = query.value(1).toString(); // {a,b}
-    names.remove(u'{').remove(u'}');
-    const QStringList unsafe = names.split(u',', Qt::SkipEmptyParts);
+    const QStringList unsafe = query.value(1).toString().split(u',', Qt::SkipEmptyParts);
     if (secured && unsafe.isEmpty())
         return true;
     QStringList step;
