@@ -179,7 +179,7 @@ TEST_F(DashboardTest, OlderServerGetsUnitSummariesFromItsOwnersSync)
          " + 1000, started_utc = started_utc - interval '1 day', verdict = 'pass'",
          "INSERT INTO records SELECT * FROM again", "CREATE ROLE " + station + " LOGIN",
          "GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO " + station,
-         "CREATE ROLE " + viewer + " LOGIN",
+         "CREATE ROLE " + viewer + " LOGIN IN ROLE holvar_viewer",
          "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + viewer}));
 
     // The station may not add them: it syncs on and says so.
@@ -189,7 +189,7 @@ TEST_F(DashboardTest, OlderServerGetsUnitSummariesFromItsOwnersSync)
     EXPECT_TRUE(stationSync.err.contains("has no unit summaries, and this station may not add"))
         << stationSync.err.toStdString();
     // The owner's sync adds them, summing the records already there.
-    useServer(host, database, "holvar");
+    useServer(host, database, "holvar_admin");
     const HolvarResult ownerSync = holvar({"records", "sync"});
     EXPECT_EQ(ownerSync.status, 0) << ownerSync.err.toStdString();
     EXPECT_FALSE(ownerSync.err.contains("unit summaries")) << ownerSync.err.toStdString();
