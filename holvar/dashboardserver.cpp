@@ -179,10 +179,8 @@ void DashboardServer::accept()
         // whose answer is being made waits for it.
         connect(connection->timer, &QTimer::timeout, this, [this, id] {
             Connection *c = m_connections.value(id);
-            if (c && !c->busy) {
-                c->socket->abort();
+            if (c && !c->busy)
                 close(c);
-            }
         });
         m_connections.insert(id, connection);
         connection->timer->start(m_options.timeoutMs);
@@ -194,7 +192,9 @@ void DashboardServer::close(Connection *connection)
 {
     if (!m_connections.remove(connection->id))
         return;
+    // Signals first: aborting tells of the disconnection at once.
     connection->socket->disconnect(this);
+    connection->socket->abort();
     connection->socket->deleteLater();
     delete connection;
 }

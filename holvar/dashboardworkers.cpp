@@ -1,13 +1,11 @@
 #include "holvar/dashboardworkers.h"
 
-#include "records/recordsource.h"
-
-#include <QDateTime>
 #include <QMutexLocker>
 
 namespace Holvar {
 
-DashboardWorkers::DashboardWorkers(int count, Opener opener) : m_opener(std::move(opener))
+DashboardWorkers::DashboardWorkers(int count, std::function<Responder()> make)
+    : m_make(std::move(make))
 {
     for (int i = 0; i < count; ++i) {
         QThread *thread = QThread::create([this] { work(); });
@@ -44,10 +42,7 @@ void DashboardWorkers::submit(const QString &path, const QUrlQuery &query, QObje
 void DashboardWorkers::work()
 {
     // The connection is made and used in this thread alone, as Qt's SQL drivers ask.
-    Records::RecordSource source;
-    const bool opened = m_opener(source);
-    Q_UNUSED(opened); // a source that did not open answers 503 through the site
-    DashboardSite site(source);
+    const Responder respond = m_make();
     for (;;) {
         Job job;
         {
@@ -58,8 +53,7 @@ void DashboardWorkers::work()
                 return;
             job = m_jobs.dequeue();
         }
-        DashboardResponse response =
-            site.respond(job.path, job.query, QDateTime::currentDateTimeUtc());
+        DashboardResponse response = respond(job.path, job.query);
         QMetaObject::invokeMethod(
             job.receiver,
             [done = std::move(job.done), response = std::move(response)] { done(response); },

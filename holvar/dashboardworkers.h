@@ -11,10 +11,6 @@
 #include <QWaitCondition>
 #include <functional>
 
-namespace Records {
-class RecordSource;
-}
-
 namespace Holvar {
 
 // The dashboard's pages made on a few threads, each with its own read-only connection to
@@ -23,12 +19,13 @@ namespace Holvar {
 class DashboardWorkers
 {
 public:
-    // Opens a worker's own source (the same file or server for every worker); a worker
-    // whose source cannot be opened answers 503, and tries again on its next request.
-    using Opener = std::function<bool(Records::RecordSource &)>;
+    // What a worker answers a request's path and query with.
+    using Responder = std::function<DashboardResponse(const QString &, const QUrlQuery &)>;
     using Done = std::function<void(const DashboardResponse &)>;
 
-    DashboardWorkers(int count, Opener opener);
+    // MAKE is called once in each worker's thread, and makes what it answers with there
+    // (its own connection to the records); the responder is dropped in that thread too.
+    DashboardWorkers(int count, std::function<Responder()> make);
     // Lets the requests being made finish, drops those waiting, and stops the threads.
     ~DashboardWorkers();
     DashboardWorkers(const DashboardWorkers &) = delete;
@@ -48,7 +45,7 @@ private:
     };
     void work();
 
-    Opener m_opener;
+    std::function<Responder()> m_make;
     QMutex m_mutex;
     QWaitCondition m_wake;
     QQueue<Job> m_jobs;

@@ -5,6 +5,7 @@
 #include "holvar/commands.h"
 #include "holvar/dashboardserver.h"
 #include "holvar/dashboardsettings.h"
+#include "holvar/dashboardsite.h"
 #include "holvar/dashboardtexts.h"
 #include "holvar/dashboardworkers.h"
 #include "holvar/interruption.h"
@@ -13,6 +14,7 @@
 #include "records/recordsource.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -197,13 +199,21 @@ ExitStatus serveCommand(const QStringList &arguments)
             QStringLiteral("cannot listen on %1: %2").arg(listen, tcp->errorString()));
         return ExitStatus::BadInput;
     }
-    if (!address.isLoopback() && (dashboard.token.isEmpty() || tls))
+    if (!address.isLoopback())
         TextOutput::errLine((dashboard.token.isEmpty() ? DashboardTexts::ReachableWarning
                                                        : DashboardTexts::ReachableWithToken)
                                 .arg(listen));
 
     // A few workers, each with its own connection: a quick page while a long one is made.
-    auto workers = std::make_unique<DashboardWorkers>(WorkerCount, open);
+    auto workers = std::make_unique<DashboardWorkers>(WorkerCount, [open] {
+        // A source that does not open answers 503 through the site.
+        auto source = std::make_shared<Records::RecordSource>();
+        open(*source);
+        auto site = std::make_shared<DashboardSite>(*source);
+        return [source, site](const QString &path, const QUrlQuery &query) {
+            return site->respond(path, query, QDateTime::currentDateTimeUtc());
+        };
+    });
     DashboardServerOptions options;
     options.token = dashboard.token;
     options.hosts = answeredHosts(host, address, dashboard.hosts);
