@@ -222,14 +222,8 @@ bool RecordStore::open(const QString &path)
         return fail(QStringLiteral("cannot open the records file"), storeSqlError(db.lastError()));
     if (!configure() || (m_checkOnOpen && !checkIntegrity()) || !migrate())
         return false;
-    {
-        QSqlQuery query(database());
-        if (!query.exec(QStringLiteral("SELECT identity FROM station_identity")) || !query.next())
-            return fail(QStringLiteral("cannot read the records file"),
-                        query.lastError().isValid() ? storeSqlError(query.lastError())
-                                                    : QStringLiteral("it has no station identity"));
-        m_stationIdentity = query.value(0).toString();
-    }
+    if (!readStationIdentity())
+        return false;
     m_open = true;
     return markInterrupted() >= 0;
 }
@@ -249,13 +243,20 @@ bool RecordStore::openForReading(const QString &path)
     QString why;
     if (!openRecordsForReading(db, path, &why))
         return fail(QStringLiteral("cannot read the records file"), why);
-    QSqlQuery query(db);
+    if (!readStationIdentity())
+        return false;
+    m_open = true;
+    return true;
+}
+
+bool RecordStore::readStationIdentity()
+{
+    QSqlQuery query(database());
     if (!query.exec(QStringLiteral("SELECT identity FROM station_identity")) || !query.next())
         return fail(QStringLiteral("cannot read the records file"),
                     query.lastError().isValid() ? storeSqlError(query.lastError())
                                                 : QStringLiteral("it has no station identity"));
     m_stationIdentity = query.value(0).toString();
-    m_open = true;
     return true;
 }
 

@@ -121,6 +121,7 @@ public:
 
 private:
     bool configure();
+    bool readStationIdentity();
     bool checkIntegrity();
     bool migrate();
     bool loadDetails(Record *record);

@@ -2,7 +2,6 @@
 // refused when their layout is not one this program makes, read within bounds otherwise,
 // never written; and the modes of everything the station itself keeps.
 
-#include "holvar/recordscommand.h"
 #include "records/recordschema.h"
 #include "records/recordsource.h"
 #include "records/recordstore.h"
@@ -26,22 +25,8 @@ using namespace Records;
 namespace {
 const QDateTime Noon(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
 
-struct Result
-{
-    int status;
-    QString out;
-    QString err;
-};
-
-Result records(const QStringList &args)
-{
-    Result result;
-    QTextStream out(&result.out), err(&result.err);
-    result.status = int(Holvar::RecordsCommand::runRecordsCommand(args, out, err));
-    out.flush();
-    err.flush();
-    return result;
-}
+using Result = RecordsFixture::Run;
+const auto records = RecordsFixture::records;
 
 QByteArray digestOf(const QString &path)
 {
