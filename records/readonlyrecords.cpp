@@ -260,12 +260,8 @@ QString layoutDifference(const QSqlDatabase &db)
     if (!differs.isEmpty())
         return QStringLiteral("its layout differs from the one this program makes: %1")
             .arg(differs);
-    if (version < latest)
-        return QStringLiteral("its layout (version %1) is older than this program's (version "
-                              "%2); a run on its station, or \"holvar records sync\" there, "
-                              "updates it")
-            .arg(version)
-            .arg(latest);
+    // An older layout is read as it is (the queries do without what it lacks), never
+    // migrated: a run on its station, or "holvar records sync" there, updates it.
     return {};
 }
 

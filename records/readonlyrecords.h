@@ -30,7 +30,7 @@ void boundValues(Record *record);
 bool openRecordsForReading(QSqlDatabase &db, const QString &path, QString *why);
 
 // Why the open connection's layout is not one this program made (every table's columns,
-// every index, view and trigger), empty when it is the latest layout.
+// every index, view and trigger), empty when it is the layout of one of its versions.
 QString layoutDifference(const QSqlDatabase &db);
 
 } // namespace Records

@@ -135,9 +135,15 @@ TEST(UnitSummaries, GiveTheRecordsOwnFiguresForPeriodsThatCutThroughUnits)
     ASSERT_NO_FATAL_FAILURE(exec(store.database(), "PRAGMA wal_checkpoint(TRUNCATE)"));
     ASSERT_TRUE(QFile::copy(path, older));
     {
+        // An older program's file: the layout before the summaries, as a reader takes it.
         RecordStore copy;
         ASSERT_TRUE(copy.open(older));
-        ASSERT_NO_FATAL_FAILURE(exec(copy.database(), "DROP TABLE unit_summaries"));
+        for (const char *sql :
+             {"DROP TABLE unit_summaries", "DROP TABLE failures",
+              "DROP TRIGGER records_unit_summaries_finish",
+              "DROP TRIGGER records_unit_summaries_insert", "DROP TRIGGER checks_failures",
+              "DROP TRIGGER phases_failures", "PRAGMA user_version = 5"})
+            ASSERT_NO_FATAL_FAILURE(exec(copy.database(), sql));
     }
 
     RecordSource summarised, alone;

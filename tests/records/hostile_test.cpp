@@ -114,8 +114,10 @@ TEST_F(HostileFiles, ReadCommandsAndTheDashboardRefuseLayoutsThisProgramDoesNotM
         if (step.version < latestSchemaVersion())
             older += step.statements;
     }
-    makeFile(fixture.path("older.sqlite"),
-             older << QStringLiteral("PRAGMA user_version = %1").arg(latestSchemaVersion() - 1));
+    older << QStringLiteral("PRAGMA user_version = %1").arg(latestSchemaVersion() - 1);
+    makeFile(fixture.path("older.sqlite"), older);
+    makeFile(fixture.path("older-changed.sqlite"),
+             older << "ALTER TABLE records ADD COLUMN more TEXT");
     makeFile(fixture.path("generated.sqlite"), hostileLayout());
     makeFile(fixture.path("other.sqlite"), {"CREATE TABLE notes (text TEXT)"});
     QFile noise(fixture.path("noise.sqlite"));
@@ -131,8 +133,8 @@ TEST_F(HostileFiles, ReadCommandsAndTheDashboardRefuseLayoutsThisProgramDoesNotM
         {"trigger.sqlite", "a trigger steal this program does not make"},
         {"view.sqlite", "a view everything this program does not make"},
         {"generated.sqlite", "the table records is not the one this program makes"},
-        {"older.sqlite", "is older than this program's"},
         {"other.sqlite", "it is not a records file"},
+        {"older-changed.sqlite", "the table records is not the one this program makes"},
         {"noise.sqlite", "file is not a database"},
         {"missing.sqlite", "there is no such file"},
     };
@@ -155,11 +157,17 @@ TEST_F(HostileFiles, ReadCommandsAndTheDashboardRefuseLayoutsThisProgramDoesNotM
     }
     EXPECT_FALSE(QFile::exists(fixture.path("missing.sqlite")));
 
-    // The file the station made reads as it is.
+    // The file the station made reads as it is, and so does an older layout, unchanged.
     const Result shown = records({"show", record.id, "--json", "--records", good});
     EXPECT_EQ(shown.status, 0) << shown.err.toStdString();
-    RecordSource source;
-    EXPECT_TRUE(source.openFile(good)) << source.error().toStdString();
+    const QByteArray olderDigest = digestOf(fixture.path("older.sqlite"));
+    const Result none = records({"list", "--records", fixture.path("older.sqlite")});
+    EXPECT_EQ(none.status, 0) << none.err.toStdString();
+    EXPECT_EQ(digestOf(fixture.path("older.sqlite")), olderDigest);
+    for (const char *file : {"good.sqlite", "older.sqlite"}) {
+        RecordSource source;
+        EXPECT_TRUE(source.openFile(fixture.path(file))) << source.error().toStdString();
+    }
 }
 
 TEST_F(HostileFiles, LongValuesAreCutWithAMarkOnReading)
