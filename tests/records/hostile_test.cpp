@@ -189,6 +189,19 @@ TEST_F(HostileFiles, LongValuesAreCutWithAMarkOnReading)
     }
 }
 
+// Past SQLite's length limit on a reading connection a value is not made at all: the
+// record cannot be shown, quickly and without taking the memory.
+TEST_F(HostileFiles, AValuePastTheLengthLimitIsRefused)
+{
+    Record record = RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon);
+    record.log = QString(20 * 1000 * 1000, u'x');
+    const QString file = makeRecords(fixture.path("huge.sqlite"), &record);
+    const Result shown = records({"show", record.id, "--records", file});
+    EXPECT_EQ(shown.status, 5);
+    EXPECT_TRUE(shown.err.contains("string or blob too big")) << shown.err.toStdString();
+    EXPECT_TRUE(shown.out.isEmpty());
+}
+
 TEST_F(HostileFiles, AnotherUsersFileInAReadOnlyFolderIsReadAsItStands)
 {
     QDir().mkpath(fixture.path("theirs"));
