@@ -24,7 +24,7 @@ namespace {
 // an index, view or trigger.
 using Layout = QMap<QString, QString>;
 
-QString sqlError(const QSqlError &error)
+QString readerSqlError(const QSqlError &error)
 {
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.text().trimmed() : text;
@@ -38,7 +38,7 @@ bool readLayout(const QSqlDatabase &db, Layout *layout, QString *why)
     // no layout; nothing else may bear their prefix.
     if (!objects.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema"
                                      " WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
-        *why = sqlError(objects.lastError());
+        *why = readerSqlError(objects.lastError());
         return false;
     }
     QSqlQuery columns(db);
@@ -54,7 +54,7 @@ bool readLayout(const QSqlDatabase &db, Layout *layout, QString *why)
                                            " FROM pragma_table_xinfo(?)"));
             columns.addBindValue(name);
             if (!columns.exec()) {
-                *why = sqlError(columns.lastError());
+                *why = readerSqlError(columns.lastError());
                 return false;
             }
             made.clear();
@@ -67,7 +67,7 @@ bool readLayout(const QSqlDatabase &db, Layout *layout, QString *why)
         layout->insert(type + u' ' + name, made);
     }
     if (objects.lastError().isValid()) {
-        *why = sqlError(objects.lastError());
+        *why = readerSqlError(objects.lastError());
         return false;
     }
     return true;
@@ -89,14 +89,14 @@ KnownLayouts makeKnownLayouts()
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(QStringLiteral(":memory:"));
         if (!db.open())
-            known.error = sqlError(db.lastError());
+            known.error = readerSqlError(db.lastError());
         QSqlQuery query(db);
         for (const Migration &step : migrations()) {
             if (!known.error.isEmpty())
                 break;
             for (const QString &statement : step.statements) {
                 if (!query.exec(statement)) {
-                    known.error = sqlError(query.lastError());
+                    known.error = readerSqlError(query.lastError());
                     break;
                 }
             }
@@ -183,7 +183,7 @@ bool openWith(QSqlDatabase &db, const QString &path, bool immutable, QString *wh
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
     }
     if (!db.open()) {
-        *why = sqlError(db.lastError());
+        *why = readerSqlError(db.lastError());
         return false;
     }
     QSqlQuery query(db);
@@ -192,7 +192,7 @@ bool openWith(QSqlDatabase &db, const QString &path, bool immutable, QString *wh
     for (const char *pragma : {"PRAGMA trusted_schema = OFF", "PRAGMA query_only = ON",
                                "SELECT COUNT(*) FROM sqlite_schema"}) {
         if (!query.exec(QLatin1String(pragma))) {
-            *why = sqlError(query.lastError());
+            *why = readerSqlError(query.lastError());
             db.close();
             return false;
         }
@@ -240,7 +240,7 @@ QString layoutDifference(const QSqlDatabase &db)
         return QStringLiteral("this program's own layout cannot be made (%1)").arg(known.error);
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        return sqlError(query.lastError());
+        return readerSqlError(query.lastError());
     const int version = query.value(0).toInt();
     Layout found;
     QString why;
