@@ -44,21 +44,24 @@ bool makeRecords(const QString &path, const QDate &first)
     QSqlQuery query(db);
     const bool made =
         db.open() && query.exec("BEGIN") &&
-        query.exec(QStringLiteral(
-                       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < @LAST)"
-                       " INSERT INTO records (id, schema_version, kind, station, sequence, operator,"
-                       " tool, tool_version, sku, serial, started_utc, ended_utc, utc_offset_s,"
-                       " duration_ms, outcome, verdict)"
-                       " SELECT printf('%08x-0000-4000-8000-%012x', i, i), 2, 'test',"
-                       " 'station-' || (i % 8), i / 8 + 1, 'ann', 'tessel', '2.7',"
-                       " 'KM22' || (i % 5), 'SN-' || CASE WHEN i % 7 = 0 THEN (i * 13) % @LAST ELSE i END,"
-                       " strftime('%Y-%m-%dT%H:%M:%fZ', '@FIRST', '+' || (i * @SPAN / @LAST) || ' seconds'),"
-                       " strftime('%Y-%m-%dT%H:%M:%fZ', '@FIRST', '+' || (i * @SPAN / @LAST + 60) || ' seconds'),"
-                       " 0, 60000, 'complete', CASE WHEN i % 13 = 0 THEN 'fail' ELSE 'pass' END"
-                       " FROM n")
-                       .replace("@LAST", QString::number(RecordCount - 1))
-                       .replace("@FIRST", first.toString(Qt::ISODate))
-                       .replace("@SPAN", QString::number(qint64(Days) * 86400))) &&
+        query.exec(
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < @LAST)"
+                " INSERT INTO records (id, schema_version, kind, station, sequence, operator,"
+                " tool, tool_version, sku, serial, started_utc, ended_utc, utc_offset_s,"
+                " duration_ms, outcome, verdict)"
+                " SELECT printf('%08x-0000-4000-8000-%012x', i, i), 2, 'test',"
+                " 'station-' || (i % 8), i / 8 + 1, 'ann', 'tessel', '2.7',"
+                " 'KM22' || (i % 5), 'SN-' || CASE WHEN i % 7 = 0 THEN (i * 13) % @LAST ELSE i END,"
+                " strftime('%Y-%m-%dT%H:%M:%fZ', '@FIRST', '+' || (i * @SPAN / @LAST) || ' "
+                "seconds'),"
+                " strftime('%Y-%m-%dT%H:%M:%fZ', '@FIRST', '+' || (i * @SPAN / @LAST + 60) || ' "
+                "seconds'),"
+                " 0, 60000, 'complete', CASE WHEN i % 13 = 0 THEN 'fail' ELSE 'pass' END"
+                " FROM n")
+                .replace("@LAST", QString::number(RecordCount - 1))
+                .replace("@FIRST", first.toString(Qt::ISODate))
+                .replace("@SPAN", QString::number(qint64(Days) * 86400))) &&
         query.exec("COMMIT");
     if (!made)
         std::printf("  cannot fill the records file: %s\n", qPrintable(query.lastError().text()));
@@ -144,16 +147,16 @@ int main(int argc, char **argv)
     }
     longOne->wait();
     delete longOne;
-    std::printf("  %-58s median %6.1f ms\n", "a unit's records (/api/units/SERIAL) alone:",
-                percentile(alone, 0.5));
+    std::printf("  %-58s median %6.1f ms\n",
+                "a unit's records (/api/units/SERIAL) alone:", percentile(alone, 0.5));
     std::printf("  %-58s %6.1f ms\n", "the whole 75 days (/?since=...) alone:", longAlone);
     if (during.empty())
         std::printf("  the long request ended before a quick one was answered (%.1f ms)\n",
                     longTime);
     else
         std::printf("  %-58s max %6.1f ms over %zu; budget 50 ms (%.2f of it)\n",
-                    "a unit's records while the whole 75 days are made:", during.size(),
-                    percentile(during, 1.0), percentile(during, 1.0) / 50.0);
+                    "a unit's records while the whole 75 days are made:", percentile(during, 1.0),
+                    during.size(), percentile(during, 1.0) / 50.0);
 
     // 200 requests from 8 clients at once: the pages and the API of the default week.
     const QList<QByteArray> mix{"/", "/api/yield", "/api/pareto", quick};
@@ -171,7 +174,8 @@ int main(int argc, char **argv)
         client->wait();
         delete client;
     }
-    const auto answered = std::count_if(times.begin(), times.end(), [](double t) { return t >= 0; });
+    const auto answered =
+        std::count_if(times.begin(), times.end(), [](double t) { return t >= 0; });
     std::printf("  200 requests from 8 clients at once: %lld answered 200 in %.1f s; 95th "
                 "percentile %.1f ms, budget 100 ms (%.2f of it); slowest %.1f ms\n",
                 qint64(answered), clock.elapsed() / 1000.0, percentile(times, 0.95),

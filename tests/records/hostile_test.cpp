@@ -209,8 +209,9 @@ TEST_F(HostileFiles, AnotherUsersFileInAReadOnlyFolderIsReadAsItStands)
     const QString file = makeRecords(fixture.path("theirs/records.sqlite"), &record);
     const QByteArray before = digestOf(file);
     // Another user's (when the test may give it away) in a folder no one may write.
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+    }
     ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
                                                 QFileDevice::ReadOther));
     ASSERT_EQ(::chmod(QFile::encodeName(fixture.path("theirs")).constData(), 0555), 0);
