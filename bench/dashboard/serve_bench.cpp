@@ -22,6 +22,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -165,7 +166,9 @@ int main(int argc, char **argv)
     clock.restart();
     for (int client = 0; client < 8; ++client) {
         clients.append(QThread::create([&, client] {
-            for (int i = client; i < 200; i += 8)
+            // Bounded in time as well: no new request after two minutes (the figures then
+            // say how many were answered).
+            for (int i = client; i < 200 && clock.elapsed() < 120000; i += 8)
                 times[size_t(i)] = get(port, mix[i % mix.size()]);
         }));
         clients.last()->start();
@@ -176,10 +179,13 @@ int main(int argc, char **argv)
     }
     const auto answered =
         std::count_if(times.begin(), times.end(), [](double t) { return t >= 0; });
+    std::vector<double> made;
+    std::copy_if(times.begin(), times.end(), std::back_inserter(made),
+                 [](double t) { return t >= 0; });
     std::printf("  200 requests from 8 clients at once: %lld answered 200 in %.1f s; 95th "
                 "percentile %.1f ms, budget 100 ms (%.2f of it); slowest %.1f ms\n",
-                qint64(answered), clock.elapsed() / 1000.0, percentile(times, 0.95),
-                percentile(times, 0.95) / 100.0, percentile(times, 1.0));
+                qint64(answered), clock.elapsed() / 1000.0, percentile(made, 0.95),
+                percentile(made, 0.95) / 100.0, percentile(made, 1.0));
     ::kill(pid_t(serve.processId()), SIGTERM);
     serve.waitForFinished(30000);
     return answered == 200 ? 0 : 1;
