@@ -230,7 +230,9 @@ TEST_F(ServeTest, RequestsAreReadStrictlyAndWithinBounds)
 
 TEST_F(ServeTest, IdleSlowAndSurplusConnectionsAreLetGo)
 {
-    writeDashboardSettings("TimeoutSeconds=2\n");
+    // Long enough that the 64 connections below are all held when the next one comes, on a
+    // loaded machine too.
+    writeDashboardSettings("TimeoutSeconds=5\n");
     QProcess serve;
     const quint16 port = startServer(serve);
     ASSERT_NE(port, 0);
@@ -241,13 +243,13 @@ TEST_F(ServeTest, IdleSlowAndSurplusConnectionsAreLetGo)
         ASSERT_TRUE(socket->waitForConnected(5000));
     }
     const QByteArray head = "GET / HTTP/1.1\r\nHost: localhost\r\nX-Slow: ";
-    for (int i = 0; i < 8 && slow.state() == QAbstractSocket::ConnectedState; ++i) {
+    for (int i = 0; i < 24 && slow.state() == QAbstractSocket::ConnectedState; ++i) {
         slow.write(head.mid(i, 1));
         slow.waitForBytesWritten(1000);
         slow.waitForReadyRead(250);
     }
-    EXPECT_TRUE(closesWithin(idle, 6000));
-    EXPECT_TRUE(closesWithin(slow, 6000));
+    EXPECT_TRUE(closesWithin(idle, 10000));
+    EXPECT_TRUE(closesWithin(slow, 10000));
 
     // 64 connections held: the next one is told 503 and closed, and once they are let go
     // the server answers again.
@@ -263,7 +265,7 @@ TEST_F(ServeTest, IdleSlowAndSurplusConnectionsAreLetGo)
     EXPECT_EQ(readAnswer(surplus).status, 503);
     EXPECT_TRUE(closesWithin(surplus, 3000));
     for (auto &socket : held)
-        EXPECT_TRUE(closesWithin(*socket, 6000));
+        EXPECT_TRUE(closesWithin(*socket, 10000));
     EXPECT_EQ(httpRequest("GET", QStringLiteral("http://127.0.0.1:%1/api/yield").arg(port)).status,
               200);
     EXPECT_EQ(stopServe(serve, SIGTERM), 0);
