@@ -1,6 +1,7 @@
 #include "records/recordqueries.h"
 
 #include "records/columnsql.h"
+#include "records/readonlyrecords.h"
 #include "records/serverconnection.h"
 #include "records/unitsummaries.h"
 
@@ -15,7 +16,10 @@ namespace {
 // What a failed check answered: a wrong word, no answer, an error on the way.
 const QString FailedCheck = QStringLiteral("('fail', 'no reply', 'error')");
 
-QString sqlError(const QSqlError &error) { return sqlErrorText(error); }
+QString sqlError(const QSqlError &error)
+{
+    return sqlErrorText(error);
+}
 
 // The records of a listing's query, read by the described names.
 void appendLines(QSqlQuery &query, QList<RecordLine> *records)
@@ -486,6 +490,8 @@ RecordQueries::Lookup RecordQueries::record(const QString &id, Record *record)
         !readList(QStringLiteral("checks"), checkColumns(), &r.checks) ||
         !readList(QStringLiteral("phases"), phaseColumns(), &r.phases))
         return Lookup::Failed;
+    // A page shows a few megabytes of a record at most, however long its log.
+    boundValues(&r);
     return Lookup::Found;
 }
 

@@ -218,7 +218,10 @@ const QList<std::pair<QString, QStringList>> &knownSettings()
 {
     static const QList<std::pair<QString, QStringList>> known{
         {QStringLiteral("Records"), RecordsKeys},
-        {QStringLiteral("Dashboard"), {QStringLiteral("Token")}},
+        // Read by holvar serve (holvar/dashboardsettings.cpp).
+        {QStringLiteral("Dashboard"),
+         {QStringLiteral("Token"), QStringLiteral("Hosts"), QStringLiteral("Certificate"),
+          QStringLiteral("Key"), QStringLiteral("Plaintext"), QStringLiteral("TimeoutSeconds")}},
     };
     return known;
 }
