@@ -359,7 +359,7 @@ TEST_F(ServeTest, RefusesToStartWithASecretOthersCanReadOrSendInClear)
         {"Certificate=/nowhere.pem\nKey=/nowhere.key\n", 0600, "127.0.0.1:0", 3,
          "holds no PEM certificate"},
         {"TimeoutSeconds=0\n", 0600, "127.0.0.1:0", 3, "from 1 to 300"},
-        {"Tokn=x\n", 0600, "127.0.0.1:0", 3, "is not a setting of the dashboard"},
+        {"Tokn=x\n", 0600, "127.0.0.1:0", 3, "Tokn is not a setting of [Dashboard]"},
     };
     for (const auto &c : cases) {
         writeDashboardSettings(c.section, c.mode);
