@@ -304,7 +304,7 @@ void UpdateSequence::reportEnd()
     if (m_port.run().isCancelled()) {
         m_result.outcome = Records::RunOutcome::Cancelled;
         m_result.verdict = Verdict::None;
-        m_observer->runEnded(Records::Outcome::Aborted, Verdict::None, QString());
+        m_observer->runEnded(Records::Outcome::Cancelled, Verdict::None, QString());
         m_result.recordId = m_observer->recordId();
         return;
     }
@@ -315,11 +315,8 @@ void UpdateSequence::reportEnd()
                        : m_passShown           ? Verdict::Pass
                        : m_result.bootModeSent ? Verdict::Fail
                                                : Verdict::None;
-    // An image refused before the port opened is a run that never went through.
-    const Records::Outcome outcome = m_result.outcome == Records::RunOutcome::BadInput
-                                         ? Records::Outcome::Error
-                                         : Records::recordOutcome(m_result.outcome);
-    const QString why = m_observer->runEnded(outcome, m_result.verdict, m_result.error);
+    const QString why = m_observer->runEnded(Records::recordOutcome(m_result.outcome),
+                                             m_result.verdict, m_result.error);
     m_result.recordId = m_observer->recordId();
     m_result.recordError = why;
     if (!why.isEmpty())
