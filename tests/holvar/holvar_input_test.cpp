@@ -1,5 +1,6 @@
 #include "tests/holvar/holvarprocess.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -212,7 +213,8 @@ TEST_F(HolvarInput, HelpForEachCommandNamesIt)
     const HolvarResult exportHelp = holvar({"help", "records", "export"});
     EXPECT_EQ(exportHelp.status, 0);
     EXPECT_EQ(exportHelp.out, holvar({"records", "export", "--help"}).out);
-    EXPECT_TRUE(exportHelp.out.startsWith("Usage: holvar records export ")) << exportHelp.out.toStdString();
+    EXPECT_TRUE(exportHelp.out.startsWith("Usage: holvar records export "))
+        << exportHelp.out.toStdString();
     const HolvarResult helpAll = holvar({"run", "--help-all"});
     EXPECT_EQ(helpAll.status, 2);
     EXPECT_TRUE(helpAll.err.startsWith("holvar: ")) << helpAll.err.toStdString();
@@ -316,12 +318,13 @@ TEST_F(HolvarProgress, DumpShowsItsRegistersOnTheTerminalOfStandardError)
 TEST_F(HolvarInput, StandardInputRunsAgainstTheModuleWithTheOperatorInTheRecords)
 {
     startModules({{1, {}}});
-    const HolvarResult run = holvarWithInput({"run", "-", "--operator", "Jo Line"},
-                                             "C B4\r\nW 0001, 000001\r\nV 0001, 000001\r\n");
+    const QByteArray script = "C B4\r\nW 0001, 000001\r\nV 0001, 000001\r\n";
+    const QByteArray configuration = "$KM220-A\r\nB4000001000001\r\n";
+    const HolvarResult run = holvarWithInput({"run", "-", "--operator", "Jo Line"}, script);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("Validate B4:000001,000001  000001")) << run.out.toStdString();
     const HolvarResult test =
-        holvarWithInput({"test", "-", "--operator", "Jo Line"}, "$KM220-A\r\nB4000001000001\r\n");
+        holvarWithInput({"test", "-", "--operator", "Jo Line"}, configuration);
     EXPECT_EQ(test.status, 0) << test.err.toStdString();
     EXPECT_TRUE(test.out.endsWith("OK\n")) << test.out.toStdString();
 
@@ -331,6 +334,21 @@ TEST_F(HolvarInput, StandardInputRunsAgainstTheModuleWithTheOperatorInTheRecords
     ASSERT_EQ(records.size(), 2) << list.out.toStdString();
     for (const QJsonValue &record : records)
         EXPECT_EQ(record["operator"].toString(), "Jo Line");
+    // Each record names standard input and the size and digest of the bytes that ran.
+    QStringList digests;
+    for (const QJsonValue &record : records) {
+        const QJsonObject input = record["inputs"].toArray().first().toObject();
+        EXPECT_EQ(input["name"].toString(), "standard input");
+        digests << QString::number(input["size"].toInteger()) + ' ' + input["sha256"].toString();
+    }
+    const auto digestOf = [](const QByteArray &bytes) {
+        return QString::number(bytes.size()) + ' ' +
+               QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    };
+    digests.sort();
+    QStringList expected{digestOf(script), digestOf(configuration)};
+    expected.sort();
+    EXPECT_EQ(digests, expected);
 
     writeFile("a.txt", "W 0001, 000001\r\n");
     for (const QStringList &wrong :

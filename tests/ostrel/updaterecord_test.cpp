@@ -143,9 +143,9 @@ TEST_F(UpdateRecord, AnUpdateThatDoesNotPassSaysHowItEnded)
         // Blanking never confirmed: the unit was not updated, whatever the pictures show.
         {"no go", QStringList{"--no-go"}, Image, RunOutcome::Complete, Verdict::Fail,
          Outcome::Complete, true},
-        {"empty image", std::nullopt, "", RunOutcome::BadInput, Verdict::Fail, Outcome::Error,
+        {"empty image", std::nullopt, "", RunOutcome::BadInput, Verdict::Fail, Outcome::BadInput,
          false},
-        {"no device", std::nullopt, Image, RunOutcome::NoModule, Verdict::Fail, Outcome::Error,
+        {"no device", std::nullopt, Image, RunOutcome::NoModule, Verdict::Fail, Outcome::NoModule,
          false},
     };
     int stored = 0;
