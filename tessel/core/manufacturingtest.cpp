@@ -170,6 +170,9 @@ bool ManufacturingTest::runLoad()
     if (m_state.ComPort == 0)
         return stopped(QString(), m_connection.problem());
     m_result.moduleFound = true;
+    // The scan closed the port it held: a module unplugged before this load, whose loss is
+    // told while the scan waits, is not the module under test.
+    m_operations.journal().begin();
     m_result.device = m_connection.deviceName();
     // The number as a signed decimal with a blank in the sign position.
     m_observer.moduleFound(QStringLiteral("COM%1").arg(m_state.ComPort), m_connection.deviceName(),
