@@ -335,8 +335,10 @@ TEST_F(HolvarInput, StandardInputRunsAgainstTheModuleWithTheOperatorInTheRecords
     for (const QJsonValue &record : records)
         EXPECT_EQ(record["operator"].toString(), "Jo Line");
     // Each record names standard input and the size and digest of the bytes that ran.
+    const HolvarResult exported = holvar({"records", "export", "--format", "jsonl"});
     QStringList digests;
-    for (const QJsonValue &record : records) {
+    for (const QByteArray &line : exported.out.trimmed().split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
         const QJsonObject input = record["inputs"].toArray().first().toObject();
         EXPECT_EQ(input["name"].toString(), "standard input");
         digests << QString::number(input["size"].toInteger()) + ' ' + input["sha256"].toString();
