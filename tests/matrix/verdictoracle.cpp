@@ -81,7 +81,13 @@ QStringList expectedFor(const Case &c, Front front)
         // Gone just after the probe: the port may not even open.
         if (fault.frames == 1)
             return {QStringLiteral("no module none"), QStringLiteral("device lost fail")};
-        if (fault.frames < frames.size())
+        // A frame after the loss that waits for the module (a read, a check, a reset or a
+        // save) meets it. Writes alone are never answered: a module that goes just after
+        // the last answer may go unnoticed when the run ends first.
+        bool met = false;
+        for (qsizetype k = fault.frames; k < frames.size(); ++k)
+            met = met || frames[k].kind != Frame::Write;
+        if (met)
             return {QStringLiteral("device lost fail")};
         lostLate = true;
     }
@@ -415,37 +421,24 @@ QList<Case> namedCases()
     const auto add = [&](const char *name, const Script &script, const Fault &fault) {
         cases.append({int(cases.size()) + 1, QString::fromLatin1(name), script, fault});
     };
+    // The write and its check that the cases carry after their own lines.
+    const auto checked = [](ScriptBuilder builder) {
+        return builder.record("B4", "00", "01FF", "123456").validate(0x01FF);
+    };
     // 1. A first line of 14 characters that is no register record, or an SKU of that
     // length: the first is refused, the second is an SKU.
-    add("lines not understood",
-        ScriptBuilder()
-            .bad("KM<i>9</i>&\"xy")
-            .record("B4", "00", "01FF", "123456")
-            .validate(0x01FF)
-            .script(),
+    add("lines not understood", checked(ScriptBuilder().bad("KM<i>9</i>&\"xy")).script(),
         fault(Fault::None));
-    add("14-character SKU line",
-        ScriptBuilder()
-            .sku("KM<i>9</i>&\"x")
-            .record("B4", "00", "01FF", "123456")
-            .validate(0x01FF)
-            .script(),
+    add("14-character SKU line", checked(ScriptBuilder().sku("KM<i>9</i>&\"x")).script(),
         fault(Fault::None));
     // 2. An SKU of exactly 12 characters.
-    add("12-character SKU",
-        ScriptBuilder()
-            .sku(" KM220-A-REV3")
-            .record("B4", "00", "01FF", "123456")
-            .validate(0x01FF)
-            .script(),
+    add("12-character SKU", checked(ScriptBuilder().sku(" KM220-A-REV3")).script(),
         fault(Fault::None));
     // 3. The module lost after the V line, before the R line (C, S, W, V, R).
-    add("module lost in the middle",
-        ScriptBuilder().record("B4", "00", "01FF", "123456").validate(0x01FF).read(0x0010).script(),
+    add("module lost in the middle", checked(ScriptBuilder()).read(0x0010).script(),
         fault(Fault::HangupAfter, 4));
     // 4. An R line that gets no reply.
-    add("R line without a reply",
-        ScriptBuilder().record("B4", "00", "01FF", "123456").validate(0x01FF).read(0x0010).script(),
+    add("R line without a reply", checked(ScriptBuilder()).read(0x0010).script(),
         fault(Fault::NoReplyAt, 0, 0x0010));
     // 5. A UTF-8 byte-order mark before "C B4": the W goes to B4, where the V finds it.
     add("byte-order mark",

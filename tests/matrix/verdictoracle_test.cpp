@@ -25,12 +25,12 @@
 //
 // VERDICT_ORACLE_CASES and VERDICT_ORACLE_SEED change the number of cases and the seed;
 // VERDICT_ORACLE_HOLVAR and VERDICT_ORACLE_DRIVER put other builds of the programs to the
-// same proof (an older one, to see what it got wrong).
+// same proof (an older one, to see what it got wrong); VERDICT_ORACLE_ONLY runs one case.
 namespace {
 
 using namespace VerdictOracle;
 
-constexpr int CasesAtOnce = 4; // each case runs its four front ends at the same time
+constexpr int CasesAtOnce = 6; // each case runs its four front ends at the same time
 
 QString program(const char *variable, const char *built)
 {
@@ -296,7 +296,11 @@ TEST(VerdictOracle, EveryFrontEndReachesTheRuleOnGeneratedCases)
     ASSERT_TRUE(folder.isValid());
     QElapsedTimer clock;
     clock.start();
-    Oracle(folder).run(generateCases(seed, count));
+    QList<Case> cases = generateCases(seed, count);
+    // One case again, by its number, to look at it alone.
+    if (const int only = environmentNumber("VERDICT_ORACLE_ONLY", 0); only > 0)
+        cases = cases.mid(only - 1, 1);
+    Oracle(folder).run(cases);
     std::cout << "verdict oracle: " << count << " cases x " << AllFronts.size()
               << " front ends, seed " << seed << ", " << clock.elapsed() / 1000.0 << " s\n";
 }
