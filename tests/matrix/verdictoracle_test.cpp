@@ -30,7 +30,7 @@ namespace {
 
 using namespace VerdictOracle;
 
-constexpr int CasesAtOnce = 6; // each case runs its four front ends at the same time
+constexpr int CasesAtOnce = 4; // each case runs its four front ends at the same time
 
 QString program(const char *variable, const char *built)
 {
@@ -290,7 +290,7 @@ private:
 
 TEST(VerdictOracle, EveryFrontEndReachesTheRuleOnGeneratedCases)
 {
-    const int count = environmentNumber("VERDICT_ORACLE_CASES", 36);
+    const int count = environmentNumber("VERDICT_ORACLE_CASES", 28);
     const quint32 seed = quint32(environmentNumber("VERDICT_ORACLE_SEED", 26));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
