@@ -47,8 +47,10 @@ ExitStatus convertCommand(const QStringList &arguments)
         return ExitStatus::BadInput;
     ExitStatus status =
         ScriptFile::check(*input, session.utility(), line.parser().isSet(QStringLiteral("strict")));
-    if (status != ExitStatus::Success)
+    if (status != ExitStatus::Success) {
+        TextOutput::problem(QString(HolvarText::NotWrittenRejected).arg(out));
         return status;
+    }
     const QString &script = input->script;
     session.locateMessagesIn(InputFiles::shownName(in), ScriptFile::isConfiguration(in));
     if (!ScriptFile::isConfiguration(out)) {

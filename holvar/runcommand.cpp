@@ -9,6 +9,7 @@
 #include "holvar/portreason.h"
 #include "holvar/scriptfile.h"
 #include "holvar/tesselsession.h"
+#include "holvar/textoutput.h"
 #include "records/runoperator.h"
 
 namespace Holvar {
@@ -61,10 +62,12 @@ ExitStatus runCommand(const QStringList &arguments)
     const auto input = ScriptFile::read(file, session.utility());
     if (!input)
         return report(ExitStatus::BadInput);
-    ExitStatus status =
-        ScriptFile::check(*input, session.utility(), line.parser().isSet(QStringLiteral("strict")));
-    if (status != ExitStatus::Success)
+    ExitStatus status = ScriptFile::check(
+        *input, session.utility(), line.parser().isSet(QStringLiteral("strict")), &result.rejected);
+    if (status != ExitStatus::Success) {
+        TextOutput::problem(QString(HolvarText::ScriptRefused).arg(InputFiles::shownName(file)));
         return report(status);
+    }
     session.utility().setUnitSerial(serial);
     session.utility().beginRunRecord(InputFiles::shownName(file), input->bytes);
     status = session.connect();

@@ -92,7 +92,8 @@ ExitStatus load(const QString &path, Tessel::RegisterUtility &utility, QString &
     return ExitStatus::Success;
 }
 
-ExitStatus check(const Input &input, const Tessel::RegisterUtility &utility, bool strict)
+ExitStatus check(const Input &input, const Tessel::RegisterUtility &utility, bool strict,
+                 QList<Tessel::RejectedLine> *refused)
 {
     const Tessel::ScriptCheck checked =
         Tessel::checkScript(input.script, utility.controllerText(), utility.specialFunctionText());
@@ -104,19 +105,22 @@ ExitStatus check(const Input &input, const Tessel::RegisterUtility &utility, boo
                                          .arg(scriptLine)
                                    : QStringLiteral("%1:%2").arg(shown).arg(scriptLine);
     };
-    for (const Tessel::ScriptCheck::Problem &problem : checked.problems)
-        TextOutput::problem(where(problem.line) + QLatin1String(": ") + problem.reason);
+    // Each line named with its reason and, short and escaped, the line itself.
+    for (const Tessel::ScriptCheck::Problem &problem : checked.problems) {
+        TextOutput::problem(where(problem.line) + QLatin1String(": ") + problem.reason +
+                            QLatin1String(": ") + TextOutput::excerpt(problem.text));
+        if (refused)
+            refused->append(
+                {problem.line, problem.reason + QLatin1String(": ") + problem.text.left(200)});
+    }
     for (const Tessel::ScriptCheck::WideField &wide : checked.wideFields)
         TextOutput::problem(where(wide.line) + QLatin1String(": ") +
                             QString(HolvarText::WideField)
                                 .arg(wide.name, wide.field)
                                 .arg(wide.used.size())
                                 .arg(wide.used));
-    if (!checked.problems.isEmpty() || (strict && !checked.wideFields.isEmpty())) {
-        TextOutput::problem(QString(HolvarText::ScriptRefused).arg(shown));
-        return ExitStatus::BadInput;
-    }
-    return ExitStatus::Success;
+    const bool refuse = !checked.problems.isEmpty() || (strict && !checked.wideFields.isEmpty());
+    return refuse ? ExitStatus::BadInput : ExitStatus::Success;
 }
 
 ExitStatus save(const QString &path, const QString &script, Tessel::RegisterUtility &utility)

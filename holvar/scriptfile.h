@@ -9,7 +9,8 @@
 
 namespace Tessel {
 class RegisterUtility;
-}
+struct RejectedLine;
+} // namespace Tessel
 
 // Scripts and configuration files as the command line takes them: a .cfg file goes
 // through the configuration reader, as File > Open does; any other file is a script, as
@@ -44,7 +45,9 @@ ExitStatus load(const QString &path, Tessel::RegisterUtility &utility, QString &
 // refuse is named on standard error with its file line, and the script is BadInput. A
 // field longer than its width keeps its rightmost digits and is said on standard error
 // for each line; strict makes it BadInput too.
-ExitStatus check(const Input &input, const Tessel::RegisterUtility &utility, bool strict);
+// refused: the lines refused, for the JSON (the line's text after its reason).
+ExitStatus check(const Input &input, const Tessel::RegisterUtility &utility, bool strict,
+                 QList<Tessel::RejectedLine> *refused = nullptr);
 
 // The script as a file: a .cfg through the configuration writer (File > Save As, but
 // nothing written when it cannot take a line), anything else as the script text. BadInput

@@ -44,13 +44,17 @@ ExitStatus testCommand(const QStringList &arguments)
     // line wants to know why, before the module is touched. The file is read once: the
     // load runs those bytes and the record takes their digest.
     const auto input = ScriptFile::read(file, session.utility(), true);
+    Tessel::ScriptResult refused;
     const ExitStatus checked =
         input ? ScriptFile::check(*input, session.utility(),
-                                  line.parser().isSet(QStringLiteral("strict")))
+                                  line.parser().isSet(QStringLiteral("strict")), &refused.rejected)
               : ExitStatus::BadInput;
     if (checked != ExitStatus::Success) {
+        if (input)
+            TextOutput::problem(
+                QString(HolvarText::ScriptRefused).arg(InputFiles::shownName(file)));
         if (line.json()) {
-            QJsonObject record = session.record(QStringLiteral("test"), checked);
+            QJsonObject record = session.record(QStringLiteral("test"), checked, refused);
             record.insert(QStringLiteral("banner"), QJsonValue());
             JsonOutput::print(record);
         }

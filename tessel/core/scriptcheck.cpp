@@ -19,6 +19,9 @@ public:
     void check(int line, QStringView text)
     {
         m_line = line;
+        m_text = text.toString();
+        while (m_text.endsWith(u'\n') || m_text.endsWith(u'\r'))
+            m_text.chop(1);
         switch (scriptCommand(text)) {
         case ScriptCommand::SetController:
             setBox(text, m_controller, QStringLiteral("controller"),
@@ -59,7 +62,10 @@ public:
     ScriptCheck result;
 
 private:
-    void refuse(const QString &reason) { result.problems.append({m_line, reason.trimmed()}); }
+    void refuse(const QString &reason)
+    {
+        result.problems.append({m_line, reason.trimmed(), m_text});
+    }
 
     void wide(const QString &name, const QString &digits, int width)
     {
@@ -122,6 +128,7 @@ private:
     QString m_controller;
     QString m_specialFunction;
     int m_line = 0;
+    QString m_text;
 };
 
 } // namespace

@@ -16,6 +16,7 @@ struct ScriptCheck
     {
         int line = 0;   // 1 for the first
         QString reason; // the operator's message for it, blanks trimmed
+        QString text;   // the line as written, without its line end
         bool operator==(const Problem &) const = default;
     };
     struct WideField

@@ -100,7 +100,8 @@ TEST_F(HolvarInput, ConvertWritesNothingForARejectedLineAndNamesIt)
     writeFile("out.cfg", "the previous file\r\n");
     const HolvarResult result = holvar({"convert", "bad.txt", "out.cfg"});
     EXPECT_EQ(result.status, 3);
-    EXPECT_TRUE(result.err.contains("holvar: bad.txt:4:  Invalid Character in Register Field"))
+    EXPECT_TRUE(result.err.contains(
+        "holvar: bad.txt:4: Invalid Character in Register Field: W 01G0, 000001"))
         << result.err.toStdString();
     EXPECT_TRUE(result.err.contains("out.cfg: not written")) << result.err.toStdString();
     EXPECT_EQ(readFile("out.cfg"), "the previous file\r\n");
@@ -114,8 +115,8 @@ TEST_F(HolvarInput, ConvertNamesTheScriptLineOfARejectedLineReadFromACfgFile)
     writeFile("out.cfg", "the previous file\r\n");
     const HolvarResult result = holvar({"convert", "in.cfg", "out.cfg"});
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.err, "holvar: in.cfg (script line 4):  Missing Comma Between Register and "
-                          "Data\nholvar: out.cfg: not written, a line was rejected\n");
+    EXPECT_EQ(result.err, "holvar: in.cfg:2 (script line 4): Missing Comma Between Register and "
+                          "Data: W 1 2\nholvar: out.cfg: not written, a line was rejected\n");
     EXPECT_EQ(readFile("out.cfg"), "the previous file\r\n");
 }
 
@@ -231,8 +232,9 @@ TEST_F(HolvarInput, ABadLineIsEchoedShortAndEscaped)
     const HolvarResult result = holvar({"run", "long.txt"});
     EXPECT_EQ(result.status, 3) << result.err.toStdString();
     EXPECT_LT(result.out.size() + result.err.size(), 2000);
-    EXPECT_TRUE(result.out.contains("X \\x1B[2JAAAA")) << result.out.left(500).toStdString();
-    EXPECT_FALSE(result.out.contains('\x1b'));
+    // Refused before the port: named on standard error.
+    EXPECT_TRUE(result.err.contains("X \\x1B[2JAAAA")) << result.err.left(500).toStdString();
+    EXPECT_FALSE(result.err.contains('\x1b'));
 
     // JSON keeps the exact text, with every control character escaped (a script's bytes
     // are Latin-1: 0x9B is the one-character CSI).
@@ -243,7 +245,7 @@ TEST_F(HolvarInput, ABadLineIsEchoedShortAndEscaped)
     EXPECT_FALSE(json.out.contains('\x1b'));
     EXPECT_FALSE(json.out.contains("\xc2\x9b"));
     EXPECT_TRUE(json.out.contains("\\u001b[2J\\u009b2J")) << json.out.toStdString();
-    EXPECT_TRUE(json.json().contains("log"));
+    EXPECT_EQ(json.json()["rejected"].toArray().size(), 1);
 }
 
 // The progress line as a terminal on standard error sees it, while standard output is a
