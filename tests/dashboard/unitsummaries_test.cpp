@@ -18,6 +18,14 @@ using namespace Records;
 namespace {
 
 const QDateTime Day1(QDate(2026, 11, 2), QTime(0, 0), Qt::UTC);
+// Makes a file the layout an older program made, before the summaries.
+const char *const BeforeSummaries[] = {"DROP TABLE unit_summaries",
+                                       "DROP TABLE failures",
+                                       "DROP TRIGGER records_unit_summaries_finish",
+                                       "DROP TRIGGER records_unit_summaries_insert",
+                                       "DROP TRIGGER checks_failures",
+                                       "DROP TRIGGER phases_failures",
+                                       "PRAGMA user_version = 5"};
 
 void exec(QSqlDatabase db, const QString &sql)
 {
@@ -93,11 +101,7 @@ TEST(UnitSummaries, GiveTheRecordsOwnFiguresForPeriodsThatCutThroughUnits)
                  UnitTest{"", "st1", "KM220-A", 5, P},      // no serial: a run only
              })
             ASSERT_NO_FATAL_FAILURE(write(store, test));
-        for (const char *sql :
-             {"DROP TABLE unit_summaries", "DROP TABLE failures",
-              "DROP TRIGGER records_unit_summaries_finish",
-              "DROP TRIGGER records_unit_summaries_insert", "DROP TRIGGER checks_failures",
-              "DROP TRIGGER phases_failures", "PRAGMA user_version = 5"})
+        for (const char *sql : BeforeSummaries)
             ASSERT_NO_FATAL_FAILURE(exec(store.database(), sql));
     }
     RecordStore store;
@@ -135,9 +139,11 @@ TEST(UnitSummaries, GiveTheRecordsOwnFiguresForPeriodsThatCutThroughUnits)
     ASSERT_NO_FATAL_FAILURE(exec(store.database(), "PRAGMA wal_checkpoint(TRUNCATE)"));
     ASSERT_TRUE(QFile::copy(path, older));
     {
+        // An older program's file: the layout before the summaries, as a reader takes it.
         RecordStore copy;
         ASSERT_TRUE(copy.open(older));
-        ASSERT_NO_FATAL_FAILURE(exec(copy.database(), "DROP TABLE unit_summaries"));
+        for (const char *sql : BeforeSummaries)
+            ASSERT_NO_FATAL_FAILURE(exec(copy.database(), sql));
     }
 
     RecordSource summarised, alone;
