@@ -30,8 +30,10 @@ public:
 
 private:
     DashboardResponse overview(const QUrlQuery &query, const QDateTime &now);
-    DashboardResponse unit(const QString &serial);
-    DashboardResponse record(const QString &id);
+    DashboardResponse paretoPage(const QUrlQuery &query, const QDateTime &now);
+    DashboardResponse drillDown(const QUrlQuery &query, const QDateTime &now);
+    DashboardResponse unit(const QString &serial, const QUrlQuery &query, const QDateTime &now);
+    DashboardResponse record(const QString &id, const QUrlQuery &query, const QDateTime &now);
     DashboardResponse apiYield(const QUrlQuery &query, const QDateTime &now);
     DashboardResponse apiPareto(const QUrlQuery &query, const QDateTime &now);
     DashboardResponse apiUnit(const QString &serial);

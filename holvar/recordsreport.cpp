@@ -1,5 +1,6 @@
 #include "holvar/recordsreport.h"
 
+#include "holvar/dashboardtexts.h"
 #include "holvar/helptext.h"
 #include "holvar/holvartexts.h"
 #include "holvar/recordscommand.h"
@@ -19,7 +20,7 @@ namespace RecordsCommand {
 namespace {
 const QStringList Columns{QStringLiteral("KEY"), QStringLiteral("UNITS"),
                           QStringLiteral("FIRST PASS"), QStringLiteral("FINAL"),
-                          QStringLiteral("RUNS")};
+                          QStringLiteral("RUNS"), QStringLiteral("INCOMPLETE")};
 const QStringList ParetoColumns{QStringLiteral("FAILURES"), QStringLiteral("KIND"),
                                 QStringLiteral("CONTEXT"), QStringLiteral("ADDRESS"),
                                 QStringLiteral("PHASE")};
@@ -38,7 +39,8 @@ void printTable(const QList<QStringList> &rows, QTextStream &out)
 QStringList yieldLine(const QString &key, const Records::YieldRow &row)
 {
     return {key, QString::number(row.units), percent(row.firstPassYield()),
-            percent(row.finalYield()), QString::number(row.runs)};
+            percent(row.finalYield()), QString::number(row.runs),
+            QString::number(row.incompleteRuns)};
 }
 
 ExitStatus usage(QCommandLineParser &, QTextStream &err, const QString &why)
@@ -65,6 +67,11 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
          QStringLiteral("day")},
         {QStringLiteral("by"), QStringLiteral("Group by sku, station or day (default sku)."),
          QStringLiteral("group"), QStringLiteral("sku")},
+        {QStringLiteral("sku"),
+         QStringLiteral("Only the tests of this SKU (\"(none)\" for tests without one)."),
+         QStringLiteral("sku")},
+        {QStringLiteral("station"), QStringLiteral("Only the tests of this station."),
+         QStringLiteral("station")},
         {QStringLiteral("json"), QStringLiteral("Print JSON.")},
         {QStringLiteral("records"),
          QStringLiteral("Read this records file instead of the settings' server or file."),
@@ -83,12 +90,22 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
     if (!Records::yieldByFromText(byText, &by))
         return usage(parser, err,
                      QStringLiteral("--by must be sku, station or day, not \"%1\"").arg(byText));
-    Records::Period period;
+    Records::Scope scope;
     QString why;
     if (!Records::periodFromDays(parser.value(QStringLiteral("since")),
                                  parser.value(QStringLiteral("until")),
-                                 QDateTime::currentDateTimeUtc(), &period, &why))
+                                 QDateTime::currentDateTimeUtc(), &scope.period, &why))
         return usage(parser, err, QStringLiteral("--") + why);
+    for (const char *name : {"sku", "station"}) {
+        const QString value = parser.value(QLatin1String(name));
+        if (!parser.isSet(QLatin1String(name)))
+            continue;
+        if (value.isEmpty() || hasControlCharacters(value))
+            return usage(parser, err,
+                         QStringLiteral("--%1 must name one, without control characters")
+                             .arg(QLatin1String(name)));
+        (name == QByteArrayView("sku") ? scope.sku : scope.station) = value;
+    }
 
     const Records::RecordSettings settings = Records::RecordSettings::load();
     Records::RecordSource source;
@@ -111,17 +128,18 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
     }
 
     Records::RecordQueries queries(source.database());
-    QList<Records::YieldRow> rows, whole;
+    Records::YieldOverview overview;
     QList<Records::ParetoRow> pareto;
-    if (!queries.yield(by, period, &rows) ||
-        !queries.yield(Records::YieldBy::Whole, period, &whole) ||
-        !queries.pareto(period, &pareto)) {
+    if (!queries.yieldOverview(scope, &overview) || !queries.pareto(scope, &pareto)) {
         TextOutput::problemTo(err, queries.error());
         return ExitStatus::RecordNotStored;
     }
-    const Records::YieldRow total = whole.value(0);
-    const QString since = period.since.date().toString(Qt::ISODate);
-    const QString until = period.until.date().toString(Qt::ISODate);
+    const QList<Records::YieldRow> rows = by == Records::YieldBy::Sku       ? overview.bySku
+                                          : by == Records::YieldBy::Station ? overview.byStation
+                                                                            : overview.byDay;
+    const Records::YieldRow total = overview.whole;
+    const QString since = scope.period.since.date().toString(Qt::ISODate);
+    const QString until = scope.period.until.date().toString(Qt::ISODate);
 
     if (parser.isSet(QStringLiteral("json"))) {
         QJsonArray yieldArray, paretoArray;
@@ -134,6 +152,8 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
         out << QJsonDocument(QJsonObject{{QStringLiteral("since"), since},
                                          {QStringLiteral("until"), until},
                                          {QStringLiteral("by"), byText},
+                                         {QStringLiteral("sku"), scope.sku ? QJsonValue(*scope.sku) : QJsonValue()},
+                                         {QStringLiteral("station"), scope.station ? QJsonValue(*scope.station) : QJsonValue()},
                                          {QStringLiteral("yield"), yieldArray},
                                          {QStringLiteral("total"), wholeJson},
                                          {QStringLiteral("pareto"), paretoArray}})
@@ -141,12 +161,18 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
         return ExitStatus::Success;
     }
 
-    out << QStringLiteral("Tests started from %1 until %2 (UTC, until exclusive), by %3")
-               .arg(since, until, byText)
-        << '\n';
+    QString filters;
+    if (scope.sku)
+        filters += QStringLiteral(", SKU ") + *scope.sku;
+    if (scope.station)
+        filters += QStringLiteral(", station ") + *scope.station;
+    out << QStringLiteral("Tests started from %1 until %2 (UTC, until exclusive)%3, by %4")
+               .arg(since, until, filters, byText)
+        << '\n'
+        << DashboardTexts::ReportCounting << '\n';
     QList<QStringList> table{Columns};
     for (const Records::YieldRow &row : rows)
-        table.append(yieldLine(row.key.isEmpty() ? QStringLiteral("(none)") : row.key, row));
+        table.append(yieldLine(row.key, row));
     table.append(yieldLine(QStringLiteral("total"), total));
     printTable(table, out);
     out << '\n';

@@ -271,7 +271,7 @@ void RecordUploader::ensureUnitSummaries(QStringList *warnings)
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);
     auto present = [&] {
-        return query.exec(QStringLiteral("SELECT to_regclass('unit_summaries') IS NOT NULL")) &&
+        return query.exec(QStringLiteral("SELECT to_regclass('test_runs') IS NOT NULL")) &&
                query.next() && query.value(0).toBool();
     };
     if (present())

@@ -3,34 +3,41 @@
 #include <QString>
 #include <QStringList>
 
-// Each unit's first and last finished test, per SKU, per station, per day and over all its
-// tests, kept by the database itself as tests are finished: a period's yield then reads one
-// row per unit instead of grouping every test by unit. A unit whose tests all lie within
-// the period has its first and last test there straight from its row; only the few units
-// with tests on both sides of a period's edge are worked out from their records.
+// Every finished test with, for a test that reached a verdict on a unit, the start of the
+// unit's test before it and after it: over all its tests, within its SKU, at its station,
+// and within both. The database keeps them as tests are finished. A test in a period is
+// then the unit's first there when the one before it started before the period, and its
+// last when the one after it started after: a period's yield, by any grouping and through
+// any filter, is one pass over the period's tests, however far apart a unit's tests lie.
 // The station's file and the line's server keep the same table, in their own dialects.
 namespace Records::UnitSummaries {
 
 enum class Dialect { Sqlite, Postgres };
 
-// The grouping names kept in the table's grouped_by column.
-extern const QString BySku;
-extern const QString ByStation;
-extern const QString ByDay;
-extern const QString ByAll;
+// The table's name (the server's owner looks for it before adding it).
+extern const QString Table;
 
-// A test's mark: its start, its id and P (passed) or F, so that the smallest and the largest
-// mark of a unit end in the verdicts of its first and last test. The columns are taken with
-// this prefix ("NEW." in a trigger).
-QString testMark(Dialect dialect, const QString &prefix = {});
-// A test's UTC day as YYYY-MM-DD.
-QString dayKey(Dialect dialect, const QString &prefix = {});
+// The outcomes of a test that reached a verdict on the module: it counts toward yield.
+// Every other finished outcome ("bad input", "no module", "error", "cancelled", an older
+// record's "aborted", "interrupted") is an incomplete run.
+QString testedOutcomes();
+
+// The neighbours a test has: within which of its groups.
+enum class Within { All, Sku, Station, SkuStation };
+// The column of the start of the unit's test before (or after) this one within that group;
+// NULL for its first (last) test and for a test that reached no verdict or has no serial.
+QString previousColumn(Within within);
+QString nextColumn(Within within);
+
+// The same rows worked out from the records alone, as a table expression: for an older
+// file or server that does not keep them (slower, the same figures).
+QString fromRecords(Dialect dialect);
 
 // The station file's layout step: the table, its triggers and its rows for the records the
-// file holds already.
+// file holds already (the earlier units' summaries go).
 QStringList fileStep();
 // The same on the line's server: run by its owner, in one transaction (the trigger is made
-// before the existing records are summed, so that no record goes in between unsummed).
+// before the existing records are listed, so that no record goes in between unlisted).
 QStringList serverStep();
 
 } // namespace Records::UnitSummaries
