@@ -229,14 +229,12 @@ QString RecordQueries::dayOf(const QString &column, const Period &period) const
                                  : QString::fromLatin1(zoneId);
         return QStringLiteral("to_char(%1 AT TIME ZONE '%2', 'YYYY-MM-DD')").arg(column, name);
     }
-    // SQLite knows no zones: the period's stretches of one offset each, edge by edge.
+    // SQLite knows no zones: the list's times (milliseconds) cut into days, with the
+    // period's stretches of one offset each, edge by edge. The day is a number (days since
+    // 1970), named when it is read.
     const QDateTime from = period.since.addDays(-1), to = period.until.addDays(1);
     auto shifted = [&](int offset) {
-        if (offset == 0)
-            return QStringLiteral("substr(%1, 1, 10)").arg(column);
-        return QStringLiteral("date(%1, '%2%3 seconds')")
-            .arg(column, offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-            .arg(std::abs(offset));
+        return QStringLiteral("((%1 + %2) / 86400000)").arg(column).arg(qint64(offset) * 1000);
     };
     const QTimeZone::OffsetDataList changes = period.zone.transitions(from, to);
     if (changes.isEmpty())
@@ -244,16 +242,21 @@ QString RecordQueries::dayOf(const QString &column, const Period &period) const
     QString sql = QStringLiteral("CASE");
     int offset = period.zone.offsetFromUtc(from);
     for (const QTimeZone::OffsetData &change : changes) {
-        sql += QStringLiteral(" WHEN %1 < '%2' THEN %3")
-                   .arg(column, utcText(change.atUtc), shifted(offset));
+        sql += QStringLiteral(" WHEN %1 < %2 THEN %3")
+                   .arg(column)
+                   .arg(change.atUtc.toMSecsSinceEpoch())
+                   .arg(shifted(offset));
         offset = change.offsetFromUtc;
     }
     return sql + QStringLiteral(" ELSE %1 END").arg(shifted(offset));
 }
 
-QString RecordQueries::scopeCondition(const Scope &scope, const QString &prefix) const
+QString RecordQueries::scopeCondition(const Scope &scope, const QString &prefix,
+                                      bool listed) const
 {
-    QString sql = QStringLiteral("%1started_utc >= {S} AND %1started_utc < {U}").arg(prefix);
+    QString sql = listed ? QStringLiteral("%1started_utc >= {A} AND %1started_utc < {B}")
+                         : QStringLiteral("%1started_utc >= {S} AND %1started_utc < {U}");
+    sql = sql.arg(prefix);
     if (scope.sku)
         sql += QStringLiteral(" AND %1sku = {K}").arg(prefix);
     if (scope.station)
@@ -275,6 +278,12 @@ QString RecordQueries::bound(QString sql, const Scope &scope, QVariantList *valu
         if (token == u'S' || token == u'U') {
             values->append(utcText(token == u'S' ? scope.period.since : scope.period.until));
             placeholder = time();
+        } else if ((token == u'A' || token == u'B') && !postgres()) {
+            values->append((token == u'A' ? scope.period.since : scope.period.until)
+                               .toMSecsSinceEpoch());
+        } else if (token == u'A' || token == u'B') {
+            values->append(utcText(token == u'A' ? scope.period.since : scope.period.until));
+            placeholder = time();
         } else if (token == u'K') {
             values->append(sku);
         } else if (token == u'T') {
@@ -293,10 +302,10 @@ QString RecordQueries::figuresSql(const Scope &scope) const
     const bool sku = scope.sku.has_value(), station = scope.station.has_value();
     const QString day = dayOf(QStringLiteral("started_utc"), scope.period);
     auto first = [](Within w) {
-        return flag(QStringLiteral("%1 IS NULL OR %1 < {S}").arg(previousColumn(w)));
+        return flag(QStringLiteral("%1 IS NULL OR %1 < {A}").arg(previousColumn(w)));
     };
     auto last = [](Within w) {
-        return flag(QStringLiteral("%1 IS NULL OR %1 >= {U}").arg(nextColumn(w)));
+        return flag(QStringLiteral("%1 IS NULL OR %1 >= {B}").arg(nextColumn(w)));
     };
     const Within whole = within(sku, station);
     const QString dayFirst =
@@ -321,7 +330,7 @@ QString RecordQueries::figuresSql(const Scope &scope) const
         .arg(sums, day, first(whole), last(whole), first(within(true, station)),
              last(within(true, station)), first(within(sku, true)), last(within(sku, true)),
              dayFirst)
-        .arg(dayLast, source(), scopeCondition(scope));
+        .arg(dayLast, source(), scopeCondition(scope, {}, true));
 }
 
 bool RecordQueries::yieldOverview(const Scope &scope, YieldOverview *overview)
@@ -347,7 +356,12 @@ bool RecordQueries::yieldOverview(const Scope &scope, YieldOverview *overview)
         add(overview->whole, 5, runs, incomplete);
         add(bySku[sku.isEmpty() ? NoSku : sku], 8, runs, incomplete);
         add(byStation[query.value(2).toString()], 11, runs, incomplete);
-        add(byDay[query.value(0).toString()], 14, runs, incomplete);
+        // SQLite's day is its number since 1970.
+        const QString day = postgres() ? query.value(0).toString()
+                                       : QDate(1970, 1, 1)
+                                             .addDays(query.value(0).toLongLong())
+                                             .toString(Qt::ISODate);
+        add(byDay[day], 14, runs, incomplete);
     }
     auto rows = [](const QMap<QString, YieldRow> &map, QList<YieldRow> *list) {
         for (auto it = map.begin(); it != map.end(); ++it) {
@@ -438,7 +452,7 @@ bool RecordQueries::units(const Scope &scope, UnitsResult result, QList<UnitLine
         bound(QStringLiteral("SELECT serial, sku, station, started_utc, record_id, passed FROM %1"
                              " WHERE %2 AND tested = 1 AND serial <> ''"
                              " ORDER BY serial, started_utc, record_id")
-                  .arg(source(), scopeCondition(scope)),
+                  .arg(source(), scopeCondition(scope, {}, true)),
               scope, &values);
     if (!run(sql, values, query))
         return false;
@@ -451,9 +465,9 @@ bool RecordQueries::units(const Scope &scope, UnitsResult result, QList<UnitLine
     UnitLine unit;
     while (query.next()) {
         const QString serial = query.value(0).toString();
-        QDateTime started = query.value(3).toDateTime();
-        if (query.value(3).typeId() == QMetaType::QString)
-            started = QDateTime::fromString(query.value(3).toString(), Qt::ISODateWithMs);
+        const QDateTime started =
+            postgres() ? query.value(3).toDateTime()
+                       : QDateTime::fromMSecsSinceEpoch(query.value(3).toLongLong(), QTimeZone::utc());
         const UnitLine::Test test{query.value(4).toString(), query.value(2).toString(),
                                   started.toUTC(), query.value(5).toInt() == 1};
         if (serial != unit.serial || unit.tests == 0) {
@@ -546,8 +560,10 @@ bool RecordQueries::stations(const QDateTime &now, QList<StationLine> *stations)
         return false;
     appendLines(query, &lines);
     QMap<QString, qint64> lastHour;
-    if (!run(QStringLiteral("SELECT station, COUNT(*) FROM records WHERE started_utc >= %1"
-                            " GROUP BY station")
+    // Grouped by an expression, not the column: SQLite would otherwise walk every record in
+    // the (station, sequence) index's order rather than the last hour's from records_started.
+    if (!run(QStringLiteral("SELECT station || '', COUNT(*) FROM records WHERE started_utc >= %1"
+                            " GROUP BY station || ''")
                  .arg(time()),
              {utcText(now.addSecs(-3600))}, query))
         return false;

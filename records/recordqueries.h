@@ -183,11 +183,13 @@ private:
     QString time() const;
     // A time's day in the scope's zone, as YYYY-MM-DD.
     QString dayOf(const QString &column, const Period &period) const;
-    // The scope's selection of test rows ({S}, {U}, {K}, {T}: its edges, SKU and station).
-    QString scopeCondition(const Scope &scope, const QString &prefix = {}) const;
+    // The scope's selection of records ({S}, {U}, {K}, {T}: its edges as the records' times,
+    // SKU and station), or of the tests' list (listed: its edges {A}, {B} as the list's times).
+    QString scopeCondition(const Scope &scope, const QString &prefix = {},
+                           bool listed = false) const;
     QString figuresSql(const Scope &scope) const;
     QString paretoSql(const Scope &scope) const;
-    // The text with the scope's values ({S}, {U}, {K}, {T}) as parameters, in order.
+    // The text with the scope's values ({S}, {U}, {A}, {B}, {K}, {T}) as parameters, in order.
     QString bound(QString sql, const Scope &scope, QVariantList *values) const;
     bool run(const QString &sql, const QVariantList &values, class QSqlQuery &query);
     void appendLines(QSqlQuery &query, QList<RecordLine> *records) const;

@@ -74,12 +74,12 @@ QString setNeighbours(Dialect dialect, const QString &where)
 }
 
 // A finished test's row from a record (prefix "NEW." in a trigger).
-QString rowValues(const QString &prefix)
+QString rowValues(Dialect dialect, const QString &prefix)
 {
-    return QStringLiteral("%1started_utc, %1id, %1serial, %1sku, %1station,"
+    return QStringLiteral("%3, %1id, %1serial, %1sku, %1station,"
                           " CASE WHEN %1outcome IN %2 THEN 1 ELSE 0 END,"
                           " CASE WHEN %1verdict = 'pass' THEN 1 ELSE 0 END")
-        .arg(prefix, testedOutcomes());
+        .arg(prefix, testedOutcomes(), listTime(dialect, prefix + QStringLiteral("started_utc")));
 }
 
 const QString FinishedTest = QStringLiteral("kind = 'test' AND outcome <> 'in progress'");
@@ -99,7 +99,6 @@ QString nextColumn(Within within)
 
 QString fromRecords(Dialect dialect)
 {
-    Q_UNUSED(dialect);
     const QString tested = QStringLiteral("CASE WHEN outcome IN %1 THEN 1 ELSE 0 END")
                                .arg(testedOutcomes());
     QStringList columns;
@@ -116,8 +115,20 @@ QString fromRecords(Dialect dialect)
     }
     return QStringLiteral("(SELECT started_utc, id AS record_id, serial, sku, station,"
                           " %1 AS tested, CASE WHEN verdict = 'pass' THEN 1 ELSE 0 END AS passed,"
-                          " %2 FROM records WHERE %3)")
-        .arg(tested, columns.join(QStringLiteral(", ")), FinishedTest);
+                          " %2 FROM (SELECT %4 AS started_utc, id, serial, sku, station, outcome,"
+                          " verdict FROM records WHERE %3) finished)")
+        .arg(tested, columns.join(QStringLiteral(", ")), FinishedTest,
+             listTime(dialect, QStringLiteral("started_utc")));
+}
+
+QString listTime(Dialect dialect, const QString &column)
+{
+    if (dialect == Dialect::Postgres)
+        return column;
+    // "2026-12-14T09:30:05.123Z": its seconds, and the three digits of its milliseconds.
+    return QStringLiteral("(CAST(strftime('%s', %1) AS INTEGER) * 1000 + CAST(substr(%1, 21, 3)"
+                          " AS INTEGER))")
+        .arg(column);
 }
 
 QStringList fileStep()
@@ -127,19 +138,19 @@ QStringList fileStep()
     // Its unit's other tests are few: their neighbours are worked out again, all of them.
     const QString list =
         QStringLiteral(" BEGIN INSERT INTO test_runs (%1) VALUES (%2); %3; END")
-            .arg(Columns, rowValues(QStringLiteral("NEW.")),
+            .arg(Columns, rowValues(Dialect::Sqlite, QStringLiteral("NEW.")),
                  setNeighbours(Dialect::Sqlite, QStringLiteral("serial = NEW.serial")));
     QStringList columns;
     for (const Group &group : Groups)
-        columns << previousColumn(group.within) + QStringLiteral(" TEXT")
-                << nextColumn(group.within) + QStringLiteral(" TEXT");
+        columns << previousColumn(group.within) + QStringLiteral(" INTEGER")
+                << nextColumn(group.within) + QStringLiteral(" INTEGER");
     return {
         // The units' summaries that came before, which counted every finished test.
         QStringLiteral("DROP TRIGGER IF EXISTS records_unit_summaries_finish"),
         QStringLiteral("DROP TRIGGER IF EXISTS records_unit_summaries_insert"),
         QStringLiteral("DROP TABLE IF EXISTS unit_summaries"),
         // In the order of their start: a period is one stretch of the table.
-        QStringLiteral("CREATE TABLE test_runs (started_utc TEXT NOT NULL,"
+        QStringLiteral("CREATE TABLE test_runs (started_utc INTEGER NOT NULL,"
                        " record_id TEXT NOT NULL, serial TEXT NOT NULL, sku TEXT NOT NULL,"
                        " station TEXT NOT NULL, tested INTEGER NOT NULL,"
                        " passed INTEGER NOT NULL, %1, PRIMARY KEY (started_utc, record_id))"
@@ -152,7 +163,7 @@ QStringList fileStep()
         QStringLiteral("CREATE TRIGGER records_test_runs_insert AFTER INSERT ON records WHEN ") +
             FinishedNew + list,
         QStringLiteral("INSERT INTO test_runs (%1) SELECT %2 FROM records WHERE %3")
-            .arg(Columns, rowValues(QString()), FinishedTest),
+            .arg(Columns, rowValues(Dialect::Sqlite, QString()), FinishedTest),
         setNeighbours(Dialect::Sqlite, QStringLiteral("true")),
     };
 }
@@ -194,13 +205,13 @@ QStringList serverStep()
                        " INSERT INTO test_runs (%1) SELECT %2 FROM added WHERE %3;"
                        " PERFORM 1 FROM test_runs WHERE %4 ORDER BY record_id FOR UPDATE;"
                        " %5; RETURN NULL; END $body$")
-            .arg(Columns, rowValues(QString()), FinishedTest, units,
+            .arg(Columns, rowValues(Dialect::Postgres, QString()), FinishedTest, units,
                  setNeighbours(Dialect::Postgres, units)),
         QStringLiteral("CREATE TRIGGER records_test_runs AFTER INSERT ON records"
                        " REFERENCING NEW TABLE AS added FOR EACH STATEMENT"
                        " EXECUTE PROCEDURE test_runs_add()"),
         QStringLiteral("INSERT INTO test_runs (%1) SELECT %2 FROM records WHERE %3")
-            .arg(Columns, rowValues(QString()), FinishedTest),
+            .arg(Columns, rowValues(Dialect::Postgres, QString()), FinishedTest),
         setNeighbours(Dialect::Postgres, QStringLiteral("true")),
     };
 }

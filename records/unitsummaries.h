@@ -33,6 +33,12 @@ QString nextColumn(Within within);
 // file or server that does not keep them (slower, the same figures).
 QString fromRecords(Dialect dialect);
 
+// The list's times: on the server its timestamps; in the station's file milliseconds since
+// 1970 (a whole number is several times quicker to compare and to cut into days than a
+// time's text, and takes a third of the room). A record's started_utc (prefix "NEW." in a
+// trigger) as the list's time.
+QString listTime(Dialect dialect, const QString &column);
+
 // The station file's layout step: the table, its triggers and its rows for the records the
 // file holds already (the earlier units' summaries go).
 QStringList fileStep();
