@@ -105,8 +105,8 @@ QString dailyYield(const QList<Records::YieldRow> &days, const DashboardView &vi
                            .arg(e(dayLink(QLatin1String(bars[b].result))), n(x + 3 + b * bar),
                                 n(base - std::max(h, 2)), n(bar), n(std::max(h, 2)),
                                 h > 0 ? bars[b].colour : FailColour, key,
-                                QLatin1String(bars[b].name), percent(bars[b].value))
-                           .arg(row.units);
+                                QLatin1String(bars[b].name), percent(bars[b].value),
+                                n(row.units));
             }
             if (i % countEvery == 0)
                 svg += QStringLiteral("<a href=\"%1\"><text class=\"day-units\" x=\"%2\" y=\"%3\" "

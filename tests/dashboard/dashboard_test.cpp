@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <map>
 
 // The dashboard over the station's records file: its figures against those worked out here
@@ -175,12 +177,20 @@ TEST_F(DashboardTest, PagesInTheBrowserShowTheRecordsAsText)
     const BrowserPage overview = browserDom(url);
     ASSERT_TRUE(overview.loaded);
     const QString &dom = overview.dom;
-    EXPECT_TRUE(dom.contains("<b id=\"units\">3</b>")) << dom.toStdString();
-    EXPECT_TRUE(dom.contains("<b id=\"first-pass-yield\">33.3&nbsp;%</b>"));
-    EXPECT_TRUE(dom.contains("<b id=\"final-yield\">66.7&nbsp;%</b>"));
-    EXPECT_TRUE(dom.contains("<b id=\"runs\">5</b>"));
-    EXPECT_TRUE(dom.contains("<td>KM220-A</td><td class=\"n\">2</td><td class=\"n\">50.0&nbsp;%"
-                             "</td><td class=\"n\">100.0&nbsp;%</td><td class=\"n\">4</td>"));
+    EXPECT_TRUE(dom.contains("<b id=\"units\"><a href=\"/units?result=all\">3</a></b>"))
+        << dom.toStdString();
+    EXPECT_TRUE(dom.contains("<b id=\"first-pass-yield\"><a href=\"/units?result=first-fail\">"
+                             "33.3&nbsp;%</a></b>"));
+    EXPECT_TRUE(dom.contains("<b id=\"final-yield\"><a href=\"/units?result=final-fail\">"
+                             "66.7&nbsp;%</a></b>"));
+    EXPECT_TRUE(dom.contains("<b id=\"runs\"><a href=\"/units?result=all\">5</a></b>"));
+    EXPECT_TRUE(dom.contains("<b id=\"incomplete-runs\"><a href=\"/units?result=incomplete\">"
+                             "0</a></b>"));
+    EXPECT_TRUE(dom.contains("<td><a href=\"/?sku=KM220-A\">KM220-A</a></td><td class=\"n\">"
+                             "<a href=\"/units?sku=KM220-A&amp;result=all\">2</a></td>"));
+    // Each day's units tested as text; the days before, without tests, a dash.
+    EXPECT_TRUE(dom.contains("text-anchor=\"middle\">3</text>"));
+    EXPECT_TRUE(dom.contains("class=\"day-empty\""));
     EXPECT_TRUE(dom.contains("<meta http-equiv=\"refresh\" content=\"30\">"));
     EXPECT_TRUE(dom.contains("First-pass yield = units whose first test passed / units tested."));
     EXPECT_TRUE(dom.contains("<svg")); // the charts, drawn on the server
@@ -341,7 +351,7 @@ TEST_F(DashboardTest, FiltersDrillDownAndCsvFollowThePagesLinks)
     QProcess serve;
     const QString url = startServe(serve, {"--listen", "127.0.0.1:0", "--records", recordsFile()});
     ASSERT_FALSE(url.isEmpty());
-    const QString station = listRecords({})[0]["station"].toString();
+    const QString station = listRecords({}).at(0)["station"].toString();
     const QDate today = QDateTime::currentDateTime().date();
     const QString base = url.chopped(1);
 
@@ -421,8 +431,16 @@ TEST_F(DashboardTest, FiltersDrillDownAndCsvFollowThePagesLinks)
     EXPECT_TRUE(paretoCsv.body.startsWith("kind,context,address,phase,failures\r\n"
                                           "check,B4/00,0010,,2\r\n"))
         << paretoCsv.body.toStdString();
-    const HttpAnswer unitsCsv =
-        httpRequest("GET", base + linkWith({"/units?", "format=csv"}));
+    const QString unitsPage = QString::fromUtf8(
+        httpRequest("GET", base + linkWith({"sku=KM220-A&result=all"})).body);
+    const QString unitsCsvLink = [&] {
+        for (const QString &link : links(unitsPage))
+            if (link.contains("format=csv"))
+                return link;
+        return QString();
+    }();
+    EXPECT_TRUE(unitsCsvLink.contains("result=all")) << unitsCsvLink.toStdString();
+    const HttpAnswer unitsCsv = httpRequest("GET", base + unitsCsvLink);
     EXPECT_TRUE(unitsCsv.body.startsWith("serial,sku,first_started,")) << unitsCsv.body.toStdString();
     EXPECT_EQ(unitsCsv.body.count("\r\n"), 3); // the header and SN-1, SN-2
     EXPECT_EQ(httpRequest("GET", url + "?format=csv&table=operators").status, 400);
@@ -438,7 +456,7 @@ TEST_F(DashboardTest, FiltersDrillDownAndCsvFollowThePagesLinks)
     EXPECT_EQ(httpRequest("GET", url + "?tz=Nowhere/Bogus").status, 400);
     EXPECT_EQ(httpRequest("GET", url + "units?result=best").status, 400);
     // The API stays in UTC unless asked.
-    EXPECT_EQ(jsonArray(httpRequest("GET", url + "api/yield?by=day"))[0]["key"].toString(),
+    EXPECT_EQ(jsonArray(httpRequest("GET", url + "api/yield?by=day")).at(0)["key"].toString(),
               QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
     EXPECT_EQ(stopServe(serve, SIGTERM), 0);
 }
@@ -449,7 +467,7 @@ TEST_F(DashboardTest, FitsAPhoneAndPrintsWithoutTheControls)
     QProcess serve;
     const QString url = startServe(serve, {"--listen", "127.0.0.1:0", "--records", recordsFile()});
     ASSERT_FALSE(url.isEmpty());
-    const QString id = listRecords({"--serial", "SN-2"})[0]["id"].toString();
+    const QString id = listRecords({"--serial", "SN-2"}).at(0)["id"].toString();
     // Nothing wider than the 390 px of the phone, but within a table's own scrolling box.
     const QString wider = QStringLiteral(
         "(() => { const w = document.documentElement.clientWidth; const wide = [];"
@@ -474,4 +492,23 @@ TEST_F(DashboardTest, FitsAPhoneAndPrintsWithoutTheControls)
               "none,none,none,none")
         << why.toStdString();
     EXPECT_EQ(stopServe(serve, SIGTERM), 0);
+}
+
+TEST_F(DashboardTest, RecordsCommandsFailWhenStandardOutputRefusesTheirAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(makeRecords());
+    const QString id = listRecords({"--serial", "SN-1"}).at(0)["id"].toString();
+    childModifier = [] { ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO); };
+    for (const QStringList &command :
+         {QStringList{"list"}, QStringList{"list", "--json"}, QStringList{"show", id},
+          QStringList{"export", "--format", "jsonl"}, QStringList{"export", "--format", "csv"},
+          QStringList{"report"}, QStringList{"report", "--json"}, QStringList{"list", "--help"}}) {
+        const HolvarResult full =
+            holvar(QStringList{"records"} + command + QStringList{"--records", recordsFile()});
+        EXPECT_EQ(full.status, 3) << command.join(' ').toStdString();
+        EXPECT_TRUE(full.err.contains(
+            "holvar: standard output: cannot be written: No space left on device"))
+            << command.join(' ').toStdString() << ": " << full.err.toStdString();
+    }
+    childModifier = nullptr;
 }

@@ -250,6 +250,12 @@ TEST_F(RecordsCommand, UsageAndInputErrors)
          3,
          "cannot write"},
         {{"show"}, 2, "records show takes one record id"},
+        {{"list", "--limit", "0"}, 2, "--limit must be a number of records, 1 or more"},
+        {{"list", "--serial", "SN-1\nSN-2"}, 2, "--serial must not hold control characters"},
+        {{"export", "--format", "csv", "--operator", "ann\x1b[2J"},
+         2,
+         "--operator must not hold control characters"},
+        {{"report", "--station", "st\r1"}, 2, "--station must name one, without control"},
         {{"sync"}, 2, "No records server is set"},
     };
     for (const auto &c : cases) {
