@@ -132,11 +132,9 @@ QString dailyYield(const QList<Records::YieldRow> &days, const DashboardView &vi
     svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"10\" height=\"10\" fill=\"%3\"/>"
                           "<text x=\"%4\" y=\"%5\" font-size=\"12\">first-pass yield</text>"
                           "<rect x=\"%6\" y=\"%2\" width=\"10\" height=\"10\" fill=\"%7\"/>"
-                          "<text x=\"%8\" y=\"%5\" font-size=\"12\">final yield</text>"
-                          "<text x=\"%9\" y=\"%5\" font-size=\"12\">under each day: units "
-                          "tested (&#8211; none)</text></svg>")
+                          "<text x=\"%8\" y=\"%5\" font-size=\"12\">final yield</text></svg>")
                .arg(n(left), n(legend - 9), FirstPassColour, n(left + 14), n(legend),
-                    n(left + 130), FinalColour, n(left + 144), n(left + 240));
+                    n(left + 130), FinalColour, n(left + 144));
     return svg;
 }
 

@@ -282,7 +282,8 @@ QString overview(const Overview &data)
             QStringLiteral("</div>");
     body += QStringLiteral("<h2>Yield per day</h2>") +
             DashboardCharts::dailyYield(data.byDay, view) +
-            QStringLiteral("<details><summary>Per day as a table</summary>") +
+            QStringLiteral("<p><small>Under each day: its units tested (a link to them); "
+                           "&#8211; and a grey band: no tests that day.</small></p><details><summary>Per day as a table</summary>") +
             yieldTable(QStringLiteral("by-day"), QStringLiteral("Day"), QStringLiteral("day"),
                        data.byDay, view) +
             QStringLiteral("</details>") + csvLink(view, QStringLiteral("/"), QStringLiteral("day"));

@@ -101,7 +101,8 @@ QStringList generateSql(bool postgres, qint64 from, qint64 to, qint64 total, qin
                    " 'op', 'tessel', '1', '', 'COM3', '/dev/ttyS3', 'HLV K220 Module', %4,"
                    " CASE WHEN (i * 31) % 100 < 2 THEN '' ELSE 'SN-' || CAST(%5 AS text) END,"
                    " %6, %6, 0, 1200, %7, %8, '', 'log of a run'%9 FROM n")
-                   .arg(extra, recordId, kind, sku, unit, started, outcome, verdict, extraValue);
+                   .arg(extra, recordId, kind, sku, unit, started,
+                        postgres ? outcome : QStringLiteral("'in progress'"), verdict, extraValue);
     // Four checks of each test and run; the failing one reads a wrong word at one of 7
     // addresses.
     sql << n + QStringLiteral(
@@ -121,6 +122,16 @@ QStringList generateSql(bool postgres, qint64 from, qint64 to, qint64 total, qin
                    " (SELECT 0 AS p, 'blanking' AS name UNION ALL SELECT 1, 'load' UNION ALL"
                    " SELECT 2, 'ready check' UNION ALL SELECT 3, 'verify') p ON %2 = 'update'")
                    .arg(recordId, kind);
+    // A station's file takes checks and phases only while their record is in progress: it
+    // is finished after them, as a run finishes it.
+    if (!postgres)
+        sql << QStringLiteral("UPDATE records SET ended_utc = started_utc, outcome = %1"
+                              " WHERE outcome = 'in progress'")
+                   .arg(QString(outcome)
+                            .replace(kind, QStringLiteral("kind"))
+                            .replace(QStringLiteral("i "),
+                                     QStringLiteral("(CAST(substr(id, 25) AS integer) -"
+                                                    " 100000000000) ")));
     return sql;
 }
 
@@ -268,7 +279,11 @@ void measure(const char *where, qint64 records, double budget, const QString &ur
         std::printf("  %-26s %8lld records  %-28s median %7.1f ms (HTTP %d), server processor "
                     "%6.1f ms; budget %.0f ms: %s\n",
                     where, records, qPrintable(request.name), ms, status, cpu, budget,
-                    ms <= budget ? "within" : cpu <= budget ? "over (load)" : "OVER");
+                    // Over the budget, but not in holvar's own processor time: the shared
+                    // machine's load (SQLite works in holvar; PostgreSQL in its server).
+                    ms <= budget                                               ? "within"
+                    : QByteArrayView(where).startsWith("SQLite") && cpu <= budget ? "over (load)"
+                                                                                  : "OVER");
     }
     std::printf("  %s, %lld records: resident memory of holvar serve %lld KiB\n", where, records,
                 rssKiB(pid));
