@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -53,6 +54,16 @@ void useServer(const QString &host, const QString &database, const QString &user
 
 } // namespace
 
+namespace {
+// The figure on one of the overview's cards (a link to the units behind it).
+QString card(const QByteArray &page, const char *id)
+{
+    const QRegularExpression figure(QStringLiteral("<b id=\"%1\"><a [^>]*>([^<]*)</a></b>")
+                                        .arg(QLatin1String(id)));
+    return figure.match(QString::fromUtf8(page)).captured(1);
+}
+} // namespace
+
 TEST_F(DashboardTest, ServerAnswersAsTheStationFileWithSelectOnly)
 {
     const QString host = serverFolder();
@@ -100,7 +111,7 @@ TEST_F(DashboardTest, ServerAnswersAsTheStationFileWithSelectOnly)
     EXPECT_EQ(record.body, httpRequest("GET", fileUrl + recordPath).body);
     const HttpAnswer overview = httpRequest("GET", serverUrl);
     EXPECT_EQ(overview.status, 200);
-    EXPECT_TRUE(overview.body.contains("<b id=\"units\">3</b>"));
+    EXPECT_EQ(card(overview.body, "units"), "3");
     // No setting of the server shows on a page.
     EXPECT_FALSE(overview.body.contains(host.toUtf8()));
     EXPECT_FALSE(overview.body.contains(viewer.toUtf8()));
@@ -142,8 +153,8 @@ TEST_F(DashboardTest, ServerAnswersAsTheStationFileWithSelectOnly)
         }
     }
     // Over the whole period SN-2's first test is now the earlier pass: 2 of 3 passed first.
-    EXPECT_TRUE(page.contains("<b id=\"first-pass-yield\">66.7&nbsp;%</b>")) << page.toStdString();
-    EXPECT_TRUE(page.contains("<b id=\"final-yield\">66.7&nbsp;%</b>"));
+    EXPECT_EQ(card(page.toUtf8(), "first-pass-yield"), "66.7&nbsp;%");
+    EXPECT_EQ(card(page.toUtf8(), "final-yield"), "66.7&nbsp;%");
 
     EXPECT_EQ(stopServe(fromServer, SIGTERM), 0);
     EXPECT_EQ(stopServe(fromFile, SIGTERM), 0);
@@ -214,8 +225,7 @@ TEST_F(DashboardTest, OlderServerGetsUnitSummariesFromItsOwnersSync)
     // Over both days SN-2's first test is the earlier pass elsewhere: 2 of 3 passed first.
     const HttpAnswer overview =
         httpRequest("GET", summarisedUrl + "?since=" + today.addDays(-1).toString(Qt::ISODate));
-    EXPECT_TRUE(overview.body.contains("<b id=\"first-pass-yield\">66.7&nbsp;%</b>"))
-        << overview.body.toStdString();
+    EXPECT_EQ(card(overview.body, "first-pass-yield"), "66.7&nbsp;%");
     EXPECT_EQ(stopServe(summarised, SIGTERM), 0);
     EXPECT_EQ(stopServe(alone, SIGTERM), 0);
 }
