@@ -208,6 +208,21 @@ QString periodText(const DashboardView &view)
            QStringLiteral("; times and days in ") + e(zoneName(period.zone)) +
            QStringLiteral(".</p>");
 }
+// A drill-down's page: its heading, what it shows, its count, the list, its CSV and the
+// way back.
+QString drillPage(const DashboardView &view, const QString &title, qsizetype count,
+                  const QString &counted, const QString &table)
+{
+    const QString body =
+        QStringLiteral("<h2 id=\"drill\">") + e(title) + QStringLiteral("</h2>") +
+        periodText(view) +
+        QStringLiteral("<p><span id=\"count\">%1</span> %2.</p>").arg(count).arg(counted) +
+        scroll(table + QStringLiteral("</tbody></table>")) +
+        csvLink(view, QStringLiteral("/units"), {}) + QStringLiteral("<nav><p>") +
+        a(view.link(QStringLiteral("/")), QStringLiteral("Overview")) +
+        QStringLiteral("</p></nav>");
+    return page(title, body, &view);
+}
 } // namespace
 
 QString unitPath(const QString &serial)
@@ -370,9 +385,6 @@ QString units(const DashboardView &view, const QList<Records::UnitLine> &units)
     const QString title = view.result == QLatin1String("first-fail")   ? QStringLiteral("Units whose first test failed")
                           : view.result == QLatin1String("final-fail") ? QStringLiteral("Units whose last test failed")
                                                                        : QStringLiteral("Units tested");
-    QString body = QStringLiteral("<h2 id=\"drill\">") + title + QStringLiteral("</h2>") +
-                   periodText(view) +
-                   QStringLiteral("<p><span id=\"count\">%1</span> units.</p>").arg(units.size());
     QString table = QStringLiteral("<table id=\"units\"><thead><tr><th>Unit</th><th>SKU</th>"
                                    "<th>First test</th><th>Station</th><th>Verdict</th>"
                                    "<th>Record</th><th>Last test</th><th>Station</th>"
@@ -390,19 +402,12 @@ QString units(const DashboardView &view, const QList<Records::UnitLine> &units)
                  QStringLiteral("</td><td>") + e(unit.sku) + QStringLiteral("</td>") +
                  test(unit.first) + test(unit.last) + QStringLiteral("<td class=\"n\">") +
                  QString::number(unit.tests) + QStringLiteral("</td></tr>");
-    body += scroll(table + QStringLiteral("</tbody></table>")) +
-            csvLink(view, QStringLiteral("/units"), {}) + QStringLiteral("<nav><p>") +
-            a(view.link(QStringLiteral("/")), QStringLiteral("Overview")) +
-            QStringLiteral("</p></nav>");
-    return page(title, body, &view);
+    return drillPage(view, title, units.size(), QStringLiteral("units"), table);
 }
 
 QString runs(const DashboardView &view, const QList<Records::RecordLine> &records,
              const QString &what)
 {
-    QString body = QStringLiteral("<h2 id=\"drill\">") + e(what) + QStringLiteral("</h2>") +
-                   periodText(view) +
-                   QStringLiteral("<p><span id=\"count\">%1</span> runs.</p>").arg(records.size());
     QString table = QStringLiteral("<table id=\"runs\"><thead><tr><th>Started</th><th>Station"
                                    "</th><th>Kind</th><th>Unit</th><th>SKU</th><th>Outcome</th>"
                                    "<th>Verdict</th><th>Record</th></tr></thead><tbody>");
@@ -414,11 +419,7 @@ QString runs(const DashboardView &view, const QList<Records::RecordLine> &record
                  QStringLiteral("</td><td>") + e(line.outcomeName) + QStringLiteral("</td>") +
                  verdictCell(line.verdict) + QStringLiteral("<td>") + recordLink(line.id, view) +
                  QStringLiteral("</td></tr>");
-    body += scroll(table + QStringLiteral("</tbody></table>")) +
-            csvLink(view, QStringLiteral("/units"), {}) + QStringLiteral("<nav><p>") +
-            a(view.link(QStringLiteral("/")), QStringLiteral("Overview")) +
-            QStringLiteral("</p></nav>");
-    return page(what, body, &view);
+    return drillPage(view, what, records.size(), QStringLiteral("runs"), table);
 }
 
 QString unit(const QString &serial, const QList<Records::RecordLine> &records,

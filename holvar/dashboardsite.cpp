@@ -103,6 +103,18 @@ DashboardResponse DashboardSite::respond(const QString &encodedPath, const QUrlQ
     return htmlResponse(404, DashboardPages::error(404, QStringLiteral("There is no such page.")));
 }
 
+std::optional<DashboardResponse> DashboardSite::prepare(const QUrlQuery &query,
+                                                       const QDateTime &now, bool json,
+                                                       DashboardView *view)
+{
+    QString why;
+    if (!viewFromQuery(query, now, json ? QTimeZone::utc() : pageZone(), view, &why))
+        return json ? jsonError(400, why) : htmlResponse(400, DashboardPages::error(400, why));
+    if (!m_source.ensureOpen())
+        return unavailable(json, m_source.error());
+    return std::nullopt;
+}
+
 DashboardResponse DashboardSite::unavailable(bool json, const QString &why)
 {
     QTextStream(stderr) << why << '\n';
@@ -167,11 +179,8 @@ DashboardResponse DashboardSite::overview(const QUrlQuery &query, const QDateTim
 DashboardResponse DashboardSite::paretoPage(const QUrlQuery &query, const QDateTime &now)
 {
     DashboardView view;
-    QString why;
-    if (!viewFromQuery(query, now, pageZone(), &view, &why))
-        return htmlResponse(400, DashboardPages::error(400, why));
-    if (!m_source.ensureOpen())
-        return unavailable(false, m_source.error());
+    if (const auto refused = prepare(query, now, false, &view))
+        return *refused;
     Records::RecordQueries queries(m_source.database());
     QList<Records::ParetoRow> rows;
     if (!queries.pareto(view.scope, &rows))
@@ -184,16 +193,13 @@ DashboardResponse DashboardSite::paretoPage(const QUrlQuery &query, const QDateT
 DashboardResponse DashboardSite::drillDown(const QUrlQuery &query, const QDateTime &now)
 {
     DashboardView view;
-    QString why;
-    if (!viewFromQuery(query, now, pageZone(), &view, &why))
-        return htmlResponse(400, DashboardPages::error(400, why));
+    if (const auto refused = prepare(query, now, false, &view))
+        return *refused;
     if (!view.table.isEmpty() && view.table != QLatin1String("units"))
         return htmlResponse(400, DashboardPages::error(
                                      400, QStringLiteral("the units page has only the table "
                                                          "units, not \"%1\"")
                                               .arg(view.table.left(64))));
-    if (!m_source.ensureOpen())
-        return unavailable(false, m_source.error());
     Records::RecordQueries queries(m_source.database());
     const bool csv = view.format == QLatin1String("csv");
     const QTimeZone &zone = view.scope.period.zone;
@@ -236,11 +242,8 @@ DashboardResponse DashboardSite::unit(const QString &serial, const QUrlQuery &qu
                                       const QDateTime &now)
 {
     DashboardView view;
-    QString why;
-    if (!viewFromQuery(query, now, pageZone(), &view, &why))
-        return htmlResponse(400, DashboardPages::error(400, why));
-    if (!m_source.ensureOpen())
-        return unavailable(false, m_source.error());
+    if (const auto refused = prepare(query, now, false, &view))
+        return *refused;
     Records::RecordQueries queries(m_source.database());
     QList<Records::RecordLine> records;
     if (!queries.unitHistory(serial, &records))
@@ -253,11 +256,8 @@ DashboardResponse DashboardSite::record(const QString &id, const QUrlQuery &quer
                                         const QDateTime &now)
 {
     DashboardView view;
-    QString why;
-    if (!viewFromQuery(query, now, pageZone(), &view, &why))
-        return htmlResponse(400, DashboardPages::error(400, why));
-    if (!m_source.ensureOpen())
-        return unavailable(false, m_source.error());
+    if (const auto refused = prepare(query, now, false, &view))
+        return *refused;
     Records::RecordQueries queries(m_source.database());
     Records::Record record;
     switch (queries.record(id, &record)) {
@@ -275,16 +275,13 @@ DashboardResponse DashboardSite::record(const QString &id, const QUrlQuery &quer
 DashboardResponse DashboardSite::apiYield(const QUrlQuery &query, const QDateTime &now)
 {
     DashboardView view;
-    QString why;
-    if (!viewFromQuery(query, now, QTimeZone::utc(), &view, &why))
-        return jsonError(400, why);
+    if (const auto refused = prepare(query, now, true, &view))
+        return *refused;
     Records::YieldBy by = Records::YieldBy::Sku;
     const QString byText = queryValue(query, QStringLiteral("by"));
     if (!byText.isEmpty() && !Records::yieldByFromText(byText, &by))
         return jsonError(400,
                          QStringLiteral("by must be sku, station or day, not \"%1\"").arg(byText));
-    if (!m_source.ensureOpen())
-        return unavailable(true, m_source.error());
     Records::RecordQueries queries(m_source.database());
     QList<Records::YieldRow> rows;
     if (!queries.yield(by, view.scope, &rows))
@@ -298,11 +295,8 @@ DashboardResponse DashboardSite::apiYield(const QUrlQuery &query, const QDateTim
 DashboardResponse DashboardSite::apiPareto(const QUrlQuery &query, const QDateTime &now)
 {
     DashboardView view;
-    QString why;
-    if (!viewFromQuery(query, now, QTimeZone::utc(), &view, &why))
-        return jsonError(400, why);
-    if (!m_source.ensureOpen())
-        return unavailable(true, m_source.error());
+    if (const auto refused = prepare(query, now, true, &view))
+        return *refused;
     Records::RecordQueries queries(m_source.database());
     QList<Records::ParetoRow> rows;
     if (!queries.pareto(view.scope, &rows))

@@ -301,30 +301,42 @@ QString RecordQueries::figuresSql(const Scope &scope) const
     using namespace UnitSummaries;
     const bool sku = scope.sku.has_value(), station = scope.station.has_value();
     const QString day = dayOf(QStringLiteral("started_utc"), scope.period);
-    auto first = [](Within w) {
-        return flag(QStringLiteral("%1 IS NULL OR %1 < {A}").arg(previousColumn(w)));
+    // Whether a test is its unit's first (last) in the scope: the unit's test before it
+    // started before the scope (after: after it). The file keeps numbers that make this one
+    // comparison (see previousColumn); the server's NULLs are asked for.
+    const bool file = !postgres();
+    const QString counted = QStringLiteral("tested = 1 AND serial <> ''");
+    auto first = [&](Within w) {
+        return file ? QStringLiteral("(%1 < {A})").arg(previousColumn(w))
+                    : flag(QStringLiteral("%1 AND (%2 IS NULL OR %2 < {A})")
+                               .arg(counted, previousColumn(w)));
     };
-    auto last = [](Within w) {
-        return flag(QStringLiteral("%1 IS NULL OR %1 >= {B}").arg(nextColumn(w)));
+    auto last = [&](Within w) {
+        return file ? QStringLiteral("(%1 >= {B})").arg(nextColumn(w))
+                    : flag(QStringLiteral("%1 AND (%2 IS NULL OR %2 >= {B})")
+                               .arg(counted, nextColumn(w)));
     };
+    // Per day: the test before started on an earlier day (after: on a later one).
     const Within whole = within(sku, station);
+    const QString before = previousColumn(whole), after = nextColumn(whole);
     const QString dayFirst =
-        flag(QStringLiteral("%1 IS NULL OR %2 <> %3")
-                 .arg(previousColumn(whole), dayOf(previousColumn(whole), scope.period), day));
+        file ? QStringLiteral("(%1 < %2)").arg(dayOf(before, scope.period), day)
+             : flag(QStringLiteral("%1 AND (%2 IS NULL OR %3 <> %4)")
+                        .arg(counted, before, dayOf(before, scope.period), day));
     const QString dayLast =
-        flag(QStringLiteral("%1 IS NULL OR %2 <> %3")
-                 .arg(nextColumn(whole), dayOf(nextColumn(whole), scope.period), day));
+        file ? QStringLiteral("(%1 > %2)").arg(dayOf(after, scope.period), day)
+             : flag(QStringLiteral("%1 AND (%2 IS NULL OR %3 <> %4)")
+                        .arg(counted, after, dayOf(after, scope.period), day));
     // Per test: whether it is its unit's first (f) and last (l) in the whole scope (w), its
     // SKU's (k), its station's (s) and its day's (d); summed per day, SKU and station, and
     // those sums summed again per grouping.
     QString sums;
     for (const char *g : {"w", "k", "s", "d"})
-        sums += QStringLiteral(", SUM(u * %1f), SUM(u * %1f * passed), SUM(u * %1l * passed)")
+        sums += QStringLiteral(", SUM(%1f), SUM(%1f * passed), SUM(%1l * passed)")
                     .arg(QLatin1String(g));
     return QStringLiteral(
-               "SELECT day, sku, station, COUNT(*), SUM(1 - tested)%1 FROM ("
+               "SELECT day, sku, station, COUNT(*), COUNT(*) - SUM(tested)%1 FROM ("
                "SELECT %2 AS day, sku, station, tested, passed,"
-               " CASE WHEN tested = 1 AND serial <> '' THEN 1 ELSE 0 END AS u,"
                " %3 AS wf, %4 AS wl, %5 AS kf, %6 AS kl, %7 AS sf, %8 AS sl, %9 AS df,"
                " %10 AS dl FROM %11 WHERE %12) tests GROUP BY day, sku, station")
         .arg(sums, day, first(whole), last(whole), first(within(true, station)),

@@ -1,5 +1,7 @@
 #include "records/unitsummaries.h"
 
+#include <tuple>
+
 namespace Records::UnitSummaries {
 
 const QString Table = QStringLiteral("test_runs");
@@ -62,9 +64,17 @@ QString neighbours(const QString &where)
 QString setNeighbours(Dialect dialect, const QString &where)
 {
     QStringList sets;
-    for (const Group &group : Groups)
-        for (const QString &column : {previousColumn(group.within), nextColumn(group.within)})
-            sets << QStringLiteral("%1 = w.%1").arg(column);
+    for (const Group &group : Groups) {
+        if (dialect == Dialect::Postgres) {
+            for (const QString &column : {previousColumn(group.within), nextColumn(group.within)})
+                sets << QStringLiteral("%1 = w.%1").arg(column);
+            continue;
+        }
+        sets << QStringLiteral("%1 = COALESCE(w.%1, 0)").arg(previousColumn(group.within))
+             << QStringLiteral("%1 = COALESCE(w.%1, %2)")
+                    .arg(nextColumn(group.within))
+                    .arg(NeverAfter);
+    }
     const QString match = dialect == Dialect::Postgres
                               ? QStringLiteral("test_runs.record_id = w.rid")
                               : QStringLiteral("test_runs.started_utc = w.rstarted"
@@ -106,12 +116,21 @@ QString fromRecords(Dialect dialect)
         const QString window =
             QStringLiteral("(PARTITION BY %1, %2 ORDER BY started_utc, id)")
                 .arg(QLatin1String(group.partition), tested);
-        for (const auto &[function, column] :
-             {std::pair{"LAG", previousColumn(group.within)},
-              std::pair{"LEAD", nextColumn(group.within)}})
-            columns << QStringLiteral("CASE WHEN %1 = 1 AND serial <> '' THEN %2(started_utc)"
-                                      " OVER %3 END AS %4")
-                           .arg(tested, QLatin1String(function), window, column);
+        // As the file keeps them (see previousColumn), or as the server does.
+        const bool file = dialect == Dialect::Sqlite;
+        const QString never = QString::number(NeverAfter);
+        for (const auto &[function, column, none, notCounted] :
+             {std::tuple{"LAG", previousColumn(group.within), QStringLiteral("0"), never},
+              std::tuple{"LEAD", nextColumn(group.within), never, QStringLiteral("0")}}) {
+            const QString neighbour =
+                QStringLiteral("%1(started_utc) OVER %2").arg(QLatin1String(function), window);
+            columns << (file ? QStringLiteral("CASE WHEN %1 = 1 AND serial <> '' THEN"
+                                              " COALESCE(%2, %3) ELSE %4 END AS %5")
+                                   .arg(tested, neighbour, none, notCounted, column)
+                             : QStringLiteral("CASE WHEN %1 = 1 AND serial <> '' THEN %2 END"
+                                              " AS %3")
+                                   .arg(tested, neighbour, column));
+        }
     }
     return QStringLiteral("(SELECT started_utc, id AS record_id, serial, sku, station,"
                           " %1 AS tested, CASE WHEN verdict = 'pass' THEN 1 ELSE 0 END AS passed,"
@@ -142,8 +161,9 @@ QStringList fileStep()
                  setNeighbours(Dialect::Sqlite, QStringLiteral("serial = NEW.serial")));
     QStringList columns;
     for (const Group &group : Groups)
-        columns << previousColumn(group.within) + QStringLiteral(" INTEGER")
-                << nextColumn(group.within) + QStringLiteral(" INTEGER");
+        columns << previousColumn(group.within) +
+                       QStringLiteral(" INTEGER NOT NULL DEFAULT %1").arg(NeverAfter)
+                << nextColumn(group.within) + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
     return {
         // The units' summaries that came before, which counted every finished test.
         QStringLiteral("DROP TRIGGER IF EXISTS records_unit_summaries_finish"),

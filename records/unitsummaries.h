@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // Every finished test with, for a test that reached a verdict on a unit, the start of the
 // unit's test before it and after it: over all its tests, within its SKU, at its station,
@@ -24,10 +25,14 @@ QString testedOutcomes();
 
 // The neighbours a test has: within which of its groups.
 enum class Within { All, Sku, Station, SkuStation };
-// The column of the start of the unit's test before (or after) this one within that group;
-// NULL for its first (last) test and for a test that reached no verdict or has no serial.
+// The column of the start of the unit's test before (or after) this one within that group.
+// On the server NULL for its first (last) test and for a test that reached no verdict or
+// has no serial. In the station's file a number, so that "first in the period" is one
+// comparison: before the first test 0, after the last NeverAfter; a test that counts as
+// no unit's has NeverAfter before it and 0 after it (it is never a first or last test).
 QString previousColumn(Within within);
 QString nextColumn(Within within);
+constexpr qint64 NeverAfter = 9000000000000000; // milliseconds: beyond any start
 
 // The same rows worked out from the records alone, as a table expression: for an older
 // file or server that does not keep them (slower, the same figures).

@@ -454,9 +454,11 @@ TEST_F(RecordsCommand, ControlCharactersAreEscapesAndHelpNamesTheCommand)
         EXPECT_FALSE(shown.out.contains(QChar(0x07)));
     }
     EXPECT_TRUE(records({"show", record.id}).out.contains("000000\\x07\n"));
-    const Result json = records({"list", "--json", "--serial", record.serial});
+    // JSON keeps the serial as it is; a filter holding a control character is refused.
+    const Result json = records({"list", "--json"});
     EXPECT_EQ(QJsonDocument::fromJson(json.out.toUtf8()).array().at(0)["serial"].toString(),
               record.serial);
+    EXPECT_EQ(records({"list", "--json", "--serial", record.serial}).status, 2);
 
     for (const QString sub : {"list", "show", "export", "sync", "report"}) {
         const Result help = records({sub, "--help"});
