@@ -227,7 +227,8 @@ QString RecordQueries::dayOf(const QString &column, const Period &period) const
                                      !plain.match(QString::fromLatin1(zoneId)).hasMatch()
                                  ? QStringLiteral("UTC")
                                  : QString::fromLatin1(zoneId);
-        return QStringLiteral("to_char(%1 AT TIME ZONE '%2', 'YYYY-MM-DD')").arg(column, name);
+        // A date, not a text: several times quicker to make for each test than to_char.
+        return QStringLiteral("CAST(%1 AT TIME ZONE '%2' AS date)").arg(column, name);
     }
     // SQLite knows no zones: the list's times (milliseconds) cut into days, with the
     // period's stretches of one offset each, edge by edge. The day is a number (days since
@@ -369,7 +370,7 @@ bool RecordQueries::yieldOverview(const Scope &scope, YieldOverview *overview)
         add(bySku[sku.isEmpty() ? NoSku : sku], 8, runs, incomplete);
         add(byStation[query.value(2).toString()], 11, runs, incomplete);
         // SQLite's day is its number since 1970.
-        const QString day = postgres() ? query.value(0).toString()
+        const QString day = postgres() ? query.value(0).toDate().toString(Qt::ISODate)
                                        : QDate(1970, 1, 1)
                                              .addDays(query.value(0).toLongLong())
                                              .toString(Qt::ISODate);
