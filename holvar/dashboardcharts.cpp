@@ -58,7 +58,8 @@ QString dailyYield(const QList<Records::YieldRow> &days, const DashboardView &vi
     for (const Records::YieldRow &row : days)
         byDay.insert(row.key, row);
     const QDate first = Records::firstDay(view.scope.period);
-    const int count = int(std::max<qint64>(1, first.daysTo(Records::lastDay(view.scope.period)) + 1));
+    const int count =
+        int(std::max<qint64>(1, first.daysTo(Records::lastDay(view.scope.period)) + 1));
     const int left = 44, top = 16, plotHeight = 160, bottom = 58;
     const int slot = std::clamp(720 / count, 8, 60);
     const int width = left + slot * count + 10;
@@ -105,8 +106,7 @@ QString dailyYield(const QList<Records::YieldRow> &days, const DashboardView &vi
                            .arg(e(dayLink(QLatin1String(bars[b].result))), n(x + 3 + b * bar),
                                 n(base - std::max(h, 2)), n(bar), n(std::max(h, 2)),
                                 h > 0 ? bars[b].colour : FailColour, key,
-                                QLatin1String(bars[b].name), percent(bars[b].value),
-                                n(row.units));
+                                QLatin1String(bars[b].name), percent(bars[b].value), n(row.units));
             }
             if (i % countEvery == 0)
                 svg += QStringLiteral("<a href=\"%1\"><text class=\"day-units\" x=\"%2\" y=\"%3\" "
@@ -120,8 +120,8 @@ QString dailyYield(const QList<Records::YieldRow> &days, const DashboardView &vi
                                   "</rect><text class=\"day-units\" x=\"%7\" y=\"%8\" "
                                   "font-size=\"10\" fill=\"#999\" text-anchor=\"middle\">&#8211;"
                                   "</text>")
-                       .arg(n(x + 3), n(top), n(std::max(2, slot - 6)), n(plotHeight),
-                            EmptyColour, key, n(x + slot / 2), n(base + 28));
+                       .arg(n(x + 3), n(top), n(std::max(2, slot - 6)), n(plotHeight), EmptyColour,
+                            key, n(x + slot / 2), n(base + 28));
         }
         if (i % labelEvery == 0)
             svg += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"11\" "
@@ -133,8 +133,8 @@ QString dailyYield(const QList<Records::YieldRow> &days, const DashboardView &vi
                           "<text x=\"%4\" y=\"%5\" font-size=\"12\">first-pass yield</text>"
                           "<rect x=\"%6\" y=\"%2\" width=\"10\" height=\"10\" fill=\"%7\"/>"
                           "<text x=\"%8\" y=\"%5\" font-size=\"12\">final yield</text></svg>")
-               .arg(n(left), n(legend - 9), FirstPassColour, n(left + 14), n(legend),
-                    n(left + 130), FinalColour, n(left + 144));
+               .arg(n(left), n(legend - 9), FirstPassColour, n(left + 14), n(legend), n(left + 130),
+                    FinalColour, n(left + 144));
     return svg;
 }
 
@@ -145,20 +145,20 @@ QString pareto(const QList<Records::ParetoRow> &rows, const DashboardView &view)
     const int labelWidth = 170, barWidth = 420, rowHeight = 22;
     const qint64 most = rows.first().failures;
     const int height = rowHeight * int(rows.size()) + 8;
-    QString svg = svgStart(labelWidth + barWidth + 60, height,
-                           QStringLiteral("Most frequent failures"));
+    QString svg =
+        svgStart(labelWidth + barWidth + 60, height, QStringLiteral("Most frequent failures"));
     for (int i = 0; i < rows.size(); ++i) {
         const Records::ParetoRow &row = rows[i];
         const int y = 4 + i * rowHeight;
-        const int length = int(std::max<qint64>(2, barWidth * row.failures / std::max<qint64>(1, most)));
+        const int length =
+            int(std::max<qint64>(2, barWidth * row.failures / std::max<qint64>(1, most)));
         // One pass of arg(): a record's text holding "%1" stays as it is.
         svg += QStringLiteral("<a href=\"%1\"><text x=\"%2\" y=\"%3\" font-size=\"12\" "
                               "text-anchor=\"end\">%4</text><rect x=\"%5\" y=\"%6\" width=\"%7\" "
                               "height=\"16\" fill=\"%8\"/><text x=\"%9\" y=\"%3\" "
                               "font-size=\"12\">")
-                   .arg(e(paretoLink(row, view)), n(labelWidth - 8), n(y + 13),
-                        e(paretoLabel(row)), n(labelWidth), n(y), n(length), FailColour,
-                        n(labelWidth + length + 6)) +
+                   .arg(e(paretoLink(row, view)), n(labelWidth - 8), n(y + 13), e(paretoLabel(row)),
+                        n(labelWidth), n(y), n(length), FailColour, n(labelWidth + length + 6)) +
                n(row.failures) + QStringLiteral("</text></a>");
     }
     return svg + QStringLiteral("</svg>");

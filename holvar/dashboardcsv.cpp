@@ -35,9 +35,9 @@ QString yield(const QString &keyName, const QList<Records::YieldRow> &rows)
 
 QString pareto(const QList<Records::ParetoRow> &rows)
 {
-    QString csv = csvLine({QStringLiteral("kind"), QStringLiteral("context"),
-                           QStringLiteral("address"), QStringLiteral("phase"),
-                           QStringLiteral("failures")});
+    QString csv =
+        csvLine({QStringLiteral("kind"), QStringLiteral("context"), QStringLiteral("address"),
+                 QStringLiteral("phase"), QStringLiteral("failures")});
     for (const Records::ParetoRow &row : rows)
         csv += csvLine({Records::paretoKindText(row.kind), csvText(row.context),
                         csvText(row.address), csvText(row.phase), QString::number(row.failures)});
@@ -46,12 +46,12 @@ QString pareto(const QList<Records::ParetoRow> &rows)
 
 QString units(const QList<Records::UnitLine> &units, const QTimeZone &zone)
 {
-    QString csv = csvLine({QStringLiteral("serial"), QStringLiteral("sku"),
-                           QStringLiteral("first_started"), QStringLiteral("first_station"),
-                           QStringLiteral("first_verdict"), QStringLiteral("first_record"),
-                           QStringLiteral("last_started"), QStringLiteral("last_station"),
-                           QStringLiteral("last_verdict"), QStringLiteral("last_record"),
-                           QStringLiteral("tests")});
+    QString csv =
+        csvLine({QStringLiteral("serial"), QStringLiteral("sku"), QStringLiteral("first_started"),
+                 QStringLiteral("first_station"), QStringLiteral("first_verdict"),
+                 QStringLiteral("first_record"), QStringLiteral("last_started"),
+                 QStringLiteral("last_station"), QStringLiteral("last_verdict"),
+                 QStringLiteral("last_record"), QStringLiteral("tests")});
     auto verdict = [](bool passed) {
         return passed ? QStringLiteral("pass") : QStringLiteral("fail");
     };
@@ -65,10 +65,10 @@ QString units(const QList<Records::UnitLine> &units, const QTimeZone &zone)
 
 QString runs(const QList<Records::RecordLine> &records, const QTimeZone &zone)
 {
-    QString csv = csvLine({QStringLiteral("started"), QStringLiteral("station"),
-                           QStringLiteral("kind"), QStringLiteral("serial"), QStringLiteral("sku"),
-                           QStringLiteral("outcome"), QStringLiteral("verdict"),
-                           QStringLiteral("record")});
+    QString csv =
+        csvLine({QStringLiteral("started"), QStringLiteral("station"), QStringLiteral("kind"),
+                 QStringLiteral("serial"), QStringLiteral("sku"), QStringLiteral("outcome"),
+                 QStringLiteral("verdict"), QStringLiteral("record")});
     for (const Records::RecordLine &line : records)
         csv += csvLine({time(line.started, zone), csvText(line.station),
                         Records::kindText(line.kind), csvText(line.serial), csvText(line.sku),

@@ -126,8 +126,8 @@ QString csvLink(const DashboardView &view, const QString &path, const QString &t
                     {QStringLiteral("context"), view.context},
                     {QStringLiteral("address"), view.address},
                     {QStringLiteral("phase"), view.phase}};
-    return QStringLiteral("<p class=\"csv\"><small>") + a(view.link(path, changes), QStringLiteral("CSV")) +
-           QStringLiteral("</small></p>");
+    return QStringLiteral("<p class=\"csv\"><small>") +
+           a(view.link(path, changes), QStringLiteral("CSV")) + QStringLiteral("</small></p>");
 }
 
 // A yield table whose keys filter the view and whose counts open the units behind them.
@@ -150,13 +150,14 @@ QString yieldTable(const QString &id, const QString &keyName, const QString &fil
         }
         auto drill = [&](const QString &result, const QString &html) {
             return a(view.link(QStringLiteral("/units"),
-                               scope + QList<std::pair<QString, QString>>{
-                                           {QStringLiteral("result"), result}}),
+                               scope + QList<std::pair<QString, QString>>{{QStringLiteral("result"),
+                                                                           result}}),
                      html);
         };
-        const QString key = filter == QLatin1String("day")
-                                ? e(row.key)
-                                : a(view.link(QStringLiteral("/"), {{filter, row.key}}), e(row.key));
+        const QString key =
+            filter == QLatin1String("day")
+                ? e(row.key)
+                : a(view.link(QStringLiteral("/"), {{filter, row.key}}), e(row.key));
         html += QStringLiteral("<tr><td>") + key + QStringLiteral("</td><td class=\"n\">") +
                 drill(QStringLiteral("all"), QString::number(row.units)) +
                 QStringLiteral("</td><td class=\"n\">") +
@@ -196,8 +197,7 @@ QString periodText(const DashboardView &view)
     const QDate first = Records::firstDay(period), last = Records::lastDay(period);
     QString text = first == last ? QStringLiteral("%1").arg(first.toString(Qt::ISODate))
                                  : QStringLiteral("%1 to %2 (%3 days)")
-                                       .arg(first.toString(Qt::ISODate),
-                                            last.toString(Qt::ISODate))
+                                       .arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate))
                                        .arg(first.daysTo(last) + 1);
     QString filters;
     if (view.scope.sku)
@@ -295,13 +295,14 @@ QString overview(const Overview &data)
             card("incomplete-runs", "Incomplete runs", QString::number(data.whole.incompleteRuns),
                  "incomplete") +
             QStringLiteral("</div>");
-    body += QStringLiteral("<h2>Yield per day</h2>") +
-            DashboardCharts::dailyYield(data.byDay, view) +
-            QStringLiteral("<p><small>Under each day: its units tested (a link to them); "
-                           "&#8211; and a grey band: no tests that day.</small></p><details><summary>Per day as a table</summary>") +
-            yieldTable(QStringLiteral("by-day"), QStringLiteral("Day"), QStringLiteral("day"),
-                       data.byDay, view) +
-            QStringLiteral("</details>") + csvLink(view, QStringLiteral("/"), QStringLiteral("day"));
+    body +=
+        QStringLiteral("<h2>Yield per day</h2>") + DashboardCharts::dailyYield(data.byDay, view) +
+        QStringLiteral("<p><small>Under each day: its units tested (a link to them); "
+                       "&#8211; and a grey band: no tests that "
+                       "day.</small></p><details><summary>Per day as a table</summary>") +
+        yieldTable(QStringLiteral("by-day"), QStringLiteral("Day"), QStringLiteral("day"),
+                   data.byDay, view) +
+        QStringLiteral("</details>") + csvLink(view, QStringLiteral("/"), QStringLiteral("day"));
     body += QStringLiteral("<div class=\"grid\"><section><h2>Per SKU</h2>") +
             yieldTable(QStringLiteral("by-sku"), QStringLiteral("SKU"), QStringLiteral("sku"),
                        data.bySku, view) +
@@ -336,8 +337,8 @@ QString overview(const Overview &data)
         const Records::RecordLine &line = station.last;
         const qint64 age = line.started.secsTo(data.now);
         const bool silent = age > SilentAfterSeconds;
-        body += QStringLiteral("<tr%1><td>").arg(silent ? QStringLiteral(" class=\"silent\"")
-                                                        : QString()) +
+        body += QStringLiteral("<tr%1><td>")
+                    .arg(silent ? QStringLiteral(" class=\"silent\"") : QString()) +
                 a(view.link(QStringLiteral("/"), {{QStringLiteral("station"), line.station}}),
                   e(line.station)) +
                 QStringLiteral("</td><td>") + recordLink(line.id, view) +
@@ -373,8 +374,10 @@ QString paretoPage(const DashboardView &view, const QList<Records::ParetoRow> &r
         body += QStringLiteral("<p id=\"pareto\"><small>No failed checks or phases in this "
                                "period.</small></p>");
     else
-        body += paretoTable(rows, view) + csvLink(view, QStringLiteral("/"), QStringLiteral("pareto"));
-    body += QStringLiteral("<nav><p>") + a(view.link(QStringLiteral("/")), QStringLiteral("Overview")) +
+        body +=
+            paretoTable(rows, view) + csvLink(view, QStringLiteral("/"), QStringLiteral("pareto"));
+    body += QStringLiteral("<nav><p>") +
+            a(view.link(QStringLiteral("/")), QStringLiteral("Overview")) +
             QStringLiteral("</p></nav>");
     return page(QStringLiteral("Holvar line: failures"), body, &view);
 }
@@ -382,9 +385,11 @@ QString paretoPage(const DashboardView &view, const QList<Records::ParetoRow> &r
 QString units(const DashboardView &view, const QList<Records::UnitLine> &units)
 {
     const QTimeZone &zone = view.scope.period.zone;
-    const QString title = view.result == QLatin1String("first-fail")   ? QStringLiteral("Units whose first test failed")
-                          : view.result == QLatin1String("final-fail") ? QStringLiteral("Units whose last test failed")
-                                                                       : QStringLiteral("Units tested");
+    const QString title = view.result == QLatin1String("first-fail")
+                              ? QStringLiteral("Units whose first test failed")
+                          : view.result == QLatin1String("final-fail")
+                              ? QStringLiteral("Units whose last test failed")
+                              : QStringLiteral("Units tested");
     QString table = QStringLiteral("<table id=\"units\"><thead><tr><th>Unit</th><th>SKU</th>"
                                    "<th>First test</th><th>Station</th><th>Verdict</th>"
                                    "<th>Record</th><th>Last test</th><th>Station</th>"
@@ -458,7 +463,8 @@ QString record(const Records::Record &r, const DashboardView &view)
     };
     const QString zoneText = QStringLiteral(" (") + e(zoneName(zone)) + u')';
     field(QStringLiteral("Kind"), e(Records::kindText(r.kind)));
-    field(QStringLiteral("Station"), e(r.station) + QStringLiteral(" #") + QString::number(r.sequence));
+    field(QStringLiteral("Station"),
+          e(r.station) + QStringLiteral(" #") + QString::number(r.sequence));
     field(QStringLiteral("Unit"), unitLink(r.serial, view));
     field(QStringLiteral("SKU"), e(r.sku));
     field(QStringLiteral("Operator"), e(r.operatorName));
@@ -475,8 +481,9 @@ QString record(const Records::Record &r, const DashboardView &view)
     field(QStringLiteral("Duration"),
           r.durationMs < 0 ? QString() : QStringLiteral("%1 ms").arg(r.durationMs));
     field(QStringLiteral("Outcome"), e(Records::outcomeText(r.outcome)));
-    field(QStringLiteral("Verdict"), QStringLiteral("<span class=\"%1\">%2</span>")
-                                         .arg(verdictClass(r.verdict), e(Records::verdictText(r.verdict))));
+    field(QStringLiteral("Verdict"),
+          QStringLiteral("<span class=\"%1\">%2</span>")
+              .arg(verdictClass(r.verdict), e(Records::verdictText(r.verdict))));
     if (!r.error.isEmpty())
         field(QStringLiteral("Error"), e(r.error));
     body += QStringLiteral("</table></div>");
@@ -492,7 +499,8 @@ QString record(const Records::Record &r, const DashboardView &view)
                                      : QString::number(input.size)) +
                      QStringLiteral("</td><td><small>") + e(input.sha256) +
                      QStringLiteral("</small></td></tr>");
-        body += QStringLiteral("<h2>Inputs</h2>") + scroll(table + QStringLiteral("</tbody></table>"));
+        body +=
+            QStringLiteral("<h2>Inputs</h2>") + scroll(table + QStringLiteral("</tbody></table>"));
     }
     if (!r.checks.isEmpty()) {
         QString table = QStringLiteral("<table id=\"checks\"><thead><tr><th>Command</th>"
@@ -507,7 +515,8 @@ QString record(const Records::Record &r, const DashboardView &view)
                               : check.outcome == QLatin1String("fail") ? QStringLiteral("fail")
                                                                        : QString(),
                               e(check.outcome));
-        body += QStringLiteral("<h2>Checks</h2>") + scroll(table + QStringLiteral("</tbody></table>"));
+        body +=
+            QStringLiteral("<h2>Checks</h2>") + scroll(table + QStringLiteral("</tbody></table>"));
     }
     if (!r.phases.isEmpty()) {
         QString table = QStringLiteral("<table id=\"phases\"><thead><tr><th>Phase</th>"
@@ -519,7 +528,8 @@ QString record(const Records::Record &r, const DashboardView &view)
                                     "<td class=\"n\">%4</td><td>%5</td></tr>")
                          .arg(e(phase.name), e(phase.outcome), QString::number(phase.checks),
                               QString::number(phase.words), e(phase.firstFailingAddress));
-        body += QStringLiteral("<h2>Phases</h2>") + scroll(table + QStringLiteral("</tbody></table>"));
+        body +=
+            QStringLiteral("<h2>Phases</h2>") + scroll(table + QStringLiteral("</tbody></table>"));
     }
     body += QStringLiteral("<h2>Log</h2><pre id=\"log\">") + e(r.log) + QStringLiteral("</pre>");
     return page(QStringLiteral("Record ") + r.id, body, &view);

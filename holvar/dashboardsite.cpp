@@ -81,7 +81,8 @@ DashboardResponse DashboardSite::respond(const QString &encodedPath, const QUrlQ
         if (query.hasQueryItem(QStringLiteral("serial"))) {
             const QString serial = queryValue(query, QStringLiteral("serial")).trimmed();
             const QString tz = queryValue(query, QStringLiteral("tz"));
-            QString path = serial.isEmpty() ? QStringLiteral("/") : DashboardPages::unitPath(serial);
+            QString path =
+                serial.isEmpty() ? QStringLiteral("/") : DashboardPages::unitPath(serial);
             if (!tz.isEmpty())
                 path += QStringLiteral("?tz=") + QString::fromLatin1(QUrl::toPercentEncoding(tz));
             return {303, Html, {}, path.toLatin1()};
@@ -103,9 +104,8 @@ DashboardResponse DashboardSite::respond(const QString &encodedPath, const QUrlQ
     return htmlResponse(404, DashboardPages::error(404, QStringLiteral("There is no such page.")));
 }
 
-std::optional<DashboardResponse> DashboardSite::prepare(const QUrlQuery &query,
-                                                       const QDateTime &now, bool json,
-                                                       DashboardView *view)
+std::optional<DashboardResponse>
+DashboardSite::prepare(const QUrlQuery &query, const QDateTime &now, bool json, DashboardView *view)
 {
     QString why;
     if (!viewFromQuery(query, now, json ? QTimeZone::utc() : pageZone(), view, &why))
@@ -138,9 +138,12 @@ DashboardResponse DashboardSite::overview(const QUrlQuery &query, const QDateTim
                 400, DashboardPages::error(
                          400, QStringLiteral("the last day must be a day as YYYY-MM-DD, not \"%1\"")
                                   .arg(last.left(64))));
-        return {303, Html, {},
-                data.view.link(QStringLiteral("/"), {{QStringLiteral("until"),
-                                                      day.addDays(1).toString(Qt::ISODate)}})
+        return {303,
+                Html,
+                {},
+                data.view
+                    .link(QStringLiteral("/"),
+                          {{QStringLiteral("until"), day.addDays(1).toString(Qt::ISODate)}})
                     .toLatin1()};
     }
     if (!m_source.ensureOpen())
@@ -148,10 +151,10 @@ DashboardResponse DashboardSite::overview(const QUrlQuery &query, const QDateTim
     data.now = now;
     Records::RecordQueries queries(m_source.database());
     Records::YieldOverview yields;
-    const bool ok = queries.yieldOverview(data.view.scope, &yields) &&
-                    queries.pareto(data.view.scope, &data.pareto) &&
-                    (data.view.format == QLatin1String("csv") ||
-                     queries.stations(now, &data.stations));
+    const bool ok =
+        queries.yieldOverview(data.view.scope, &yields) &&
+        queries.pareto(data.view.scope, &data.pareto) &&
+        (data.view.format == QLatin1String("csv") || queries.stations(now, &data.stations));
     if (!ok)
         return unavailable(false, queries.error());
     data.whole = yields.whole;
@@ -196,10 +199,10 @@ DashboardResponse DashboardSite::drillDown(const QUrlQuery &query, const QDateTi
     if (const auto refused = prepare(query, now, false, &view))
         return *refused;
     if (!view.table.isEmpty() && view.table != QLatin1String("units"))
-        return htmlResponse(400, DashboardPages::error(
-                                     400, QStringLiteral("the units page has only the table "
-                                                         "units, not \"%1\"")
-                                              .arg(view.table.left(64))));
+        return htmlResponse(
+            400, DashboardPages::error(400, QStringLiteral("the units page has only the table "
+                                                           "units, not \"%1\"")
+                                                .arg(view.table.left(64))));
     Records::RecordQueries queries(m_source.database());
     const bool csv = view.format == QLatin1String("csv");
     const QTimeZone &zone = view.scope.period.zone;
@@ -225,11 +228,10 @@ DashboardResponse DashboardSite::drillDown(const QUrlQuery &query, const QDateTi
             return csvResponse(DashboardCsv::runs(records, zone));
         return htmlResponse(200, DashboardPages::runs(view, records, what));
     }
-    const Records::UnitsResult result = view.result == QLatin1String("first-fail")
-                                            ? Records::UnitsResult::FirstFail
-                                        : view.result == QLatin1String("final-fail")
-                                            ? Records::UnitsResult::FinalFail
-                                            : Records::UnitsResult::All;
+    const Records::UnitsResult result =
+        view.result == QLatin1String("first-fail")   ? Records::UnitsResult::FirstFail
+        : view.result == QLatin1String("final-fail") ? Records::UnitsResult::FinalFail
+                                                     : Records::UnitsResult::All;
     QList<Records::UnitLine> units;
     if (!queries.units(view.scope, result, &units))
         return unavailable(false, queries.error());
@@ -248,8 +250,7 @@ DashboardResponse DashboardSite::unit(const QString &serial, const QUrlQuery &qu
     QList<Records::RecordLine> records;
     if (!queries.unitHistory(serial, &records))
         return unavailable(false, queries.error());
-    return htmlResponse(records.isEmpty() ? 404 : 200,
-                        DashboardPages::unit(serial, records, view));
+    return htmlResponse(records.isEmpty() ? 404 : 200, DashboardPages::unit(serial, records, view));
 }
 
 DashboardResponse DashboardSite::record(const QString &id, const QUrlQuery &query,

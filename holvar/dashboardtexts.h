@@ -50,8 +50,8 @@ inline const QString ReportCounting = QStringLiteral(
     "are incomplete runs, apart.");
 
 // The columns of "records report".
-inline const QStringList ReportColumns{QStringLiteral("KEY"), QStringLiteral("UNITS"),
+inline const QStringList ReportColumns{QStringLiteral("KEY"),        QStringLiteral("UNITS"),
                                        QStringLiteral("FIRST PASS"), QStringLiteral("FINAL"),
-                                       QStringLiteral("RUNS"), QStringLiteral("INCOMPLETE")};
+                                       QStringLiteral("RUNS"),       QStringLiteral("INCOMPLETE")};
 
 } // namespace Holvar::DashboardTexts

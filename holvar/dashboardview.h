@@ -20,12 +20,15 @@ struct DashboardView
     // The URL's own values, carried as they came (an absent since or until keeps the
     // moving default period of a wall screen).
     QString since, until, tz;
-    QString result;                   // of /units: first-fail, final-fail, incomplete, all
-    QString context, address, phase;  // of /units: a Pareto row's failure
-    QString format;                   // csv, or empty for the page
-    QString table;                    // which table as CSV
+    QString result;                  // of /units: first-fail, final-fail, incomplete, all
+    QString context, address, phase; // of /units: a Pareto row's failure
+    QString format;                  // csv, or empty for the page
+    QString table;                   // which table as CSV
 
-    bool failureAsked() const { return !phase.isEmpty() || !context.isEmpty() || !address.isEmpty(); }
+    bool failureAsked() const
+    {
+        return !phase.isEmpty() || !context.isEmpty() || !address.isEmpty();
+    }
     // The URL of path with the view's period, filters and zone, changed by changes (an empty
     // value drops the name) and followed by extra.
     QString link(const QString &path, const QList<std::pair<QString, QString>> &changes = {}) const;

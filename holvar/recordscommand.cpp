@@ -36,7 +36,6 @@ bool hasControlCharacters(const QString &text)
     });
 }
 
-
 namespace {
 const QStringList Subcommands{QStringLiteral("list"), QStringLiteral("show"),
                               QStringLiteral("export"), QStringLiteral("sync")};
@@ -515,13 +514,13 @@ ExitStatus runRecordsCommand(const QStringList &args, QTextStream &out, QTextStr
     // no fault of the records.
     errno = 0;
     out.flush();
-    const bool written = out.status() == QTextStream::Ok && std::fflush(stdout) == 0 &&
-                         !std::ferror(stdout);
+    const bool written =
+        out.status() == QTextStream::Ok && std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (!written && errno != EPIPE) {
-        TextOutput::problemTo(err, QString(HolvarText::CannotWrite)
-                                       .arg(HolvarText::StandardOutput,
-                                            QString::fromLocal8Bit(
-                                                std::strerror(errno != 0 ? errno : EIO))));
+        TextOutput::problemTo(
+            err, QString(HolvarText::CannotWrite)
+                     .arg(HolvarText::StandardOutput,
+                          QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO))));
         if (status == ExitStatus::Success)
             status = ExitStatus::BadInput;
     }

@@ -18,9 +18,9 @@ namespace Holvar {
 namespace RecordsCommand {
 
 namespace {
-const QStringList Columns{QStringLiteral("KEY"), QStringLiteral("UNITS"),
+const QStringList Columns{QStringLiteral("KEY"),        QStringLiteral("UNITS"),
                           QStringLiteral("FIRST PASS"), QStringLiteral("FINAL"),
-                          QStringLiteral("RUNS"), QStringLiteral("INCOMPLETE")};
+                          QStringLiteral("RUNS"),       QStringLiteral("INCOMPLETE")};
 const QStringList ParetoColumns{QStringLiteral("FAILURES"), QStringLiteral("KIND"),
                                 QStringLiteral("CONTEXT"), QStringLiteral("ADDRESS"),
                                 QStringLiteral("PHASE")};
@@ -38,8 +38,11 @@ void printTable(const QList<QStringList> &rows, QTextStream &out)
 
 QStringList yieldLine(const QString &key, const Records::YieldRow &row)
 {
-    return {key, QString::number(row.units), percent(row.firstPassYield()),
-            percent(row.finalYield()), QString::number(row.runs),
+    return {key,
+            QString::number(row.units),
+            percent(row.firstPassYield()),
+            percent(row.finalYield()),
+            QString::number(row.runs),
             QString::number(row.incompleteRuns)};
 }
 
@@ -149,14 +152,17 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
             paretoArray.append(Records::toJson(row));
         QJsonObject wholeJson = Records::toJson(total);
         wholeJson.remove(QStringLiteral("key"));
-        out << QJsonDocument(QJsonObject{{QStringLiteral("since"), since},
-                                         {QStringLiteral("until"), until},
-                                         {QStringLiteral("by"), byText},
-                                         {QStringLiteral("sku"), scope.sku ? QJsonValue(*scope.sku) : QJsonValue()},
-                                         {QStringLiteral("station"), scope.station ? QJsonValue(*scope.station) : QJsonValue()},
-                                         {QStringLiteral("yield"), yieldArray},
-                                         {QStringLiteral("total"), wholeJson},
-                                         {QStringLiteral("pareto"), paretoArray}})
+        out << QJsonDocument(
+                   QJsonObject{
+                       {QStringLiteral("since"), since},
+                       {QStringLiteral("until"), until},
+                       {QStringLiteral("by"), byText},
+                       {QStringLiteral("sku"), scope.sku ? QJsonValue(*scope.sku) : QJsonValue()},
+                       {QStringLiteral("station"),
+                        scope.station ? QJsonValue(*scope.station) : QJsonValue()},
+                       {QStringLiteral("yield"), yieldArray},
+                       {QStringLiteral("total"), wholeJson},
+                       {QStringLiteral("pareto"), paretoArray}})
                    .toJson(QJsonDocument::Indented);
         return ExitStatus::Success;
     }

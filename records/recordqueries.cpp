@@ -223,10 +223,10 @@ QString RecordQueries::dayOf(const QString &column, const Period &period) const
         // Our own zone names (checked against the zones known here): letters, digits, "_",
         // "+", "-" and "/".
         static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_+/-]+$"));
-        const QString name = period.zone == QTimeZone::utc() ||
-                                     !plain.match(QString::fromLatin1(zoneId)).hasMatch()
-                                 ? QStringLiteral("UTC")
-                                 : QString::fromLatin1(zoneId);
+        const QString name =
+            period.zone == QTimeZone::utc() || !plain.match(QString::fromLatin1(zoneId)).hasMatch()
+                ? QStringLiteral("UTC")
+                : QString::fromLatin1(zoneId);
         // A date, not a text: several times quicker to make for each test than to_char.
         return QStringLiteral("CAST(%1 AT TIME ZONE '%2' AS date)").arg(column, name);
     }
@@ -252,8 +252,7 @@ QString RecordQueries::dayOf(const QString &column, const Period &period) const
     return sql + QStringLiteral(" ELSE %1 END").arg(shifted(offset));
 }
 
-QString RecordQueries::scopeCondition(const Scope &scope, const QString &prefix,
-                                      bool listed) const
+QString RecordQueries::scopeCondition(const Scope &scope, const QString &prefix, bool listed) const
 {
     QString sql = listed ? QStringLiteral("%1started_utc >= {A} AND %1started_utc < {B}")
                          : QStringLiteral("%1started_utc >= {S} AND %1started_utc < {U}");
@@ -269,8 +268,8 @@ QString RecordQueries::bound(QString sql, const Scope &scope, QVariantList *valu
 {
     values->clear();
     // A test without a SKU has an empty one, never NULL (which a null QString would bind).
-    const QString sku = scope.sku.value_or(QString()) == NoSku ? QStringLiteral("")
-                                                               : scope.sku.value_or(QString());
+    const QString sku =
+        scope.sku.value_or(QString()) == NoSku ? QStringLiteral("") : scope.sku.value_or(QString());
     for (qsizetype at = sql.indexOf(u'{'); at >= 0; at = sql.indexOf(u'{', at + 1)) {
         if (at + 2 >= sql.size() || sql[at + 2] != u'}')
             continue;
@@ -280,8 +279,8 @@ QString RecordQueries::bound(QString sql, const Scope &scope, QVariantList *valu
             values->append(utcText(token == u'S' ? scope.period.since : scope.period.until));
             placeholder = time();
         } else if ((token == u'A' || token == u'B') && !postgres()) {
-            values->append((token == u'A' ? scope.period.since : scope.period.until)
-                               .toMSecsSinceEpoch());
+            values->append(
+                (token == u'A' ? scope.period.since : scope.period.until).toMSecsSinceEpoch());
         } else if (token == u'A' || token == u'B') {
             values->append(utcText(token == u'A' ? scope.period.since : scope.period.until));
             placeholder = time();
@@ -324,10 +323,9 @@ QString RecordQueries::figuresSql(const Scope &scope) const
         file ? QStringLiteral("(%1 < %2)").arg(dayOf(before, scope.period), day)
              : flag(QStringLiteral("%1 AND (%2 IS NULL OR %3 <> %4)")
                         .arg(counted, before, dayOf(before, scope.period), day));
-    const QString dayLast =
-        file ? QStringLiteral("(%1 > %2)").arg(dayOf(after, scope.period), day)
-             : flag(QStringLiteral("%1 AND (%2 IS NULL OR %3 <> %4)")
-                        .arg(counted, after, dayOf(after, scope.period), day));
+    const QString dayLast = file ? QStringLiteral("(%1 > %2)").arg(dayOf(after, scope.period), day)
+                                 : flag(QStringLiteral("%1 AND (%2 IS NULL OR %3 <> %4)")
+                                            .arg(counted, after, dayOf(after, scope.period), day));
     // Per test: whether it is its unit's first (f) and last (l) in the whole scope (w), its
     // SKU's (k), its station's (s) and its day's (d); summed per day, SKU and station, and
     // those sums summed again per grouping.
@@ -335,11 +333,10 @@ QString RecordQueries::figuresSql(const Scope &scope) const
     for (const char *g : {"w", "k", "s", "d"})
         sums += QStringLiteral(", SUM(%1f), SUM(%1f * passed), SUM(%1l * passed)")
                     .arg(QLatin1String(g));
-    return QStringLiteral(
-               "SELECT day, sku, station, COUNT(*), COUNT(*) - SUM(tested)%1 FROM ("
-               "SELECT %2 AS day, sku, station, tested, passed,"
-               " %3 AS wf, %4 AS wl, %5 AS kf, %6 AS kl, %7 AS sf, %8 AS sl, %9 AS df,"
-               " %10 AS dl FROM %11 WHERE %12) tests GROUP BY day, sku, station")
+    return QStringLiteral("SELECT day, sku, station, COUNT(*), COUNT(*) - SUM(tested)%1 FROM ("
+                          "SELECT %2 AS day, sku, station, tested, passed,"
+                          " %3 AS wf, %4 AS wl, %5 AS kf, %6 AS kl, %7 AS sf, %8 AS sl, %9 AS df,"
+                          " %10 AS dl FROM %11 WHERE %12) tests GROUP BY day, sku, station")
         .arg(sums, day, first(whole), last(whole), first(within(true, station)),
              last(within(true, station)), first(within(sku, true)), last(within(sku, true)),
              dayFirst)
@@ -370,10 +367,10 @@ bool RecordQueries::yieldOverview(const Scope &scope, YieldOverview *overview)
         add(bySku[sku.isEmpty() ? NoSku : sku], 8, runs, incomplete);
         add(byStation[query.value(2).toString()], 11, runs, incomplete);
         // SQLite's day is its number since 1970.
-        const QString day = postgres() ? query.value(0).toDate().toString(Qt::ISODate)
-                                       : QDate(1970, 1, 1)
-                                             .addDays(query.value(0).toLongLong())
-                                             .toString(Qt::ISODate);
+        const QString day =
+            postgres()
+                ? query.value(0).toDate().toString(Qt::ISODate)
+                : QDate(1970, 1, 1).addDays(query.value(0).toLongLong()).toString(Qt::ISODate);
         add(byDay[day], 14, runs, incomplete);
     }
     auto rows = [](const QMap<QString, YieldRow> &map, QList<YieldRow> *list) {
@@ -479,8 +476,9 @@ bool RecordQueries::units(const Scope &scope, UnitsResult result, QList<UnitLine
     while (query.next()) {
         const QString serial = query.value(0).toString();
         const QDateTime started =
-            postgres() ? query.value(3).toDateTime()
-                       : QDateTime::fromMSecsSinceEpoch(query.value(3).toLongLong(), QTimeZone::utc());
+            postgres()
+                ? query.value(3).toDateTime()
+                : QDateTime::fromMSecsSinceEpoch(query.value(3).toLongLong(), QTimeZone::utc());
         const UnitLine::Test test{query.value(4).toString(), query.value(2).toString(),
                                   started.toUTC(), query.value(5).toInt() == 1};
         if (serial != unit.serial || unit.tests == 0) {

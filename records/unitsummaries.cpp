@@ -93,8 +93,7 @@ QString rowValues(Dialect dialect, const QString &prefix)
 }
 
 const QString FinishedTest = QStringLiteral("kind = 'test' AND outcome <> 'in progress'");
-const QString FinishedNew =
-    QStringLiteral("NEW.kind = 'test' AND NEW.outcome <> 'in progress'");
+const QString FinishedNew = QStringLiteral("NEW.kind = 'test' AND NEW.outcome <> 'in progress'");
 } // namespace
 
 QString previousColumn(Within within)
@@ -109,13 +108,12 @@ QString nextColumn(Within within)
 
 QString fromRecords(Dialect dialect)
 {
-    const QString tested = QStringLiteral("CASE WHEN outcome IN %1 THEN 1 ELSE 0 END")
-                               .arg(testedOutcomes());
+    const QString tested =
+        QStringLiteral("CASE WHEN outcome IN %1 THEN 1 ELSE 0 END").arg(testedOutcomes());
     QStringList columns;
     for (const Group &group : Groups) {
-        const QString window =
-            QStringLiteral("(PARTITION BY %1, %2 ORDER BY started_utc, id)")
-                .arg(QLatin1String(group.partition), tested);
+        const QString window = QStringLiteral("(PARTITION BY %1, %2 ORDER BY started_utc, id)")
+                                   .arg(QLatin1String(group.partition), tested);
         // As the file keeps them (see previousColumn), or as the server does.
         const bool file = dialect == Dialect::Sqlite;
         const QString never = QString::number(NeverAfter);

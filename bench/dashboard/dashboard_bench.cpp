@@ -68,8 +68,8 @@ QStringList generateSql(bool postgres, qint64 from, qint64 to, qint64 total, qin
     const QString failing = QStringLiteral("((i * 2654435761) % 1000 < 80)");
     // The unit: its own (two records in a row share one: a failed unit retested at once),
     // or one tested days or weeks before.
-    const QString earlier = QStringLiteral("(i - ((1 + (i * 13) % 21) * %1 + (i * 37) % %1))")
-                                .arg(perDay);
+    const QString earlier =
+        QStringLiteral("(i - ((1 + (i * 13) % 21) * %1 + (i * 37) % %1))").arg(perDay);
     const QString unit =
         QStringLiteral("(CASE WHEN i %% 7 = 3 AND %1 >= 0 THEN %1 ELSE i END * 5 / 6)")
             .arg(earlier)
@@ -251,8 +251,7 @@ QList<Request> requests(qint64 startEpoch)
         {QStringLiteral("a week inside"),
          QStringLiteral("since=%1&until=%2")
              .arg(middle.toString(Qt::ISODate), middle.addDays(7).toString(Qt::ISODate))},
-        {QStringLiteral("the last day"),
-         QStringLiteral("since=") + today.toString(Qt::ISODate)},
+        {QStringLiteral("the last day"), QStringLiteral("since=") + today.toString(Qt::ISODate)},
         {QStringLiteral("all %1 days").arg(SpanDays + 1),
          QStringLiteral("since=") + first.toString(Qt::ISODate)},
     };
@@ -281,7 +280,7 @@ void measure(const char *where, qint64 records, double budget, const QString &ur
                     where, records, qPrintable(request.name), ms, status, cpu, budget,
                     // Over the budget, but not in holvar's own processor time: the shared
                     // machine's load (SQLite works in holvar; PostgreSQL in its server).
-                    ms <= budget                                               ? "within"
+                    ms <= budget                                                  ? "within"
                     : QByteArrayView(where).startsWith("SQLite") && cpu <= budget ? "over (load)"
                                                                                   : "OVER");
     }
@@ -296,10 +295,9 @@ void measureReport(const char *where, qint64 records, double budget, const QStri
 {
     const QString first =
         QDateTime::fromSecsSinceEpoch(startEpoch, Qt::UTC).date().toString(Qt::ISODate);
-    for (const auto &[name, extra] :
-         {std::pair{QStringLiteral("the last 7 days"), QStringList{}},
-          std::pair{QStringLiteral("all %1 days").arg(SpanDays + 1),
-                    QStringList{QStringLiteral("--since"), first}}}) {
+    for (const auto &[name, extra] : {std::pair{QStringLiteral("the last 7 days"), QStringList{}},
+                                      std::pair{QStringLiteral("all %1 days").arg(SpanDays + 1),
+                                                QStringList{QStringLiteral("--since"), first}}}) {
         std::vector<double> times;
         int status = -1;
         for (int i = 0; i < 4; ++i) {

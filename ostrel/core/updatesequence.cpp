@@ -292,7 +292,7 @@ void UpdateSequence::reportPhase(QLatin1String name, bool passed, int checks, qi
 {
     // A phase that the operator's Ctrl+C (or the window's closing) cut short did not fail
     // on the module: it is "not run", and no failure of the unit.
-    const QString outcome = passed                         ? QStringLiteral("pass")
+    const QString outcome = passed                       ? QStringLiteral("pass")
                             : m_port.run().isCancelled() ? QStringLiteral("not run")
                                                          : QStringLiteral("fail");
     const Records::Phase phase{name, outcome, checks, words, firstFailingAddress};

@@ -58,8 +58,8 @@ namespace {
 // The figure on one of the overview's cards (a link to the units behind it).
 QString card(const QByteArray &page, const char *id)
 {
-    const QRegularExpression figure(QStringLiteral("<b id=\"%1\"><a [^>]*>([^<]*)</a></b>")
-                                        .arg(QLatin1String(id)));
+    const QRegularExpression figure(
+        QStringLiteral("<b id=\"%1\"><a [^>]*>([^<]*)</a></b>").arg(QLatin1String(id)));
     return figure.match(QString::fromUtf8(page)).captured(1);
 }
 } // namespace
@@ -137,8 +137,8 @@ TEST_F(DashboardTest, ServerAnswersAsTheStationFileWithSelectOnly)
         const QJsonArray rows = jsonArray(httpRequest("GET", serverUrl + "api/yield?by=" + by));
         EXPECT_EQ(rows.size(), 2);
         // The page's table as CSV holds the API's figures.
-        const QString csv = QString::fromUtf8(
-            httpRequest("GET", serverUrl + "?format=csv&table=" + by).body);
+        const QString csv =
+            QString::fromUtf8(httpRequest("GET", serverUrl + "?format=csv&table=" + by).body);
         for (const QJsonValue &row : rows) {
             const QString line = QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\r\n")
                                      .arg(row["key"].toString())

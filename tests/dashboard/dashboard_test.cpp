@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
-#include <unistd.h>
 #include <map>
+#include <unistd.h>
 
 // The dashboard over the station's records file: its figures against those worked out here
 // from the records themselves, its pages in a real browser, and what it refuses.
@@ -363,9 +363,9 @@ TEST_F(DashboardTest, FiltersDrillDownAndCsvFollowThePagesLinks)
     EXPECT_TRUE(filtered.dom.contains("value=\"KM220-A\""));
 
     // The form's last day included becomes the URL's until, the day after.
-    const HttpAnswer form = httpRequest(
-        "GET", url + "?since=" + today.toString(Qt::ISODate) + "&last=" +
-                   today.toString(Qt::ISODate) + "&sku=KM220-A&station=&tz=");
+    const HttpAnswer form = httpRequest("GET", url + "?since=" + today.toString(Qt::ISODate) +
+                                                   "&last=" + today.toString(Qt::ISODate) +
+                                                   "&sku=KM220-A&station=&tz=");
     EXPECT_EQ(form.status, 303);
     EXPECT_EQ(form.headers["location"], ("/?since=" + today.toString(Qt::ISODate) + "&until=" +
                                          today.addDays(1).toString(Qt::ISODate) + "&sku=KM220-A")
@@ -431,8 +431,8 @@ TEST_F(DashboardTest, FiltersDrillDownAndCsvFollowThePagesLinks)
     EXPECT_TRUE(paretoCsv.body.startsWith("kind,context,address,phase,failures\r\n"
                                           "check,B4/00,0010,,2\r\n"))
         << paretoCsv.body.toStdString();
-    const QString unitsPage = QString::fromUtf8(
-        httpRequest("GET", base + linkWith({"sku=KM220-A&result=all"})).body);
+    const QString unitsPage =
+        QString::fromUtf8(httpRequest("GET", base + linkWith({"sku=KM220-A&result=all"})).body);
     const QString unitsCsvLink = [&] {
         for (const QString &link : links(unitsPage))
             if (link.contains("format=csv"))
@@ -441,7 +441,8 @@ TEST_F(DashboardTest, FiltersDrillDownAndCsvFollowThePagesLinks)
     }();
     EXPECT_TRUE(unitsCsvLink.contains("result=all")) << unitsCsvLink.toStdString();
     const HttpAnswer unitsCsv = httpRequest("GET", base + unitsCsvLink);
-    EXPECT_TRUE(unitsCsv.body.startsWith("serial,sku,first_started,")) << unitsCsv.body.toStdString();
+    EXPECT_TRUE(unitsCsv.body.startsWith("serial,sku,first_started,"))
+        << unitsCsv.body.toStdString();
     EXPECT_EQ(unitsCsv.body.count("\r\n"), 3); // the header and SN-1, SN-2
     EXPECT_EQ(httpRequest("GET", url + "?format=csv&table=operators").status, 400);
 

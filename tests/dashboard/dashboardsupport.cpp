@@ -308,11 +308,12 @@ QString browserEvaluate(const QString &url, int width, bool print, const QString
             devTools.call("Target.createTarget", {{"url", "about:blank"}}, {}, why)["targetId"]
                 .toString();
         const QString session =
-            target.isEmpty() ? QString()
-                             : devTools
-                                   .call("Target.attachToTarget",
-                                         {{"targetId", target}, {"flatten", true}}, {}, why)["sessionId"]
-                                   .toString();
+            target.isEmpty()
+                ? QString()
+                : devTools
+                      .call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, {},
+                            why)["sessionId"]
+                      .toString();
         if (!session.isEmpty())
             devTools.call("Emulation.setDeviceMetricsOverride",
                           {{"width", width},

@@ -212,8 +212,8 @@ void writeGenerated(RecordStore &store, std::mt19937 &random, int count)
             ASSERT_TRUE(store.finish(record)) << store.error().toStdString();
         } else if (end < 98) {
             // The outcomes another tool writes, as its records hold them.
-            const QString outcome = end < 76 ? QStringLiteral("device lost")
-                                             : incomplete[end % incomplete.size()];
+            const QString outcome =
+                end < 76 ? QStringLiteral("device lost") : incomplete[end % incomplete.size()];
             const QString verdict = end < 76 ? QStringLiteral("fail") : QStringLiteral("none");
             ASSERT_NO_FATAL_FAILURE(exec(
                 store.database(), QStringLiteral("UPDATE records SET outcome = '%1', verdict = "
@@ -236,9 +236,8 @@ TEST(YieldFigures, FollowTheDefinitionsOnGeneratedRecords)
         RecordStore store;
         ASSERT_TRUE(store.open(path)) << store.error().toStdString();
         ASSERT_NO_FATAL_FAILURE(writeGenerated(store, random, 250));
-        for (const char *sql :
-             {"DROP TABLE test_runs", "DROP TRIGGER records_test_runs_finish",
-              "DROP TRIGGER records_test_runs_insert", "PRAGMA user_version = 6"})
+        for (const char *sql : {"DROP TABLE test_runs", "DROP TRIGGER records_test_runs_finish",
+                                "DROP TRIGGER records_test_runs_insert", "PRAGMA user_version = 6"})
             ASSERT_NO_FATAL_FAILURE(exec(store.database(), sql));
     }
     RecordStore store;
@@ -277,23 +276,23 @@ TEST(YieldFigures, FollowTheDefinitionsOnGeneratedRecords)
         const QTimeZone zone = zones[pick(random) % zones.size()];
         Scope scope;
         QString why;
-        ASSERT_TRUE(periodFromDays(Day1.date().addDays(first).toString(Qt::ISODate),
-                                   Day1.date().addDays(first + length(random)).toString(Qt::ISODate),
-                                   Day1, &scope.period, &why, zone))
+        ASSERT_TRUE(
+            periodFromDays(Day1.date().addDays(first).toString(Qt::ISODate),
+                           Day1.date().addDays(first + length(random)).toString(Qt::ISODate), Day1,
+                           &scope.period, &why, zone))
             << why.toStdString();
         scope.sku = skus[pick(random) % skus.size()];
         scope.station = stations[pick(random) % stations.size()];
         for (const YieldBy by : {YieldBy::Sku, YieldBy::Station, YieldBy::Day, YieldBy::Whole}) {
-            SCOPED_TRACE(QStringLiteral("case %1: days %2 + %3 in %4, SKU %5, station %6, by %7")
-                             .arg(i)
-                             .arg(first)
-                             .arg(Records::firstDay(scope.period).daysTo(
-                                      Records::lastDay(scope.period)) +
-                                  1)
-                             .arg(QString::fromLatin1(zone.id()), scope.sku.value_or("any"),
-                                  scope.station.value_or("any"))
-                             .arg(int(by))
-                             .toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("case %1: days %2 + %3 in %4, SKU %5, station %6, by %7")
+                    .arg(i)
+                    .arg(first)
+                    .arg(Records::firstDay(scope.period).daysTo(Records::lastDay(scope.period)) + 1)
+                    .arg(QString::fromLatin1(zone.id()), scope.sku.value_or("any"),
+                         scope.station.value_or("any"))
+                    .arg(int(by))
+                    .toStdString());
             const QString expected = expectedFigures(rows, scope, by);
             EXPECT_EQ(served(fromList, scope, by), expected);
             EXPECT_EQ(served(fromRecords, scope, by), expected);
@@ -315,13 +314,13 @@ TEST(YieldFigures, IncompleteRunsNeverChangeAUnitsFirstOrLastTest)
         const char *serial, *sku, *outcome, *verdict;
         int minute;
     };
-    for (const Run &run : {Run{"SN-1", "KM220-A", "complete", "pass", 10},
-                           Run{"SN-1", "", "error", "none", 20},
-                           Run{"SN-2", "KM220-A", "interrupted", "none", 30},
-                           Run{"SN-2", "KM220-A", "complete", "fail", 40},
-                           Run{"SN-3", "KM220-A", "device lost", "fail", 50}}) {
-        Record record = RecordsFixture::sampleRecord(Kind::Test, run.serial,
-                                                     Day1.addSecs(run.minute * 60));
+    for (const Run &run :
+         {Run{"SN-1", "KM220-A", "complete", "pass", 10}, Run{"SN-1", "", "error", "none", 20},
+          Run{"SN-2", "KM220-A", "interrupted", "none", 30},
+          Run{"SN-2", "KM220-A", "complete", "fail", 40},
+          Run{"SN-3", "KM220-A", "device lost", "fail", 50}}) {
+        Record record =
+            RecordsFixture::sampleRecord(Kind::Test, run.serial, Day1.addSecs(run.minute * 60));
         record.sku = run.sku;
         record.outcome = Outcome::InProgress;
         ASSERT_TRUE(store.begin(&record)) << store.error().toStdString();
