@@ -191,6 +191,10 @@ TEST_F(DashboardTest, PagesInTheBrowserShowTheRecordsAsText)
     // Each day's units tested as text; the days before, without tests, a dash.
     EXPECT_TRUE(dom.contains("text-anchor=\"middle\">3</text>"));
     EXPECT_TRUE(dom.contains("class=\"day-empty\""));
+    // The live station: its last record's outcome spelled out, and its six runs of the hour.
+    EXPECT_TRUE(dom.contains("<td>complete</td><td class=\"fail\">fail</td>"));
+    EXPECT_TRUE(dom.contains("<td class=\"n\">6</td></tr></tbody></table></div><p><small>A "
+                             "station is marked silent after 30 min"));
     EXPECT_TRUE(dom.contains("<meta http-equiv=\"refresh\" content=\"30\">"));
     EXPECT_TRUE(dom.contains("First-pass yield = units whose first test passed / units tested."));
     EXPECT_TRUE(dom.contains("<svg")); // the charts, drawn on the server
