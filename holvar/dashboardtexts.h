@@ -7,6 +7,14 @@
 namespace Holvar::DashboardTexts {
 
 inline const QString Serving = QStringLiteral("Serving http://%1:%2/");
+inline const QString ServingTls = QStringLiteral("Serving https://%1:%2/");
+inline const QString TokenInClear = QStringLiteral(
+    "the dashboard would listen on %1 with its access token but without TLS, so the token "
+    "and the records would cross the network in clear; set Certificate and Key in the "
+    "[Dashboard] section of records.conf (or Plaintext=yes to allow it)");
+inline const QString PlaintextWarning = QStringLiteral(
+    "Warning: the dashboard listens on %1 without TLS (Plaintext=yes): its access token and "
+    "the records cross the network in clear.");
 inline const QString ReachableWarning = QStringLiteral(
     "Warning: the dashboard listens on %1 and is reachable from the network; set Token in the "
     "[Dashboard] section of records.conf to require an access token.");

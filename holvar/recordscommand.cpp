@@ -269,13 +269,15 @@ ExitStatus usage(Context &c, const QString &why)
     return ExitStatus::Usage;
 }
 
-// Opens the records file that --records or the settings name.
-bool openStore(Context &c, const Records::RecordSettings &settings, Records::RecordStore &store)
+// Opens the records file that --records or the settings name: for writing (sync), or
+// for reading alone, where a file that is not there is refused rather than made.
+bool openStore(Context &c, const Records::RecordSettings &settings, Records::RecordStore &store,
+               bool forWriting)
 {
     QString path = c.parser.value(QStringLiteral("records"));
     if (path.isEmpty())
         path = settings.path;
-    if (store.open(path))
+    if (forWriting ? store.open(path) : store.openForReading(path))
         return true;
     TextOutput::problemTo(c.err, store.error());
     return false;
@@ -353,6 +355,12 @@ ExitStatus runExport(Context &c, Records::RecordStore &store)
     QString why;
     if (!readFilter(c.parser, &filter, &why))
         return usage(c, why);
+    QFileDevice::Permissions permissions;
+    if (!Records::OutputFile::permissionsFromMode(c.parser.value(QStringLiteral("mode")),
+                                                  &permissions))
+        return usage(c, QStringLiteral("--mode must be an octal mode such as 600 or 640, not "
+                                       "\"%1\"")
+                            .arg(c.parser.value(QStringLiteral("mode"))));
     const bool csv = format == QLatin1String("csv");
     // Streamed oldest first, a few hundred records read at a time.
     auto write = [&](QTextStream &stream, const std::function<bool()> &healthy) {
@@ -384,7 +392,7 @@ ExitStatus runExport(Context &c, Records::RecordStore &store)
         TextOutput::problemTo(c.err, QStringLiteral("cannot write %1: %2").arg(output, reason));
         return ExitStatus::BadInput;
     };
-    if (!file.open())
+    if (!file.open(permissions))
         return cannotWrite(file.errorString());
     Records::WholeWrites whole(file.device());
     QTextStream stream(&whole);
@@ -464,6 +472,10 @@ ExitStatus runSubcommand(const QStringList &args, QTextStream &out, QTextStream 
         parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
                           QStringLiteral("Write to this file instead of standard output."),
                           QStringLiteral("file")});
+        parser.addOption({QStringLiteral("mode"),
+                          QStringLiteral("The output file's permissions, in octal (default "
+                                         "600: its owner's alone)."),
+                          QStringLiteral("mode"), QStringLiteral("600")});
     }
     if (!parser.parse(QStringList{QStringLiteral("holvar records")} + args))
         return usage(c, parser.errorText());
@@ -493,7 +505,7 @@ ExitStatus runSubcommand(const QStringList &args, QTextStream &out, QTextStream 
         return ExitStatus::BadInput;
     }
     Records::RecordStore store;
-    if (!openStore(c, settings, store))
+    if (!openStore(c, settings, store, subcommand == QLatin1String("sync")))
         return ExitStatus::RecordNotStored;
     if (subcommand == QLatin1String("list"))
         return runList(c, store);

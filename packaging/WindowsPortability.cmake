@@ -11,7 +11,7 @@ set(windows_part_records records)
 set(windows_part_windowhelpers windowhelpers)
 set(windows_part_tessel tessel_core tessel_gui tessel)
 set(windows_part_ostrel ostrel_core ostrel_gui ostrel)
-set(windows_part_holvar holvar_text holvar_records holvar)
+set(windows_part_holvar holvar_text holvar_records holvar_workers holvar)
 set(windows_portable_targets "")
 foreach(part IN LISTS windows_parts)
   list(APPEND windows_portable_targets ${windows_part_${part}})
@@ -51,9 +51,10 @@ endfunction()
 # header stays in the source that includes it, where the check is to find it.
 set(windows_folder ${CMAKE_CURRENT_BINARY_DIR}/windows-portability)
 set(windows_headers "")
-# The Qt modules the checked targets link, all of them (the command line's web server too).
-find_package(Qt6 REQUIRED COMPONENTS Widgets SerialPort Sql HttpServer)
-set(windows_qt_modules Qt6::Widgets Qt6::SerialPort Qt6::Sql Qt6::HttpServer)
+# The Qt modules the checked targets link, all of them (the command line's web server's
+# Qt Network too).
+find_package(Qt6 REQUIRED COMPONENTS Widgets SerialPort Sql Network)
+set(windows_qt_modules Qt6::Widgets Qt6::SerialPort Qt6::Sql Qt6::Network)
 foreach(target IN LISTS windows_portable_targets)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)

@@ -1,6 +1,7 @@
 #include "records/outputfile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace Records {
 
@@ -20,6 +21,42 @@ OutputFile::OutputFile(const QString &path)
 bool OutputFile::open()
 {
     return device().open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+bool OutputFile::open(QFileDevice::Permissions permissions)
+{
+    if (!open())
+        return false;
+    if (m_intoNode || m_whole.setPermissions(permissions))
+        return true;
+    m_whole.cancelWriting();
+    return false;
+}
+
+bool OutputFile::permissionsFromMode(const QString &mode, QFileDevice::Permissions *permissions)
+{
+    static const QRegularExpression octal(QStringLiteral("^0?[0-7]{3}$"));
+    if (!octal.match(mode).hasMatch())
+        return false;
+    const uint bits = mode.toUInt(nullptr, 8);
+    // Qt's owner and user flags are both the file's owner on the systems that have modes.
+    const std::pair<uint, QFileDevice::Permissions> map[] = {
+        {0400, QFileDevice::ReadOwner | QFileDevice::ReadUser},
+        {0200, QFileDevice::WriteOwner | QFileDevice::WriteUser},
+        {0100, QFileDevice::ExeOwner | QFileDevice::ExeUser},
+        {0040, QFileDevice::ReadGroup},
+        {0020, QFileDevice::WriteGroup},
+        {0010, QFileDevice::ExeGroup},
+        {0004, QFileDevice::ReadOther},
+        {0002, QFileDevice::WriteOther},
+        {0001, QFileDevice::ExeOther},
+    };
+    *permissions = {};
+    for (const auto &[bit, flags] : map) {
+        if (bits & bit)
+            *permissions |= flags;
+    }
+    return true;
 }
 
 QFileDevice &OutputFile::device()

@@ -18,6 +18,11 @@ public:
 
     // Opens for writing, unbuffered, so that a failing write (a full disk) says why at once.
     bool open();
+    // Opens a regular file with these permissions (an export holds operators and serials:
+    // its owner's alone by default); a pipe or a device keeps its own.
+    bool open(QFileDevice::Permissions permissions);
+    // "600", "0640": the permissions an octal mode gives; false for any other text.
+    static bool permissionsFromMode(const QString &mode, QFileDevice::Permissions *permissions);
     // The device to write to, through writeWhole or WholeWrites.
     QFileDevice &device();
     bool commit();

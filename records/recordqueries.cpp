@@ -1,6 +1,7 @@
 #include "records/recordqueries.h"
 
 #include "records/columnsql.h"
+#include "records/readonlyrecords.h"
 #include "records/unitsummaries.h"
 
 #include <QMap>
@@ -617,6 +618,8 @@ RecordQueries::Lookup RecordQueries::record(const QString &id, Record *record)
         !readList(QStringLiteral("checks"), checkColumns(), &r.checks) ||
         !readList(QStringLiteral("phases"), phaseColumns(), &r.phases))
         return Lookup::Failed;
+    // A page shows a few megabytes of a record at most, however long its log.
+    boundValues(&r);
     return Lookup::Found;
 }
 

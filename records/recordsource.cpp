@@ -1,7 +1,8 @@
 #include "records/recordsource.h"
 
+#include "records/readonlyrecords.h"
+
 #include <QDir>
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -46,32 +47,10 @@ bool RecordSource::openFile(const QString &path)
                       .arg(shown);
         return false;
     }
-    // SQLite would make an empty file where none is; a reader must not.
-    if (!QFileInfo(path).isFile()) {
-        m_error =
-            QStringLiteral("cannot open the records file %1: there is no such file").arg(shown);
-        return false;
-    }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) {
-        m_error = QStringLiteral("cannot open the records file %1: %2")
-                      .arg(shown, sourceSqlError(db.lastError()));
-        return false;
-    }
-    // SQLite opens anything; reading its tables tells a records file from other bytes.
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA query_only = 1")) ||
-        !query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table'"
-                                   " AND name IN ('records', 'checks', 'phases', 'inputs')")) ||
-        !query.next()) {
-        m_error = QStringLiteral("cannot read the records file %1: %2")
-                      .arg(shown, sourceSqlError(query.lastError()));
-        return false;
-    }
-    if (query.value(0).toInt() != 4) {
-        m_error = QStringLiteral("cannot read the records file %1: it holds no records").arg(shown);
+    QString why;
+    if (!openRecordsForReading(db, path, &why)) {
+        m_error = QStringLiteral("cannot read the records file %1: %2").arg(shown, why);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "records/recordstore.h"
 
 #include "records/columnsql.h"
+#include "records/readonlyrecords.h"
 #include "records/recordschema.h"
 #include "records/wholewrite.h"
 
@@ -58,6 +59,32 @@ QString assignments(const QStringList &names)
     for (const QString &name : names)
         set.append(name + QStringLiteral(" = ?"));
     return joinedNames(set);
+}
+
+// The records hold operators, serials and logs: the folders made for them are the user's
+// alone, and so are the file and everything kept beside it (SQLite's log and shared memory,
+// the runs' locks and reserves), whatever the umask.
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser;
+constexpr QFileDevice::Permissions OwnerOnlyFolder =
+    OwnerOnly | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+
+// Makes the folder (and those above it) if need be; the folder made for the records is
+// its owner's alone. A folder that was there keeps its mode: it may be a shared one.
+bool makeOwnFolder(const QString &path)
+{
+    const QFileInfo folder(path);
+    if (folder.isDir())
+        return true;
+    return QDir().mkpath(folder.absolutePath()) && QDir().mkdir(path, OwnerOnlyFolder) &&
+           QFile::setPermissions(path, OwnerOnlyFolder);
+}
+
+// The owner's alone, if it is there (a file SQLite keeps may not be yet).
+void keepToOwner(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        QFile::setPermissions(path, OwnerOnly);
 }
 
 QVariant asStored(ColumnForm, const QVariant &value)
@@ -145,7 +172,8 @@ void RecordStore::makeReserve(const QString &id)
     // given back when the end is written. Without room for it, the run goes on as before.
     constexpr qsizetype ReserveBytes = 64 * 1024;
     QFile reserve(reservePath(id));
-    if (!reserve.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+    if (!reserve.open(QIODevice::WriteOnly | QIODevice::Unbuffered, OwnerOnly) ||
+        !reserve.setPermissions(OwnerOnly) ||
         !writeWhole(reserve, QByteArray(ReserveBytes, '\0')) || !reserve.flush()) {
         reserve.remove();
     }
@@ -161,6 +189,7 @@ bool RecordStore::open(const QString &path)
     m_path = path;
     m_error.clear();
     m_open = false;
+    m_readOnly = false;
     // An empty name would give SQLite's private temporary database: records that vanish.
     if (path.isEmpty())
         return fail(QStringLiteral("cannot open the records file"),
@@ -169,9 +198,20 @@ bool RecordStore::open(const QString &path)
         return fail(QStringLiteral("cannot open the records file"),
                     QStringLiteral("Qt's SQLite driver (QSQLITE) is not installed"));
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!makeOwnFolder(info.absolutePath()))
         return fail(QStringLiteral("cannot open the records file"),
                     QStringLiteral("its folder cannot be made"));
+    // SQLite gives its log and shared-memory files the records file's mode: the file is
+    // made here, its owner's alone, before SQLite opens it. A file made by an older
+    // program, and what lies beside it, is made its owner's alone too.
+    if (!QFileInfo::exists(path)) {
+        QFile made(path);
+        if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly) &&
+            !QFileInfo::exists(path))
+            return fail(QStringLiteral("cannot open the records file"), made.errorString());
+    }
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        keepToOwner(path + suffix);
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.isValid())
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
@@ -182,16 +222,42 @@ bool RecordStore::open(const QString &path)
         return fail(QStringLiteral("cannot open the records file"), storeSqlError(db.lastError()));
     if (!configure() || (m_checkOnOpen && !checkIntegrity()) || !migrate())
         return false;
-    {
-        QSqlQuery query(database());
-        if (!query.exec(QStringLiteral("SELECT identity FROM station_identity")) || !query.next())
-            return fail(QStringLiteral("cannot read the records file"),
-                        query.lastError().isValid() ? storeSqlError(query.lastError())
-                                                    : QStringLiteral("it has no station identity"));
-        m_stationIdentity = query.value(0).toString();
-    }
+    if (!readStationIdentity())
+        return false;
     m_open = true;
     return markInterrupted() >= 0;
+}
+
+bool RecordStore::openForReading(const QString &path)
+{
+    m_path = path;
+    m_error.clear();
+    m_open = false;
+    m_readOnly = true;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return fail(QStringLiteral("cannot read the records file"),
+                    QStringLiteral("Qt's SQLite driver (QSQLITE) is not installed"));
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isValid())
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    QString why;
+    if (!openRecordsForReading(db, path, &why))
+        return fail(QStringLiteral("cannot read the records file"), why);
+    if (!readStationIdentity())
+        return false;
+    m_open = true;
+    return true;
+}
+
+bool RecordStore::readStationIdentity()
+{
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("SELECT identity FROM station_identity")) || !query.next())
+        return fail(QStringLiteral("cannot read the records file"),
+                    query.lastError().isValid() ? storeSqlError(query.lastError())
+                                                : QStringLiteral("it has no station identity"));
+    m_stationIdentity = query.value(0).toString();
+    return true;
 }
 
 bool RecordStore::configure()
@@ -278,7 +344,8 @@ bool RecordStore::begin(Record *record)
         return fail(QStringLiteral("cannot write to the records file"),
                     QStringLiteral("it is not open"));
     // The lock says "this run is alive" to every other tool until the record is finished.
-    if (!QDir().mkpath(m_path + QStringLiteral(".runs")))
+    if (!makeOwnFolder(m_path + QStringLiteral(".runs")) ||
+        !QFile::setPermissions(m_path + QStringLiteral(".runs"), OwnerOnlyFolder))
         return fail(QStringLiteral("cannot write to the records file"),
                     QStringLiteral("the folder for the runs' locks cannot be made"));
     auto lock = std::make_shared<QLockFile>(lockPath(record->id));
@@ -286,6 +353,7 @@ bool RecordStore::begin(Record *record)
     if (!lock->tryLock(0))
         return fail(QStringLiteral("cannot write to the records file"),
                     QStringLiteral("the run's lock file cannot be made"));
+    keepToOwner(lockPath(record->id));
 
     QSqlDatabase db = database();
     QSqlQuery query(db);
@@ -638,6 +706,8 @@ RecordStore::Lookup RecordStore::load(const QString &idOrPrefix, Record *record)
     }
     if (!loadDetails(&found))
         return Lookup::Failed;
+    if (m_readOnly)
+        boundValues(&found);
     *record = found;
     return Lookup::Found;
 }
@@ -704,7 +774,9 @@ bool RecordStore::forEach(const RecordFilter &filter, bool whole, Order order,
     auto handOut = [&]() {
         if (whole && !loadDetails(&chunk))
             return false;
-        for (const Record &record : std::as_const(chunk)) {
+        for (Record &record : chunk) {
+            if (m_readOnly)
+                boundValues(&record);
             if (!visit(record))
                 return false;
         }

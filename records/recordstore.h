@@ -61,6 +61,10 @@ public:
     // Opens (creating it and its folder if need be) and migrates the file, then marks the
     // records of dead runs interrupted. False with error() when the file cannot be used.
     bool open(const QString &path);
+    // Opens a file made elsewhere or by another user for reading alone: never created,
+    // migrated or written, its layout checked and its values bounded (readonlyrecords.h).
+    // False with error() for a file that does not exist or is not a records file.
+    bool openForReading(const QString &path);
     // Reads the whole file once on opening (SQLite's quick check), so that a damaged file
     // is refused before a run writes into it; the writers of runs ask for it.
     void setCheckOnOpen(bool check) { m_checkOnOpen = check; }
@@ -117,6 +121,7 @@ public:
 
 private:
     bool configure();
+    bool readStationIdentity();
     bool checkIntegrity();
     bool migrate();
     bool loadDetails(Record *record);
@@ -142,6 +147,7 @@ private:
     QString m_error;
     bool m_open = false;
     bool m_checkOnOpen = false;
+    bool m_readOnly = false;
     QString m_stationIdentity;
     // The lock files of the runs this store is writing, by record id.
     QHash<QString, std::shared_ptr<QLockFile>> m_runLocks;

@@ -22,9 +22,7 @@ done
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev libbenchmark-dev
           fonts-liberation xvfb xauth xdotool libqt6sql6-sqlite libqt6sql6-psql postgresql
           help2man dpkg-dev file desktop-file-utils g++-mingw-w64-x86-64-posix
-          qt6-httpserver-dev chromium python3 openbox x11-utils)
-# Qt HTTP Server's CMake files want Qt WebSockets', which its Debian package does not pull in.
-packages+=(qt6-websockets-dev)
+          chromium python3 openbox x11-utils)
 if [ -z "$suite_only" ]; then
   # The fuzz targets (clang, libFuzzer), the Debian package's build (debhelper) and its
   # checks (lintian; hardening-check is in devscripts), and ImageMagick, which takes the

@@ -279,25 +279,32 @@ TEST_F(DashboardTest, AccessTokenWhenSetAndTheWarningOffLoopback)
     {
         QSettings settings(QSettings::UserScope, "Holvar", "records");
         settings.setValue("Dashboard/Token", "s3cret-token");
+        // Off this computer without TLS only when said so; the token is the owner's alone.
+        settings.setValue("Dashboard/Plaintext", "yes");
+        settings.sync();
+        QFile::setPermissions(settings.fileName(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     QProcess serve;
     const QString url = startServe(serve, {"--listen", "0.0.0.0:0", "--records", recordsFile()});
     ASSERT_FALSE(url.isEmpty());
     const QString local = QString(url).replace("0.0.0.0", "127.0.0.1");
     EXPECT_EQ(httpRequest("GET", local).status, 401);
-    EXPECT_EQ(httpRequest("GET", local + "api/yield", {{"Authorization", "Bearer wrong"}}).status,
-              401);
     EXPECT_EQ(
         httpRequest("GET", local + "api/yield", {{"Authorization", "Bearer s3cret-token"}}).status,
         200);
-    // Given once in the address, the browser keeps it for the links.
+    // Given once in the address, the browser keeps it for the links, and the address is
+    // given again without it.
     const HttpAnswer first = httpRequest("GET", local + "?token=s3cret-token");
-    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.status, 303);
+    EXPECT_EQ(first.headers["location"], "/");
     EXPECT_FALSE(first.body.contains("s3cret-token"));
     EXPECT_TRUE(first.headers["set-cookie"].startsWith("holvar_token=s3cret-token; HttpOnly"));
     EXPECT_EQ(
         httpRequest("GET", local + "units/SN-1", {{"Cookie", "holvar_token=s3cret-token"}}).status,
         200);
+    EXPECT_EQ(httpRequest("GET", local + "api/yield", {{"Authorization", "Bearer wrong"}}).status,
+              401);
     EXPECT_EQ(stopServe(serve, SIGTERM), 0);
     const QString err = QString::fromUtf8(serve.readAllStandardError());
     EXPECT_TRUE(err.contains("is reachable from the network")) << err.toStdString();

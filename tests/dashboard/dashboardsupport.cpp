@@ -170,7 +170,7 @@ QJsonArray DashboardTest::listRecords(const QStringList &filter)
 QString DashboardTest::startServe(QProcess &process, const QStringList &arguments)
 {
     startHolvar(process, QStringList{"serve"} + arguments);
-    static const QRegularExpression serving("^Serving (http://[^ ]+/)\n");
+    static const QRegularExpression serving("^Serving (https?://[^ ]+/)\n");
     QByteArray out;
     while (!out.contains('\n')) {
         if (!process.waitForReadyRead(30000))

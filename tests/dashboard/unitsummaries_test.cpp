@@ -26,6 +26,14 @@ namespace {
 // Spans the end of summer time in Europe (2026-10-25) and in America (2026-11-01).
 const QDateTime Day1(QDate(2026, 10, 20), QTime(0, 0), Qt::UTC);
 constexpr int Days = 24;
+// Makes a file the layout an older program made, before the lists of tests and failures.
+const char *const BeforeTheList[] = {"DROP TABLE test_runs",
+                                     "DROP TABLE failures",
+                                     "DROP TRIGGER records_test_runs_finish",
+                                     "DROP TRIGGER records_test_runs_insert",
+                                     "DROP TRIGGER checks_failures",
+                                     "DROP TRIGGER phases_failures",
+                                     "PRAGMA user_version = 5"};
 
 void exec(QSqlDatabase db, const QString &sql)
 {
@@ -231,13 +239,12 @@ TEST(YieldFigures, FollowTheDefinitionsOnGeneratedRecords)
     const QString path = fixture.path("records.sqlite");
     std::mt19937 random(20261214);
     {
-        // Half written before the file kept its list of tests (the layout step lists them),
+        // Half written before the file kept its lists (the layout steps make them),
         // half listed by the triggers as the runs end.
         RecordStore store;
         ASSERT_TRUE(store.open(path)) << store.error().toStdString();
         ASSERT_NO_FATAL_FAILURE(writeGenerated(store, random, 250));
-        for (const char *sql : {"DROP TABLE test_runs", "DROP TRIGGER records_test_runs_finish",
-                                "DROP TRIGGER records_test_runs_insert", "PRAGMA user_version = 6"})
+        for (const char *sql : BeforeTheList)
             ASSERT_NO_FATAL_FAILURE(exec(store.database(), sql));
     }
     RecordStore store;
@@ -255,9 +262,11 @@ TEST(YieldFigures, FollowTheDefinitionsOnGeneratedRecords)
     ASSERT_NO_FATAL_FAILURE(exec(store.database(), "PRAGMA wal_checkpoint(TRUNCATE)"));
     ASSERT_TRUE(QFile::copy(path, older));
     {
+        // An older program's file: the layout before the lists, as a reader takes it.
         RecordStore copy;
         ASSERT_TRUE(copy.open(older));
-        ASSERT_NO_FATAL_FAILURE(exec(copy.database(), "DROP TABLE test_runs"));
+        for (const char *sql : BeforeTheList)
+            ASSERT_NO_FATAL_FAILURE(exec(copy.database(), sql));
     }
     const QList<Row> rows = readRows(store.database());
 

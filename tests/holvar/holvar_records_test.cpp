@@ -185,8 +185,10 @@ void withoutPermissionOverride()
 TEST_F(HolvarRecords, RecordNotStoredIsStatusFiveWithTheVerdictStanding)
 {
     startModules({{1, {}}, {3, {}}});
-    // The records file made, then made read-only with its folder.
-    ASSERT_EQ(holvar({"records", "list"}).status, 0);
+    // The records file made (a read command makes none; sync makes it before it finds no
+    // server), then made read-only with its folder.
+    ASSERT_EQ(holvar({"records", "sync"}).status, 2);
+    ASSERT_TRUE(QFile::exists(recordsFile()));
     const QString readOnlyData = dataHome;
     const QString station = QFileInfo(recordsFile()).path();
     const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
@@ -450,6 +452,10 @@ TEST_F(HolvarRecords, KilledRunsKeepTheirLogChecksAndPhases)
         ::kill(pid_t(process.processId()), SIGKILL);
         ASSERT_TRUE(process.waitForFinished(10000));
 
+        // The next tool that writes records marks it (sync opens the file before it finds
+        // no server); the read commands show the file as it is.
+        EXPECT_EQ(showJson(record["id"].toString())["outcome"].toString(), "in progress");
+        ASSERT_EQ(holvar({"records", "sync"}).status, 2);
         const QJsonObject killed = showJson(record["id"].toString());
         EXPECT_EQ(killed["outcome"].toString(), "interrupted");
         EXPECT_EQ(killed["port"].toString(), "COM3");

@@ -145,7 +145,8 @@ TEST(StoreFailures, RecordsFileInAFolderThatCannotBeMade)
     blocker.close();
     const QString path = fixture.path("blocker/records.sqlite");
     expectNotStored(fixture.runDriver({"write", "--records", path}), "its folder cannot be made");
+    // A listing only reads, and makes nothing.
     const RecordsFixture::Run list = fixture.runDriver({"records", "list", "--records", path});
     EXPECT_EQ(list.status, 5);
-    EXPECT_TRUE(list.err.contains("its folder cannot be made")) << list.err.toStdString();
+    EXPECT_TRUE(list.err.contains("there is no such file")) << list.err.toStdString();
 }

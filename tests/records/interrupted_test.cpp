@@ -58,14 +58,16 @@ TEST(InterruptedRuns, KilledRunIsMarkedInterruptedLiveRunIsLeftAlone)
     EXPECT_EQ(record.serial, "SN9");
     EXPECT_EQ(outcomeOf(path, aliveId), Outcome::InProgress);
 
-    // The listing command is such a next tool as well.
+    // A listing only reads: it shows the record as the file holds it, and the next tool
+    // that writes marks it.
     alive.kill();
     ASSERT_TRUE(alive.waitForFinished(10000));
     const RecordsFixture::Run list =
         fixture.runDriver({"records", "list", "--records", path, "--serial", "SN9"});
     EXPECT_EQ(list.status, 0) << list.err.toStdString();
-    EXPECT_EQ(list.out.count("interrupted"), 2) << list.out.toStdString();
-    EXPECT_FALSE(list.out.contains("in progress"));
+    EXPECT_EQ(list.out.count("interrupted"), 1) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains("in progress"));
+    EXPECT_EQ(outcomeOf(path, aliveId), Outcome::Interrupted);
 }
 
 // A run killed half-way leaves a record that shows what it had found so far: the module,

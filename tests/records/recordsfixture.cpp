@@ -1,11 +1,13 @@
 #include "tests/records/recordsfixture.h"
 
+#include "holvar/recordscommand.h"
 #include "records/recordsettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTextStream>
 #include <QUuid>
 
 RecordsFixture::RecordsFixture()
@@ -52,6 +54,16 @@ void RecordsFixture::startDriver(QProcess &process, const QStringList &arguments
     process.setProgram(RECORDS_DRIVER);
     process.setArguments(arguments);
     process.start();
+}
+
+RecordsFixture::Run RecordsFixture::records(const QStringList &arguments)
+{
+    Run run;
+    QTextStream out(&run.out), err(&run.err);
+    run.status = int(Holvar::RecordsCommand::runRecordsCommand(arguments, out, err));
+    out.flush();
+    err.flush();
+    return run;
 }
 
 RecordsFixture::Run RecordsFixture::runDriver(const QStringList &arguments,

@@ -36,6 +36,8 @@ public:
     // runs in the child before it starts (to drop privileges or limit its file size).
     Run runDriver(const QStringList &arguments,
                   const std::function<void()> &childModifier = {}) const;
+    // "holvar records ARGUMENTS" in this process.
+    static Run records(const QStringList &arguments);
     // Starts records_driver without waiting for it.
     void startDriver(QProcess &process, const QStringList &arguments) const;
 
