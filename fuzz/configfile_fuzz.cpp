@@ -1,21 +1,21 @@
 // The configuration file reader fed arbitrary file contents, and the save-open-save round
 // trip fed arbitrary scripts.
 //
-// Reading: any bytes open as a script, one-byte characters, nothing lost: every file line
-// that is not a register record comes back in the script (without a leading "*").
+// Reading: any one-byte text opens as a script, nothing lost: every file line that is not a
+// register record comes back in the script (without a leading "*"); UTF-16 and UTF-32
+// (a byte-order mark, or NUL bytes) are refused whole.
 //
 // Round trip: a script is saved, the file opened and saved again from the same register
 // context. Every register and save record of the first file is in the second, in the same
 // order: opening puts the C and S lines in front of a record wherever its context changes,
-// so a record survives being read back and written again. The second file may hold more:
-// the reader knows a record by its length alone, so a 14-character SKU line ("$" and 13
-// more) is read back as a record and may become one.
+// so a record survives being read back and written again.
 #include "link/cancellation.h"
 #include "link/serialport.h"
 #include "tessel/core/configreader.h"
 #include "tessel/core/configwriter.h"
 #include "tessel/core/registercontext.h"
 #include "tessel/core/registeroperations.h"
+#include "tessel/core/textencoding.h"
 #include "tests/tessel/core/sessionrecorder.h"
 
 #include <QCoreApplication>
@@ -112,7 +112,7 @@ void checkDecoder(const QByteArray &bytes)
         if (!script.endsWith(QLatin1String("\r\n")))
             std::abort();
         if (line.size() != 14 || line.startsWith(u'*') ||
-            QStringLiteral("!#%/").contains(line.front())) {
+            QStringLiteral("!#%/$").contains(line.front())) {
             const QStringView kept = line.startsWith(u'*') && line.size() > 1
                                          ? QStringView(line).mid(1)
                                          : QStringView(line);
@@ -139,7 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             file.write(bytes) != bytes.size())
             std::abort();
     }
-    side.open(given);
+    // Bytes that are not one-byte text are refused whole; any others read.
+    QString why;
+    if (oneByteTextStart(bytes, &why) < 0) {
+        if (side.reader.InputTextbox1(given) != ConfigReader::Outcome::CannotOpen)
+            std::abort();
+    } else {
+        side.open(given);
+    }
 
     // The bytes as a script typed into the command box, saved, opened, saved again.
     const QString first = path("first.cfg"), second = path("second.cfg");

@@ -34,16 +34,24 @@ ExitStatus convertCommand(const QStringList &arguments)
     line.parser().addPositionalArgument(
         QStringLiteral("OUT"),
         QStringLiteral(".cfg file, or a script by any other name, - for standard output"));
+    line.parser().addOption({QStringLiteral("strict"), HolvarText::StrictOption});
     if (const auto ended = line.parse(arguments, 2, 2, QStringLiteral("IN and OUT")))
         return *ended;
     const QString in = line.positional()[0];
     const QString out = line.positional()[1];
 
     TesselSession session(TesselSession::LogTo::RecordOnly);
-    QString script;
-    ExitStatus status = ScriptFile::load(in, session.utility(), script);
-    if (status != ExitStatus::Success)
+    // A line the writer or the interpreter would refuse is named before anything is written.
+    const auto input = ScriptFile::read(in, session.utility());
+    if (!input)
+        return ExitStatus::BadInput;
+    ExitStatus status =
+        ScriptFile::check(*input, session.utility(), line.parser().isSet(QStringLiteral("strict")));
+    if (status != ExitStatus::Success) {
+        TextOutput::problem(QString(HolvarText::NotWrittenRejected).arg(out));
         return status;
+    }
+    const QString &script = input->script;
     session.locateMessagesIn(InputFiles::shownName(in), ScriptFile::isConfiguration(in));
     if (!ScriptFile::isConfiguration(out)) {
         status = ScriptFile::save(out, script, session.utility());

@@ -22,10 +22,17 @@ enum class ExitStatus : int {
     Interrupted = 130 // Ctrl+C or SIGTERM ended the run before its verdict
 };
 
-// Several modules at once: the worst of them is the program's status.
+// Several modules at once: the worst of them is the program's status. A missing record
+// is the least of the failures: a module that failed keeps its own status over it, so that
+// no line reads a failed unit as "passed, record missing".
 inline ExitStatus worse(ExitStatus a, ExitStatus b)
 {
-    return ExitStatus(std::max(int(a), int(b)));
+    const auto rank = [](ExitStatus status) {
+        return status == ExitStatus::RecordNotStored ? 1
+               : status == ExitStatus::Success       ? 0
+                                                     : int(status) + 1;
+    };
+    return rank(a) >= rank(b) ? a : b;
 }
 
 // The status of a module's run whose record could not be stored: 5 for a module that

@@ -98,11 +98,13 @@ inline constexpr L NotRegular("it is not a regular file (a device or a pipe)");
 inline constexpr L StandardInput("standard input");
 inline constexpr L StandardOutput("standard output");
 inline constexpr L CannotWrite("%1: cannot be written: %2");
-inline constexpr L InputCopyNotWritten("%1: its copy for the reader, %2, cannot be written: %3");
 inline constexpr L InterruptedBeforeVerdict("interrupted before the verdict");
 inline constexpr L DumpNotSaved("%1: not written, the dump did not complete");
 inline constexpr L NotWrittenRejected("%1: not written, a line was rejected");
 inline constexpr L OnLine("%1:%2: %3");
+inline constexpr L WideField("%1 field %2 has more than %3 digits; %4 is used");
+inline constexpr L ScriptRefused("%1: refused, nothing was sent");
+inline constexpr L StrictOption("a field longer than its width is bad input (nothing is sent)");
 inline constexpr L NoImageGiven("'update' needs IMAGE");
 inline constexpr L PortsOrAll("give --port or --all, not both");
 inline constexpr L SerialsForPorts("--serial given %1 times for %2 modules: give one --serial "

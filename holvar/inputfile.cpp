@@ -2,11 +2,9 @@
 
 #include "holvar/holvartexts.h"
 #include "holvar/textoutput.h"
-#include "records/wholewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -113,35 +111,6 @@ std::optional<QByteArray> read(const QString &path)
         return std::nullopt;
     }
     return bytes;
-}
-
-bool check(const QString &path)
-{
-    if (isStandard(path)) {
-        refuse(path, QString(HolvarText::NotRegular));
-        return false;
-    }
-    return looksReadable(path);
-}
-
-std::optional<QString> standardInputAsFile(const QTemporaryDir &folder, const QString &name)
-{
-    const auto bytes = readStandardInput();
-    if (!bytes)
-        return std::nullopt;
-    const QString copy = folder.filePath(name);
-    QFile file(copy);
-    // Unbuffered and written whole: a copy cut short by a full disk says so here, rather
-    // than being read later as if it were the whole input.
-    if (!folder.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        !Records::writeWhole(file, *bytes)) {
-        // Standard input was read whole; it is its copy the disk would not take.
-        TextOutput::problem(QString(HolvarText::InputCopyNotWritten)
-                                .arg(shownName(QStringLiteral("-")), copy,
-                                     folder.isValid() ? file.errorString() : folder.errorString()));
-        return std::nullopt;
-    }
-    return copy;
 }
 
 } // namespace InputFiles

@@ -4,8 +4,6 @@
 #include <QString>
 #include <optional>
 
-class QTemporaryDir;
-
 // Every file a command reads goes through here. Only a regular file is read: a FIFO would
 // wait for a writer for ever, a device (/dev/zero) never ends, a folder is no input. A
 // file larger than any script, configuration or image is refused before it is read. "-"
@@ -22,14 +20,6 @@ bool isStandard(const QString &path);
 
 // The whole file, or nothing after saying why not.
 std::optional<QByteArray> read(const QString &path);
-
-// For a reader that opens the file by its path itself (the configuration reader): true
-// when the path is a regular file within the cap, else false after saying why not.
-bool check(const QString &path);
-
-// Standard input copied whole into a file of that name in folder, for such a reader: its
-// path, or nothing after saying why not.
-std::optional<QString> standardInputAsFile(const QTemporaryDir &folder, const QString &name);
 
 // The name of a file in messages: "standard input" for "-".
 QString shownName(const QString &path);

@@ -9,6 +9,7 @@
 #include "holvar/portreason.h"
 #include "holvar/scriptfile.h"
 #include "holvar/tesselsession.h"
+#include "holvar/textoutput.h"
 #include "records/runoperator.h"
 
 namespace Holvar {
@@ -20,6 +21,7 @@ ExitStatus runCommand(const QStringList &arguments)
     line.addJsonOption();
     line.addSerialOption();
     line.addOperatorOption();
+    line.parser().addOption({QStringLiteral("strict"), HolvarText::StrictOption});
     line.parser().addPositionalArgument(QStringLiteral("FILE"),
                                         QStringLiteral("script or .cfg file"));
     if (const auto ended = line.parse(arguments, 1, 1, QStringLiteral("FILE")))
@@ -55,27 +57,33 @@ ExitStatus runCommand(const QStringList &arguments)
             session.recordNotStored(why);
     };
 
-    // The file first: a bad file costs no search for the module, and leaves no record.
-    QString script;
-    ExitStatus status = ScriptFile::load(file, session.utility(), script);
-    if (status != ExitStatus::Success)
+    // The file first, read once and checked whole: a bad file costs no search for the
+    // module, sends nothing and leaves no record.
+    const auto input = ScriptFile::read(file, session.utility());
+    if (!input)
+        return report(ExitStatus::BadInput);
+    ExitStatus status = ScriptFile::check(
+        *input, session.utility(), line.parser().isSet(QStringLiteral("strict")), &result.rejected);
+    if (status != ExitStatus::Success) {
+        TextOutput::problem(QString(HolvarText::ScriptRefused).arg(InputFiles::shownName(file)));
         return report(status);
+    }
     session.utility().setUnitSerial(serial);
-    session.utility().beginRunRecord(file);
+    session.utility().beginRunRecord(InputFiles::shownName(file), input->bytes);
     status = session.connect();
     if (Interruption::requested()) {
-        endRecord(Records::Outcome::Aborted, QString());
+        endRecord(Records::Outcome::Cancelled, QString());
         return report(ExitStatus::Interrupted);
     }
     if (status != ExitStatus::Success) {
         PortReason::sayWhyNoModule();
-        endRecord(Records::Outcome::Error, session.connectError());
+        endRecord(Records::Outcome::NoModule, session.connectError());
         return report(status);
     }
 
     session.utility().recordRunModule();
     session.locateMessagesIn(InputFiles::shownName(file), ScriptFile::isConfiguration(file));
-    result = session.utility().execute(script);
+    result = session.utility().execute(input->script);
     session.finish();
     const QString why = session.utility().endRunRecord(result);
     recordId = session.utility().runRecordId();

@@ -7,12 +7,11 @@
 #include "holvar/jsonoutput.h"
 #include "holvar/portnames.h"
 #include "holvar/portreason.h"
+#include "holvar/scriptfile.h"
 #include "holvar/tesselsession.h"
 #include "holvar/textoutput.h"
 #include "records/runoperator.h"
 #include "tessel/core/texts.h"
-
-#include <QTemporaryDir>
 
 namespace Holvar {
 
@@ -23,6 +22,7 @@ ExitStatus testCommand(const QStringList &arguments)
     line.addJsonOption();
     line.addSerialOption();
     line.addOperatorOption();
+    line.parser().addOption({QStringLiteral("strict"), HolvarText::StrictOption});
     line.parser().addPositionalArgument(QStringLiteral("FILE"), QStringLiteral(".cfg file"));
     if (const auto ended = line.parse(arguments, 1, 1, QStringLiteral("FILE")))
         return *ended;
@@ -35,54 +35,62 @@ ExitStatus testCommand(const QStringList &arguments)
     Records::setRunOperator(operatorName);
     if (const auto ended = narrowToOnePort(line))
         return *ended;
-    QString file = line.positional().first();
+    const QString file = line.positional().first();
 
     TesselSession session(line.json() ? TesselSession::LogTo::RecordOnly
                                       : TesselSession::LogTo::Output);
     session.setNamedPort(line.port());
-    // The station would show FAIL for a file it cannot read; the line wants to know why.
-    // The configuration reader opens the file by its name: standard input becomes a file.
-    const QTemporaryDir standardInputFolder;
-    const auto readable = InputFiles::isStandard(file)
-                              ? InputFiles::standardInputAsFile(
-                                    standardInputFolder, QStringLiteral("standard-input.cfg"))
-                              : (InputFiles::check(file) ? std::optional(file) : std::nullopt);
-    if (!readable) {
-        if (line.json())
-            JsonOutput::print(session.record(QStringLiteral("test"), ExitStatus::BadInput));
-        return ExitStatus::BadInput;
+    // The station would show FAIL for a file it cannot read or lines it cannot run; the
+    // line wants to know why, before the module is touched. The file is read once: the
+    // load runs those bytes and the record takes their digest.
+    const auto input = ScriptFile::read(file, session.utility(), true);
+    Tessel::ScriptResult refused;
+    const ExitStatus checked =
+        input ? ScriptFile::check(*input, session.utility(),
+                                  line.parser().isSet(QStringLiteral("strict")), &refused.rejected)
+              : ExitStatus::BadInput;
+    if (checked != ExitStatus::Success) {
+        if (input)
+            TextOutput::problem(
+                QString(HolvarText::ScriptRefused).arg(InputFiles::shownName(file)));
+        if (line.json()) {
+            QJsonObject record = session.record(QStringLiteral("test"), checked, refused);
+            record.insert(QStringLiteral("banner"), QJsonValue());
+            JsonOutput::print(record);
+        }
+        return checked;
     }
     const QString shownFile = InputFiles::shownName(file);
-    file = *readable;
 
     session.utility().setUnitSerial(serial);
-    session.utility().enterTestMode(file);
+    session.utility().enterTestMode(shownFile, input->bytes);
     session.locateMessagesIn(shownFile, true);
     const Tessel::LoadResult load = session.utility().loadModule();
     session.finish();
 
+    // The load's verdict decides all: the banner, the status, the JSON and the record.
     const bool ok = load.verdict == Records::Verdict::Pass;
     ExitStatus status = TesselSession::statusFor(load.outcome, load.verdict);
-    // The banner shows FAIL for whatever kept the module from proving its configuration.
-    if (!ok && status == ExitStatus::Success)
-        status = ExitStatus::ModuleFailed;
     if (Interruption::requested())
         status = ExitStatus::Interrupted;
-    else if (status == ExitStatus::NoModule && session.utility().ComPort() == 0)
+    else if (status == ExitStatus::NoModule && !load.moduleFound)
         PortReason::sayWhyNoModule();
+    const bool ended = !load.cancelled && status != ExitStatus::Interrupted;
+    const QString banner =
+        ok ? QString(Tessel::Texts::BannerOk) : QString(Tessel::Texts::BannerFail);
 
     if (line.json()) {
         Tessel::ScriptResult result = load.script;
         if (load.outcome != Records::RunOutcome::Complete && result.error.isEmpty())
             result.error = load.error;
         QJsonObject record = session.record(QStringLiteral("test"), status, result, load.recordId);
-        record.insert(QStringLiteral("banner"), session.utility().display().banner().caption);
+        // An unfinished test shows no banner.
+        record.insert(QStringLiteral("banner"), ended ? QJsonValue(banner) : QJsonValue());
         if (!load.sku.isEmpty())
             record.insert(QStringLiteral("sku"), load.sku);
         JsonOutput::print(record);
-    } else if (status != ExitStatus::Interrupted) {
-        TextOutput::outLine(ok ? QString(Tessel::Texts::BannerOk)
-                               : QString(Tessel::Texts::BannerFail));
+    } else if (ended) {
+        TextOutput::outLine(banner);
     }
     return session.exitStatus(status);
 }

@@ -35,11 +35,14 @@ QString toTable(E value, const std::pair<E, const char *> (&table)[N])
 
 const std::pair<Kind, const char *> kinds[] = {
     {Kind::Test, "test"}, {Kind::Update, "update"}, {Kind::Run, "run"}};
-const std::pair<Outcome, const char *> outcomes[] = {{Outcome::InProgress, "in progress"},
-                                                     {Outcome::Complete, "complete"},
-                                                     {Outcome::Error, "error"},
-                                                     {Outcome::Aborted, "aborted"},
-                                                     {Outcome::Interrupted, "interrupted"}};
+// The first text of an outcome is the one written; "aborted" is how records stored before
+// "cancelled" said it.
+const std::pair<Outcome, const char *> outcomes[] = {
+    {Outcome::InProgress, "in progress"},  {Outcome::Complete, "complete"},
+    {Outcome::BadInput, "bad input"},      {Outcome::NoModule, "no module"},
+    {Outcome::DeviceLost, "device lost"},  {Outcome::Cancelled, "cancelled"},
+    {Outcome::Interrupted, "interrupted"}, {Outcome::Error, "error"},
+    {Outcome::Cancelled, "aborted"}};
 const std::pair<Verdict, const char *> verdicts[] = {
     {Verdict::Pass, "pass"}, {Verdict::Fail, "fail"}, {Verdict::None, "none"}};
 } // namespace
@@ -85,6 +88,13 @@ InputFile InputFile::fromPath(const QString &role, const QString &path)
     input.size = file.size();
     input.sha256 = QString::fromLatin1(hash.result().toHex());
     return input;
+}
+
+InputFile InputFile::fromBytes(const QString &role, const QString &name, const QByteArray &bytes)
+{
+    return {
+        role, name, bytes.size(),
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())};
 }
 
 QString utcText(const QDateTime &time)

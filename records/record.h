@@ -15,8 +15,22 @@ namespace Records {
 inline constexpr int SchemaVersion = 2;
 
 enum class Kind { Test, Update, Run };
-// How the run ended, kept apart from what it found.
-enum class Outcome { InProgress, Complete, Error, Aborted, Interrupted };
+// How the run ended, kept apart from what it found: it went through (complete), it never
+// got going on the module (bad input, no module), it lost the module (device lost), the
+// operator or the line ended it (cancelled), the program died with the run in progress
+// (interrupted), or something else stopped it (error). Records stored as "aborted" read as
+// cancelled.
+enum class Outcome {
+    InProgress,
+    Complete,
+    Error,
+    Cancelled,
+    Interrupted,
+    BadInput,
+    NoModule,
+    DeviceLost,
+    Aborted = Cancelled // the old name of Cancelled
+};
 enum class Verdict { Pass, Fail, None };
 
 QString kindText(Kind kind);
@@ -37,6 +51,8 @@ struct InputFile
 
     // Reads the file to take its size and digest.
     static InputFile fromPath(const QString &role, const QString &path);
+    // The size and digest of the bytes the run read from the file of that name.
+    static InputFile fromBytes(const QString &role, const QString &name, const QByteArray &bytes);
     bool operator==(const InputFile &) const = default;
 };
 

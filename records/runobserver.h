@@ -27,6 +27,13 @@ public:
         Q_UNUSED(kind)
         Q_UNUSED(inputs)
     }
+    // The same for inputs the run has read already: their size and digest are those of the
+    // bytes that run, whatever the file holds by now.
+    virtual void runStartedWithInputs(Kind kind, const QList<InputFile> &inputs)
+    {
+        Q_UNUSED(kind)
+        Q_UNUSED(inputs)
+    }
     // The module's port ("COM3"), its device and the text it answered the probe with
     // (empty when it was not probed).
     virtual void moduleFound(const QString &port, const QString &device,

@@ -33,21 +33,22 @@ inline QString runOutcomeText(RunOutcome outcome)
     return QStringLiteral("bad input");
 }
 
-// The station record's outcome for an operation's: one that went through is complete
-// (its verdict says the rest), one cut short by the module or the run is not.
+// The station record's outcome for an operation's: the same words.
 inline Records::Outcome recordOutcome(RunOutcome outcome)
 {
     switch (outcome) {
     case RunOutcome::Complete:
-    case RunOutcome::BadInput:
         return Records::Outcome::Complete;
-    case RunOutcome::Cancelled:
-        return Records::Outcome::Aborted;
     case RunOutcome::NoModule:
+        return Records::Outcome::NoModule;
     case RunOutcome::DeviceLost:
+        return Records::Outcome::DeviceLost;
+    case RunOutcome::Cancelled:
+        return Records::Outcome::Cancelled;
+    case RunOutcome::BadInput:
         break;
     }
-    return Records::Outcome::Error;
+    return Records::Outcome::BadInput;
 }
 
 } // namespace Records

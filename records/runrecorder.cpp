@@ -16,6 +16,16 @@ RunRecorder::~RunRecorder()
 
 void RunRecorder::runStarted(Kind kind, const QList<InputPath> &inputs)
 {
+    start(kind, {}, inputs);
+}
+
+void RunRecorder::runStartedWithInputs(Kind kind, const QList<InputFile> &inputs)
+{
+    start(kind, inputs, {});
+}
+
+void RunRecorder::start(Kind kind, const QList<InputFile> &inputs, const QList<InputPath> &paths)
+{
     // A file that could not be opened may be usable at the next run (a disk mounted, a
     // permission mended): the writer tries again at each run until it opens.
     if (!m_writer)
@@ -27,8 +37,11 @@ void RunRecorder::runStarted(Kind kind, const QList<InputPath> &inputs)
     m_recordId = m_recorder->record().id;
     m_module = {};
     m_module.serial = m_serial;
-    // The inputs' digests are taken on the writer's thread.
-    m_recorder->beginWithFiles(m_module, inputs);
+    // The digests of inputs named by their paths are taken on the writer's thread.
+    if (paths.isEmpty())
+        m_recorder->begin(m_module, inputs);
+    else
+        m_recorder->beginWithFiles(m_module, paths);
 }
 
 void RunRecorder::moduleFound(const QString &port, const QString &device,

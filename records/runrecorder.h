@@ -32,6 +32,7 @@ public:
     void setSerial(const QString &serial) { m_serial = serial; }
 
     void runStarted(Kind kind, const QList<InputPath> &inputs) override;
+    void runStartedWithInputs(Kind kind, const QList<InputFile> &inputs) override;
     void moduleFound(const QString &port, const QString &device,
                      const QString &identification) override;
     void skuRead(const QString &sku) override;
@@ -42,6 +43,8 @@ public:
     QString recordId() const override { return m_recordId; }
 
 private:
+    void start(Kind kind, const QList<InputFile> &inputs, const QList<InputPath> &paths);
+
     QString m_tool;
     QString m_toolVersion;
     QString m_frontEnd;

@@ -290,8 +290,12 @@ bool UpdateSequence::interrupted()
 void UpdateSequence::reportPhase(QLatin1String name, bool passed, int checks, qint64 words,
                                  const QString &firstFailingAddress)
 {
-    const Records::Phase phase{name, passed ? QStringLiteral("pass") : QStringLiteral("fail"),
-                               checks, words, firstFailingAddress};
+    // A phase that the operator's Ctrl+C (or the window's closing) cut short did not fail
+    // on the module: it is "not run", and no failure of the unit.
+    const QString outcome = passed                       ? QStringLiteral("pass")
+                            : m_port.run().isCancelled() ? QStringLiteral("not run")
+                                                         : QStringLiteral("fail");
+    const Records::Phase phase{name, outcome, checks, words, firstFailingAddress};
     m_result.phases.append(phase);
     m_console.phaseEnded(phase);
     m_observer->phaseEnded(phase);
@@ -304,7 +308,7 @@ void UpdateSequence::reportEnd()
     if (m_port.run().isCancelled()) {
         m_result.outcome = Records::RunOutcome::Cancelled;
         m_result.verdict = Verdict::None;
-        m_observer->runEnded(Records::Outcome::Aborted, Verdict::None, QString());
+        m_observer->runEnded(Records::Outcome::Cancelled, Verdict::None, QString());
         m_result.recordId = m_observer->recordId();
         return;
     }
@@ -315,11 +319,8 @@ void UpdateSequence::reportEnd()
                        : m_passShown           ? Verdict::Pass
                        : m_result.bootModeSent ? Verdict::Fail
                                                : Verdict::None;
-    // An image refused before the port opened is a run that never went through.
-    const Records::Outcome outcome = m_result.outcome == Records::RunOutcome::BadInput
-                                         ? Records::Outcome::Error
-                                         : Records::recordOutcome(m_result.outcome);
-    const QString why = m_observer->runEnded(outcome, m_result.verdict, m_result.error);
+    const QString why = m_observer->runEnded(Records::recordOutcome(m_result.outcome),
+                                             m_result.verdict, m_result.error);
     m_result.recordId = m_observer->recordId();
     m_result.recordError = why;
     if (!why.isEmpty())

@@ -1,6 +1,7 @@
 #include "tessel/core/configreader.h"
 
 #include "tessel/core/registerdisplay.h"
+#include "tessel/core/textencoding.h"
 #include "tessel/core/texts.h"
 
 #include <QFile>
@@ -37,8 +38,9 @@ void ConfigReader::Decoder::decode(QStringView fileLine, QString &script)
 {
     const QChar first = fileLine.isEmpty() ? QChar() : fileLine.front();
     QStringView line = fileLine;
-    if (!fileLine.isEmpty() && isPassThrough(first)) {
-        // taken unchanged
+    if (!fileLine.isEmpty() && (isPassThrough(first) || first == u'$')) {
+        // Taken unchanged. The SKU line is known by its "$" whatever its length: no
+        // record begins with "$", and a 12-character SKU would make it 14 characters.
     } else if (first == u'*') {
         if (fileLine.size() > 1)
             line = fileLine.mid(1);
@@ -76,6 +78,7 @@ ConfigReader::Outcome ConfigReader::InputTextbox1(const QString &sFile)
     if (sFile.isEmpty())
         return Outcome::NoFileNamed;
     m_script.clear();
+    m_fileLines.clear();
     m_display.replaceScript(QString());
     // Only a regular file is a configuration: a FIFO would block the open for ever, and
     // a device such as /dev/zero never ends. A missing file is left to the open's reason.
@@ -94,54 +97,61 @@ ConfigReader::Outcome ConfigReader::InputTextbox1(const QString &sFile)
         m_openError = file.errorString();
         return Outcome::CannotOpen;
     }
-
-    QString script;
-    Decoder decoder;
-    const auto takeLine = [&](const char *begin, qsizetype size) {
-        decoder.decode(QString::fromLatin1(begin, size), script);
-    };
-    // Read in blocks and cut the lines here: far quicker than a read per line. A line
-    // ends with CR LF, a lone LF or a lone CR, so a file written on any system, or with
-    // its line ends mixed, reads as the lines it shows in an editor.
+    QByteArray bytes;
     bool failed = false;
-    bool lineFeedEndsLastLine = false; // the last line ended with CR: an LF next is its end
-    qint64 taken = 0;
-    QByteArray pending;
-    qsizetype scanned = 0; // no line end in pending before this
     for (;;) {
         const QByteArray block = file.read(BlockBytes);
         if (block.isEmpty()) {
             failed = file.error() != QFileDevice::NoError;
             break;
         }
-        taken += block.size();
-        if (taken > LargestFileBytes) {
+        bytes += block;
+        if (bytes.size() > LargestFileBytes) {
             failed = true; // the file grew while it was read
             break;
         }
-        pending += block;
-        qsizetype start = 0;
-        if (lineFeedEndsLastLine && pending.front() == '\n')
-            start = scanned = 1;
-        lineFeedEndsLastLine = false;
-        for (qsizetype end; (end = lineEndIn(pending, scanned)) >= 0;) {
-            takeLine(pending.constData() + start, end - start);
-            start = scanned = end + 1;
-            if (pending[end] == '\r') {
-                if (start == pending.size())
-                    lineFeedEndsLastLine = true;
-                else if (pending[start] == '\n')
-                    start = scanned = start + 1;
-            }
-        }
-        pending.remove(0, start);
-        scanned = pending.size();
+    }
+    file.close();
+    return takeBytes(bytes, failed);
+}
+
+ConfigReader::Outcome ConfigReader::readBytes(const QByteArray &bytes)
+{
+    m_openError.clear();
+    m_script.clear();
+    m_fileLines.clear();
+    m_display.replaceScript(QString());
+    return takeBytes(bytes, false);
+}
+
+ConfigReader::Outcome ConfigReader::takeBytes(const QByteArray &bytes, bool failed)
+{
+    const qsizetype textStart = oneByteTextStart(bytes, &m_openError);
+    if (textStart < 0)
+        return Outcome::CannotOpen;
+    QString script;
+    Decoder decoder;
+    int fileLine = 0;
+    const auto takeLine = [&](const char *begin, qsizetype size) {
+        const qsizetype before = script.size();
+        decoder.decode(QString::fromLatin1(begin, size), script);
+        // Each script line the file line gave knows it.
+        m_fileLines.insert(m_fileLines.size(), QStringView(script).mid(before).count(u'\n'),
+                           ++fileLine);
+    };
+    // A line ends with CR LF, a lone LF or a lone CR, so a file written on any system, or
+    // with its line ends mixed, reads as the lines it shows in an editor.
+    qsizetype start = textStart;
+    for (qsizetype end; (end = lineEndIn(bytes, start)) >= 0;) {
+        takeLine(bytes.constData() + start, end - start);
+        start = end + 1;
+        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n')
+            ++start;
     }
     // A last line without a line end is a line like the others; after a failure the
     // half-read line is not taken.
-    if (!failed && !pending.isEmpty())
-        takeLine(pending.constData(), pending.size());
-    file.close();
+    if (!failed && start < bytes.size())
+        takeLine(bytes.constData() + start, bytes.size() - start);
     // The lines taken before a failure stay in the command box.
     m_display.appendScript(script);
     m_script = std::move(script);

@@ -8,10 +8,13 @@
 #include "tessel/core/registeroperations.h"
 #include "tessel/core/resultlog.h"
 #include "tessel/core/runjournal.h"
+#include "tessel/core/runverdict.h"
 #include "tessel/core/scriptinterpreter.h"
 #include "tessel/core/scriptlines.h"
 #include "tessel/core/texts.h"
 #include "tessel/core/windowstate.h"
+
+#include <algorithm>
 
 namespace Tessel {
 
@@ -40,7 +43,6 @@ void ManufacturingTest::EnterTestMode(const QString &path)
 void ManufacturingTest::ErrorBlock(BannerState state)
 {
     m_display.setLoadEnabled(true);
-    m_banner = state;
     switch (state) {
     case BannerState::Ready:
         m_display.setBanner(Texts::BannerReady, {0, 0, 255}, {0, 255, 255});
@@ -66,41 +68,50 @@ void ManufacturingTest::appendLine(const QString &line)
 
 LoadResult ManufacturingTest::loadModule()
 {
-    m_scriptRan = false;
     m_result = {};
     m_operations.journal().begin();
-    m_observer.runStarted(Records::Kind::Test,
-                          {{QStringLiteral("configuration"), m_state.TestConfigFile}});
+    const QString role = QStringLiteral("configuration");
+    if (m_configurationBytes)
+        m_observer.runStartedWithInputs(
+            Records::Kind::Test,
+            {Records::InputFile::fromBytes(role, m_state.TestConfigFile, *m_configurationBytes)});
+    else
+        m_observer.runStarted(Records::Kind::Test, {{role, m_state.TestConfigFile}});
     loadAndJudge();
     reportLoadEnd();
     return m_result;
 }
 
-bool ManufacturingTest::stopped(Records::RunOutcome outcome, const QString &error)
+bool ManufacturingTest::stopped(const QString &line, const QString &error)
 {
-    m_result.outcome = outcome;
     m_result.error = error;
+    showVerdict();
+    if (!line.isEmpty())
+        appendLine(line);
     return false;
+}
+
+void ManufacturingTest::showVerdict()
+{
+    const Judgement judged = judgeLoad(m_result);
+    m_result.outcome = judged.outcome;
+    m_result.verdict = judged.verdict;
+    ErrorBlock(judged.verdict == Records::Verdict::Pass ? BannerState::Ok : BannerState::Fail);
 }
 
 void ManufacturingTest::reportLoadEnd()
 {
-    using Records::Verdict;
-    if (m_run.isCancelled()) {
-        m_result.outcome = Records::RunOutcome::Cancelled;
-        m_result.verdict = Verdict::None;
-        m_observer.runEnded(Records::Outcome::Aborted, Verdict::None, QString());
-        m_result.recordId = m_observer.recordId();
-        return;
-    }
-    m_result.verdict = m_banner == BannerState::Ok     ? Verdict::Pass
-                       : m_banner == BannerState::Fail ? Verdict::Fail
-                                                       : Verdict::None;
-    // A load that stopped before its script ran ended in an error, whatever stopped it.
-    const Records::Outcome outcome =
-        m_scriptRan ? Records::recordOutcome(m_result.outcome) : Records::Outcome::Error;
-    const QString why = m_observer.runEnded(outcome, m_result.verdict, m_result.error);
+    m_result.cancelled = m_run.isCancelled();
+    const Judgement judged = judgeLoad(m_result);
+    m_result.outcome = judged.outcome;
+    m_result.verdict = judged.verdict;
+    if (m_result.cancelled)
+        m_result.error.clear();
+    const QString why =
+        m_observer.runEnded(Records::recordOutcome(judged.outcome), judged.verdict, m_result.error);
     m_result.recordId = m_observer.recordId();
+    if (m_result.cancelled)
+        return;
     m_result.recordError = why;
     if (why.isEmpty())
         return;
@@ -120,28 +131,33 @@ void ManufacturingTest::loadAndJudge()
     m_display.replaceLog(Texts::ScanningForTest + Texts::LineEnd);
     if (!runLoad())
         return;
+    explainFailure();
+    showVerdict();
+}
+
+void ManufacturingTest::explainFailure()
+{
+    // The banner takes the verdict alone; these lines tell the operator what kept the
+    // module from proving its configuration (a firmware image or a file with foreign
+    // line ends picked by mistake, a cable pulled, a register that never answered).
     const ScriptResult &run = m_result.script;
-    // OK only when the module was actually written or checked, every W line reached it
-    // and the script held nothing the interpreter did not understand (a firmware image
-    // or a file with foreign line ends picked by mistake).
-    bool failed = false;
-    if (m_state.ValidationFailed) {
-        failed = true;
+    if (m_state.ValidationFailed)
         appendLine(Texts::ValidationFailure);
-    }
-    if (run.writesNotSent > 0) {
-        failed = true;
+    if (run.writesNotSent > 0)
         appendLine(Texts::RegisterWriteFailure);
-    }
-    if (run.unrecognisedLines > 0) {
-        failed = true;
+    if (run.unrecognisedLines > 0)
         appendLine(Texts::UnrecognisedConfiguration);
-    }
-    if (run.registerLinesDone == 0) {
-        failed = true;
+    if (run.rejected.size() > run.unrecognisedLines)
+        appendLine(Texts::RefusedConfiguration);
+    // A V line without a reply is a validation failure already.
+    if (std::any_of(run.checks.cbegin(), run.checks.cend(), [](const RegisterCheck &c) {
+            return c.command == u'R' && c.outcome == RegisterCheck::Outcome::NoReply;
+        }))
+        appendLine(Texts::RegisterNotAnswered);
+    if (run.deviceLost)
+        appendLine(Texts::ModuleLostDuringTest);
+    if (run.registerLinesDone == 0)
         appendLine(Texts::NothingWrittenOrValidated);
-    }
-    ErrorBlock(failed ? BannerState::Fail : BannerState::Ok);
 }
 
 bool ManufacturingTest::runLoad()
@@ -150,10 +166,13 @@ bool ManufacturingTest::runLoad()
     if (m_run.isCancelled())
         return false;
     m_result.comPort = m_state.ComPort;
-    if (m_state.ComPort == 0) {
-        ErrorBlock(BannerState::Fail);
-        return stopped(Records::RunOutcome::NoModule, m_connection.problem());
-    }
+    // The scan has written its own failure lines.
+    if (m_state.ComPort == 0)
+        return stopped(QString(), m_connection.problem());
+    m_result.moduleFound = true;
+    // The scan closed the port it held: a module unplugged before this load, whose loss is
+    // told while the scan waits, is not the module under test.
+    m_operations.journal().begin();
     m_result.device = m_connection.deviceName();
     // The number as a signed decimal with a blank in the sign position.
     m_observer.moduleFound(QStringLiteral("COM%1").arg(m_state.ComPort), m_connection.deviceName(),
@@ -161,20 +180,18 @@ bool ManufacturingTest::runLoad()
     appendLine(Texts::PortLocatedAt + u' ' + QString::number(m_state.ComPort));
     appendLine(Texts::ReadingConfiguration);
 
-    if (m_state.TestConfigFile.isEmpty() ||
-        m_reader.InputTextbox1(m_state.TestConfigFile) == ConfigReader::Outcome::CannotOpen) {
-        ErrorBlock(BannerState::Fail);
-        appendLine(Texts::BadOrMissingConfiguration);
-        return stopped(Records::RunOutcome::BadInput,
+    const ConfigReader::Outcome read =
+        m_configurationBytes               ? m_reader.readBytes(*m_configurationBytes)
+        : m_state.TestConfigFile.isEmpty() ? ConfigReader::Outcome::CannotOpen
+                                           : m_reader.InputTextbox1(m_state.TestConfigFile);
+    if (read == ConfigReader::Outcome::CannotOpen)
+        return stopped(Texts::BadOrMissingConfiguration,
                        QString(Texts::BadOrMissingConfiguration).trimmed());
-    }
     // The configuration's script as read into the command box, run from this copy.
     const QString script = m_reader.script();
-    if (script.isEmpty()) {
-        ErrorBlock(BannerState::Fail);
-        appendLine(Texts::BadConfiguration);
-        return stopped(Records::RunOutcome::BadInput, QString(Texts::BadConfiguration).trimmed());
-    }
+    if (script.isEmpty())
+        return stopped(Texts::BadConfiguration, QString(Texts::BadConfiguration).trimmed());
+    m_result.configurationRead = true;
     reportSku(script);
     appendLine(Texts::ConfigurationRead);
     appendLine(Texts::ResetingModule);
@@ -185,12 +202,11 @@ bool ManufacturingTest::runLoad()
     m_result.script = m_interpreter.ExecuteScript(script);
     if (m_run.isCancelled())
         return false;
-    m_scriptRan = true;
-    // A module lost on the way, or a configuration the interpreter refused, say how the
-    // load ended; a failed check alone is what the verdict says.
-    if (m_result.script.outcome != Records::RunOutcome::Complete) {
-        m_result.outcome = m_result.script.outcome;
-        m_result.error = m_result.script.error;
+    m_result.error = m_result.script.error;
+    if (m_result.error.isEmpty() && !m_result.script.rejected.isEmpty()) {
+        const RejectedLine &first = m_result.script.rejected.first();
+        m_result.error =
+            QStringLiteral("script line %1: %2").arg(first.line).arg(first.reason.trimmed());
     }
     m_display.appendLog(Texts::LineEnd);
     appendLine(Texts::ConfigurationLoaded);

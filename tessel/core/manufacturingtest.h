@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace Link {
 class Cancellation;
@@ -45,6 +46,12 @@ public:
     void ErrorBlock(BannerState state);
     // The load button; what the load did.
     LoadResult loadModule();
+    // The configuration's bytes, read once, for every load in place of reading the file;
+    // none: each load reads the file afresh.
+    void setConfigurationBytes(const std::optional<QByteArray> &bytes)
+    {
+        m_configurationBytes = bytes;
+    }
 
     // Says that a load's station record could not be stored; a message box until set.
     void setRecordNotStoredHandler(std::function<void(const QString &why)> handler)
@@ -60,10 +67,14 @@ private:
     void appendLine(const QString &line);
     // Tells the observer the SKU of the configuration's "$" line, if it has one.
     void reportSku(const QString &script);
-    // Scan, read, reset, run; false when the run ended before its verdict.
+    // Scan, read, reset, run; false when the load stopped before the end of its script.
     bool runLoad();
-    // The load ended before its verdict, for the reason given.
-    bool stopped(Records::RunOutcome outcome, const QString &error);
+    // The load stopped before its script ran: the banner, then the line that says why.
+    bool stopped(const QString &line, const QString &error);
+    // The banner for the load's verdict: OK for a pass, FAIL for anything else.
+    void showVerdict();
+    // The result box's lines that say why a load that ran its script did not pass.
+    void explainFailure();
 
     RegisterDisplay &m_display;
     WindowState &m_state;
@@ -73,9 +84,8 @@ private:
     ScriptInterpreter &m_interpreter;
     const Link::Cancellation &m_run;
     Records::RunObserver &m_observer;
-    BannerState m_banner = BannerState::Test; // the banner's last state
-    bool m_scriptRan = false;                 // the load reached the end of its script
-    LoadResult m_result;                      // the load in progress
+    LoadResult m_result; // the load in progress
+    std::optional<QByteArray> m_configurationBytes;
     std::function<void(const QString &why)> m_recordNotStored;
 };
 

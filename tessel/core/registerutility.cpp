@@ -141,6 +141,7 @@ ScriptResult RegisterUtility::readModuleRegisters()
 {
     ScriptResult result;
     result.outcome = Records::RunOutcome::Cancelled;
+    result.cancelled = true;
     runExclusive([this, &result] {
         m_journal.begin();
         m_generators->DumpModuleRegisters();
@@ -165,6 +166,7 @@ ScriptResult RegisterUtility::execute(const QString &script)
     // nothing; it says so as a cancelled run.
     ScriptResult result;
     result.outcome = Records::RunOutcome::Cancelled;
+    result.cancelled = true;
     runExclusive([&] {
         m_journal.begin();
         m_display.replaceLog(QString());
@@ -211,6 +213,7 @@ LoadResult RegisterUtility::loadModule()
 {
     LoadResult result;
     result.outcome = Records::RunOutcome::Cancelled;
+    result.cancelled = true;
     runExclusive([this, &result] { result = m_manufacturingTest->loadModule(); });
     return result;
 }
@@ -227,9 +230,26 @@ ConfigReader::Outcome RegisterUtility::openConfiguration(const QString &path)
     return outcome;
 }
 
+ConfigReader::Outcome RegisterUtility::readConfiguration(const QByteArray &bytes)
+{
+    ConfigReader::Outcome outcome = ConfigReader::Outcome::NoFileNamed;
+    runExclusive([&] { outcome = m_reader->readBytes(bytes); });
+    return outcome;
+}
+
 QString RegisterUtility::configurationScript() const
 {
     return m_reader->script();
+}
+
+QList<int> RegisterUtility::configurationFileLines() const
+{
+    return m_reader->fileLines();
+}
+
+QString RegisterUtility::configurationError() const
+{
+    return m_reader->openError();
 }
 
 SaveResult RegisterUtility::saveConfiguration(const QString &path, const QString &script)
@@ -243,11 +263,12 @@ SaveResult RegisterUtility::saveConfiguration(const QString &path, const QString
     return result;
 }
 
-void RegisterUtility::enterTestMode(const QString &path)
+void RegisterUtility::enterTestMode(const QString &path, const std::optional<QByteArray> &bytes)
 {
     runExclusive([&] {
         m_state.ValidationFailed = false;
         m_manufacturingTest->EnterTestMode(path);
+        m_manufacturingTest->setConfigurationBytes(bytes);
     });
 }
 
@@ -264,6 +285,13 @@ void RegisterUtility::setUnitSerial(const QString &serial)
 void RegisterUtility::beginRunRecord(const QString &scriptPath)
 {
     m_loadRecorder->runStarted(Records::Kind::Run, {{QStringLiteral("configuration"), scriptPath}});
+}
+
+void RegisterUtility::beginRunRecord(const QString &name, const QByteArray &bytes)
+{
+    m_loadRecorder->runStartedWithInputs(
+        Records::Kind::Run,
+        {Records::InputFile::fromBytes(QStringLiteral("configuration"), name, bytes)});
 }
 
 QString RegisterUtility::runRecordId() const

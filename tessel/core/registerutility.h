@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Tessel {
 
@@ -82,10 +83,10 @@ public:
     void load();
 
     // Menu commands.
-    void scanPort();            // S&can Port
-    void fileNew();             // File > New (Ctrl+N)
-    void fileOpen();            // File > Open...
-    void fileClose();           // File > Close
+    void scanPort();  // S&can Port
+    void fileNew();   // File > New (Ctrl+N)
+    void fileOpen();  // File > Open...
+    void fileClose(); // File > Close
     // The operations that take the command box's script are handed it as it stands.
     void fileSave(const QString &script);   // File > Save
     void fileSaveAs(const QString &script); // File > Save As...
@@ -96,11 +97,11 @@ public:
 
     // Buttons.
     ScriptResult execute(const QString &script); // EXECUTE (Command2)
-    void resetAmplifier();         // RESET Amplifier (Command1)
-    void clearCommand();           // CLEAR Command (Command4)
-    void saveSettings();           // SAVE Settings (Command3)
-    void validationErrorClicked(); // Validation Error Found (Command6)
-    LoadResult loadModule();       // LOAD Module (Command5), manufacturing test mode
+    void resetAmplifier();                       // RESET Amplifier (Command1)
+    void clearCommand();                         // CLEAR Command (Command4)
+    void saveSettings();                         // SAVE Settings (Command3)
+    void validationErrorClicked();               // Validation Error Found (Command6)
+    LoadResult loadModule();                     // LOAD Module (Command5), manufacturing test mode
 
     // For the command line; the window uses none of these.
     // The front end that drives this logic when it is not the window (holvar): the
@@ -108,14 +109,21 @@ public:
     void setFrontEnd(const QString &name);
     // File > Open without its dialog: the configuration into the command box.
     ConfigReader::Outcome openConfiguration(const QString &path);
+    // File > Open of a configuration already read (holvar reads its input once).
+    ConfigReader::Outcome readConfiguration(const QByteArray &bytes);
     // The script the last configuration read put into the command box.
     QString configurationScript() const;
+    // For each line of that script, the file line it came from.
+    QList<int> configurationFileLines() const;
+    // Why the last configuration could not be opened.
+    QString configurationError() const;
     // File > Save As without its dialog, except that a line the writer cannot take leaves
     // the file unwritten (the result names it); a file that cannot be written shows its
     // message.
     SaveResult saveConfiguration(const QString &path, const QString &script);
-    // Manufacturing Test without its dialog.
-    void enterTestMode(const QString &path);
+    // Manufacturing Test without its dialog. With bytes, every load takes the
+    // configuration from them (holvar read the file once) in place of reading the file.
+    void enterTestMode(const QString &path, const std::optional<QByteArray> &bytes = {});
     // The script line being run, 1 for the first; 0 when no script runs.
     int currentLine() const { return m_journal.line(); }
     // What the last operation did, as far as it has gone (convert, diff).
@@ -129,6 +137,8 @@ public:
     // found and the session's log as its log. The end returns why the record could not be
     // stored, or an empty text.
     void beginRunRecord(const QString &scriptPath);
+    // The same for a script already read: the record names it and takes its bytes' digest.
+    void beginRunRecord(const QString &name, const QByteArray &bytes);
     // The module found for the run's record, as soon as it is known: a run cut short
     // keeps it.
     void recordRunModule();

@@ -1,5 +1,7 @@
 #include "tessel/core/runjournal.h"
 
+#include "tessel/core/runverdict.h"
+
 namespace Tessel {
 
 void RunJournal::begin()
@@ -34,38 +36,16 @@ void RunJournal::deviceLost(const QString &reason)
 ScriptResult RunJournal::result(bool cancelled) const
 {
     ScriptResult result = m_result;
-    const bool checkFailed = std::any_of(result.checks.cbegin(), result.checks.cend(),
-                                         [](const RegisterCheck &c) { return c.failed(); });
-    const bool validated =
-        std::any_of(result.checks.cbegin(), result.checks.cend(), [](const RegisterCheck &c) {
-            return c.outcome == RegisterCheck::Outcome::Pass;
-        });
-    const bool refused = !result.rejected.isEmpty() || result.unrecognisedLines > 0;
-
-    if (cancelled)
-        result.outcome = Records::RunOutcome::Cancelled;
-    else if (m_deviceLost)
-        result.outcome = Records::RunOutcome::DeviceLost;
-    else if (m_portClosed)
-        result.outcome = Records::RunOutcome::NoModule;
-    else if (refused)
-        result.outcome = Records::RunOutcome::BadInput;
-    else
-        result.outcome = Records::RunOutcome::Complete;
-
+    result.cancelled = cancelled;
+    result.deviceLost = m_deviceLost;
+    result.portClosed = m_portClosed;
     if (m_deviceLost)
         result.error = m_lostReason;
     else if (m_portClosed)
         result.error = QStringLiteral("the module's port is not open");
-
-    if (checkFailed || refused || result.writesNotSent > 0 || m_deviceLost || m_portClosed)
-        result.verdict = Records::Verdict::Fail;
-    else if (validated)
-        result.verdict = Records::Verdict::Pass;
-    else
-        result.verdict = Records::Verdict::None;
-    if (cancelled)
-        result.verdict = Records::Verdict::None;
+    const Judgement judged = judgeScript(result);
+    result.outcome = judged.outcome;
+    result.verdict = judged.verdict;
     return result;
 }
 

@@ -44,7 +44,8 @@ struct RejectedLine
     bool operator==(const RejectedLine &) const = default;
 };
 
-// A script run: EXECUTE, holvar run, and the script of a manufacturing test load.
+// A script run: EXECUTE, holvar run, and the script of a manufacturing test load. What
+// happened, and the outcome and verdict that judgeScript (runverdict.h) gives it.
 struct ScriptResult
 {
     QList<RegisterCheck> checks;
@@ -56,6 +57,9 @@ struct ScriptResult
     int registerLinesDone = 0; // W lines written, V lines whose value read back equal
     int writesNotSent = 0;     // W lines that found the port closed or lost the device
     int unrecognisedLines = 0; // lines the interpreter did not understand (blank ones aside)
+    bool portClosed = false;   // an operation found the port closed
+    bool deviceLost = false;   // the port's device went away during the run
+    bool cancelled = false;    // the run ended before the operation did
 };
 
 // A configuration save (File > Save, Save As, holvar convert and dump -o): whether the file
@@ -67,12 +71,16 @@ struct SaveResult
     QList<RejectedLine> rejected;
 };
 
-// One manufacturing test load (LOAD Module, holvar test).
+// One manufacturing test load (LOAD Module, holvar test): how far it went, and the outcome
+// and verdict that judgeLoad (runverdict.h) gives it. The banner shows OK for a pass only.
 struct LoadResult
 {
     ScriptResult script; // the configuration's script as it ran; empty when it never ran
+    bool cancelled = false;
+    bool moduleFound = false;       // a port answered the scan
+    bool configurationRead = false; // the configuration gave a script to load
     Records::RunOutcome outcome = Records::RunOutcome::Complete;
-    Records::Verdict verdict = Records::Verdict::None; // the banner: Pass for OK, Fail for FAIL
+    Records::Verdict verdict = Records::Verdict::None;
     QString error;
     QString sku;
     int comPort = 0; // the module's port, 0 when none answered

@@ -10,8 +10,12 @@
 
 namespace Tessel {
 
-ScriptResult ScriptInterpreter::ExecuteScript(const QString &script)
+ScriptResult ScriptInterpreter::ExecuteScript(const QString &text)
 {
+    // A byte-order mark pasted or dropped in front of the script is no part of its first
+    // line.
+    const QStringView script =
+        text.startsWith(QChar(0xFEFF)) ? QStringView(text).mid(1) : QStringView(text);
     RunJournal &journal = m_operations.journal();
     int number = 0;
     // The script is this one copy, taken when the run began: typing into the command box

@@ -93,16 +93,6 @@ TEST_F(HolvarFiles, AFileTheDiskCannotTakeWholeIsNotWrittenAndSaysWhy)
         EXPECT_EQ(readFile(target), "old\r\n");
         EXPECT_EQ(QDir(folder.path()).entryList({QString(target) + '*'}, QDir::Files).size(), 1);
     }
-    // A configuration on standard input is copied to a file for the reader: a copy cut
-    // short would be tested as if it were the whole configuration.
-    QByteArray configuration;
-    while (configuration.size() < 64 * 1024)
-        configuration += "B4000001000001\r\n";
-    const HolvarResult test = holvarWithInput({"test", "-", "--port", "COM1"}, configuration);
-    EXPECT_EQ(test.status, 3);
-    EXPECT_TRUE(test.err.contains("standard input: its copy for the reader"))
-        << test.err.toStdString();
-    EXPECT_TRUE(test.err.contains("cannot be written: File too large")) << test.err.toStdString();
 }
 
 // An output that is not a regular file: a pipe named as OUT is written into as it stands

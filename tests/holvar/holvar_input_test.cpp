@@ -1,5 +1,6 @@
 #include "tests/holvar/holvarprocess.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,7 +100,8 @@ TEST_F(HolvarInput, ConvertWritesNothingForARejectedLineAndNamesIt)
     writeFile("out.cfg", "the previous file\r\n");
     const HolvarResult result = holvar({"convert", "bad.txt", "out.cfg"});
     EXPECT_EQ(result.status, 3);
-    EXPECT_TRUE(result.err.contains("holvar: bad.txt:4:  Invalid Character in Register Field"))
+    EXPECT_TRUE(result.err.contains(
+        "holvar: bad.txt:4: Invalid Character in Register Field: W 01G0, 000001"))
         << result.err.toStdString();
     EXPECT_TRUE(result.err.contains("out.cfg: not written")) << result.err.toStdString();
     EXPECT_EQ(readFile("out.cfg"), "the previous file\r\n");
@@ -113,8 +115,8 @@ TEST_F(HolvarInput, ConvertNamesTheScriptLineOfARejectedLineReadFromACfgFile)
     writeFile("out.cfg", "the previous file\r\n");
     const HolvarResult result = holvar({"convert", "in.cfg", "out.cfg"});
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.err, "holvar: in.cfg (script line 4):  Missing Comma Between Register and "
-                          "Data\nholvar: out.cfg: not written, a line was rejected\n");
+    EXPECT_EQ(result.err, "holvar: in.cfg:2 (script line 4): Missing Comma Between Register and "
+                          "Data: W 1 2\nholvar: out.cfg: not written, a line was rejected\n");
     EXPECT_EQ(readFile("out.cfg"), "the previous file\r\n");
 }
 
@@ -212,7 +214,8 @@ TEST_F(HolvarInput, HelpForEachCommandNamesIt)
     const HolvarResult exportHelp = holvar({"help", "records", "export"});
     EXPECT_EQ(exportHelp.status, 0);
     EXPECT_EQ(exportHelp.out, holvar({"records", "export", "--help"}).out);
-    EXPECT_TRUE(exportHelp.out.startsWith("Usage: holvar records export ")) << exportHelp.out.toStdString();
+    EXPECT_TRUE(exportHelp.out.startsWith("Usage: holvar records export "))
+        << exportHelp.out.toStdString();
     const HolvarResult helpAll = holvar({"run", "--help-all"});
     EXPECT_EQ(helpAll.status, 2);
     EXPECT_TRUE(helpAll.err.startsWith("holvar: ")) << helpAll.err.toStdString();
@@ -229,8 +232,9 @@ TEST_F(HolvarInput, ABadLineIsEchoedShortAndEscaped)
     const HolvarResult result = holvar({"run", "long.txt"});
     EXPECT_EQ(result.status, 3) << result.err.toStdString();
     EXPECT_LT(result.out.size() + result.err.size(), 2000);
-    EXPECT_TRUE(result.out.contains("X \\x1B[2JAAAA")) << result.out.left(500).toStdString();
-    EXPECT_FALSE(result.out.contains('\x1b'));
+    // Refused before the port: named on standard error.
+    EXPECT_TRUE(result.err.contains("X \\x1B[2JAAAA")) << result.err.left(500).toStdString();
+    EXPECT_FALSE(result.err.contains('\x1b'));
 
     // JSON keeps the exact text, with every control character escaped (a script's bytes
     // are Latin-1: 0x9B is the one-character CSI).
@@ -241,7 +245,7 @@ TEST_F(HolvarInput, ABadLineIsEchoedShortAndEscaped)
     EXPECT_FALSE(json.out.contains('\x1b'));
     EXPECT_FALSE(json.out.contains("\xc2\x9b"));
     EXPECT_TRUE(json.out.contains("\\u001b[2J\\u009b2J")) << json.out.toStdString();
-    EXPECT_TRUE(json.json().contains("log"));
+    EXPECT_EQ(json.json()["rejected"].toArray().size(), 1);
 }
 
 // The progress line as a terminal on standard error sees it, while standard output is a
@@ -316,12 +320,13 @@ TEST_F(HolvarProgress, DumpShowsItsRegistersOnTheTerminalOfStandardError)
 TEST_F(HolvarInput, StandardInputRunsAgainstTheModuleWithTheOperatorInTheRecords)
 {
     startModules({{1, {}}});
-    const HolvarResult run = holvarWithInput({"run", "-", "--operator", "Jo Line"},
-                                             "C B4\r\nW 0001, 000001\r\nV 0001, 000001\r\n");
+    const QByteArray script = "C B4\r\nW 0001, 000001\r\nV 0001, 000001\r\n";
+    const QByteArray configuration = "$KM220-A\r\nB4000001000001\r\n";
+    const HolvarResult run = holvarWithInput({"run", "-", "--operator", "Jo Line"}, script);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("Validate B4:000001,000001  000001")) << run.out.toStdString();
     const HolvarResult test =
-        holvarWithInput({"test", "-", "--operator", "Jo Line"}, "$KM220-A\r\nB4000001000001\r\n");
+        holvarWithInput({"test", "-", "--operator", "Jo Line"}, configuration);
     EXPECT_EQ(test.status, 0) << test.err.toStdString();
     EXPECT_TRUE(test.out.endsWith("OK\n")) << test.out.toStdString();
 
@@ -331,6 +336,23 @@ TEST_F(HolvarInput, StandardInputRunsAgainstTheModuleWithTheOperatorInTheRecords
     ASSERT_EQ(records.size(), 2) << list.out.toStdString();
     for (const QJsonValue &record : records)
         EXPECT_EQ(record["operator"].toString(), "Jo Line");
+    // Each record names standard input and the size and digest of the bytes that ran.
+    const HolvarResult exported = holvar({"records", "export", "--format", "jsonl"});
+    QStringList digests;
+    for (const QByteArray &line : exported.out.trimmed().split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        const QJsonObject input = record["inputs"].toArray().first().toObject();
+        EXPECT_EQ(input["name"].toString(), "standard input");
+        digests << QString::number(input["size"].toInteger()) + ' ' + input["sha256"].toString();
+    }
+    const auto digestOf = [](const QByteArray &bytes) {
+        return QString::number(bytes.size()) + ' ' +
+               QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    };
+    digests.sort();
+    QStringList expected{digestOf(script), digestOf(configuration)};
+    expected.sort();
+    EXPECT_EQ(digests, expected);
 
     writeFile("a.txt", "W 0001, 000001\r\n");
     for (const QStringList &wrong :

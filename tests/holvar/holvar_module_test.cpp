@@ -52,16 +52,39 @@ TEST_F(HolvarModule, RunJsonRecordsEachValidationAndFails)
     EXPECT_EQ(log[5].toString(), "Read      B4:000010 B40010");
 }
 
-TEST_F(HolvarModule, RunReportsRejectedLinesWithFileAndLine)
+// The whole script is read before the module is touched: every line that would be
+// refused is named with its file line, and nothing is sent.
+TEST_F(HolvarModule, RunRefusesRejectedLinesBeforeThePort)
 {
     startModules({{1, {}}});
-    writeFile("bad.txt", "C B4\r\nS 00\r\nW 01FF 123456\r\nV 01FF, 123456\r\n");
+    writeFile("bad.txt", "C B4\r\nS 00\r\nW 01FF 123456\r\nX 12\r\nV 01FF, 123456\r\n");
     const HolvarResult result = holvar({"run", "bad.txt", "--port", "COM1"});
     EXPECT_EQ(result.status, 3);
-    EXPECT_TRUE(result.err.contains("bad.txt:3:  Missing Comma Between Register and Data"))
+    EXPECT_TRUE(result.err.contains("bad.txt:3: Missing Comma Between Register and Data"))
         << result.err.toStdString();
-    // The run goes on past the rejected line, as EXECUTE does.
-    EXPECT_TRUE(result.out.contains("Validate B4:0001FF,123456  "));
+    EXPECT_TRUE(result.err.contains("bad.txt:4: the line is not understood"))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    EXPECT_TRUE(modsim.receivedFrames(0).isEmpty());
+
+    // A .cfg's lines are named by the file's line, and the script's line read from it.
+    writeFile("bad.cfg", "$SKU\r\nB4000010ZZZZZZ\r\n");
+    const HolvarResult test = holvar({"test", "bad.cfg", "--port", "COM1"});
+    EXPECT_EQ(test.status, 3);
+    EXPECT_TRUE(test.err.contains("bad.cfg:2 (script line 4): Invalid Character in Data Field"))
+        << test.err.toStdString();
+    EXPECT_TRUE(modsim.receivedFrames(0).isEmpty());
+
+    // A field wider than its width is said, and refused with --strict.
+    writeFile("wide.txt", "C B4\r\nW 10000, 1\r\n");
+    const HolvarResult wide = holvar({"convert", "wide.txt", "wide.cfg"});
+    EXPECT_EQ(wide.status, 0) << wide.err.toStdString();
+    EXPECT_TRUE(
+        wide.err.contains("wide.txt:2: register field 10000 has more than 4 digits; 0000 is used"))
+        << wide.err.toStdString();
+    EXPECT_EQ(readFile("wide.cfg"), "*C B4\r\nB4000000000001\r\n");
+    EXPECT_EQ(holvar({"run", "wide.txt", "--port", "COM1", "--strict"}).status, 3);
+    EXPECT_TRUE(modsim.receivedFrames(0).isEmpty());
 }
 
 TEST_F(HolvarModule, ManufacturingTestEndsWithOkOrFail)

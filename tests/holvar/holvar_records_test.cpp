@@ -146,7 +146,7 @@ TEST_F(HolvarRecords, RunVerdictFollowsItsChecks)
         int status;
         const char *verdict;
     } cases[] = {
-        {"writes.txt", 0, "none"}, // written, but nothing validated
+        {"writes.txt", 0, "pass"}, // written, and nothing failed
         {"mismatch.txt", 1, "fail"},
     };
     for (const auto &c : cases) {
@@ -165,7 +165,7 @@ TEST_F(HolvarRecords, RunVerdictFollowsItsChecks)
     EXPECT_EQ(none.status, 4);
     const QJsonArray listed = listJson({"--serial", "lost"});
     ASSERT_EQ(listed.size(), 1);
-    EXPECT_EQ(listed[0]["outcome"].toString(), "error");
+    EXPECT_EQ(listed[0]["outcome"].toString(), "no module");
     EXPECT_EQ(listed[0]["verdict"].toString(), "none");
     EXPECT_FALSE(listed[0]["error"].toString().isEmpty());
 }
@@ -301,7 +301,7 @@ TEST_F(HolvarRecords, ARackUpdateWritesWholeRecordsThroughOneConnection)
         QStringList outcomes; // each module's outcome and verdict, in COM order
     } cases[] = {
         {"to the end", 1, 0, 1, {"complete pass", "complete fail", "complete pass"}},
-        {"SIGTERM", 4, SIGTERM, 130, {"aborted none", "aborted none", "aborted none"}},
+        {"SIGTERM", 4, SIGTERM, 130, {"cancelled none", "cancelled none", "cancelled none"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -34,24 +34,24 @@ TEST_F(HolvarTyped, EachOutcomeIsTheSameInTheStatusTheJsonAndTheRecord)
         const char *port;
         QByteArray file;
         int status;
-        const char *verdict; // the JSON's
-        const char *recordOutcome;
+        const char *verdict;       // the JSON's
+        const char *recordOutcome; // nullptr: refused before the port, no record
         const char *recordVerdict;
     } cases[] = {
         {"pass", "run", "COM1", Writes + "V 01FF, 123456\r\n", 0, "passed", "complete", "pass"},
         {"mismatch", "run", "COM1", Writes + "V 01FF, 000000\r\n", 1, "failed", "complete", "fail"},
         {"no reply", "run", "COM2", Writes + "V 01FF, 123456\r\n", 1, "failed", "complete", "fail"},
         {"line not understood", "run", "COM1", Writes + "X 12\r\nV 01FF, 123456\r\n", 3,
-         "bad input", "complete", "fail"},
+         "bad input", nullptr, nullptr},
         {"blank lines", "run", "COM1", Writes + "\r\n \r\nV 01FF, 123456\r\n", 0, "passed",
          "complete", "pass"},
         {"test, line not understood", "test", "COM1",
-         "B40001FF123456\r\nX 12\r\n*V 01FF, 123456\r\n", 3, "bad input", "complete", "fail"},
+         "B40001FF123456\r\nX 12\r\n*V 01FF, 123456\r\n", 3, "bad input", nullptr, nullptr},
         {"test, blank line", "test", "COM1", "B40001FF123456\r\n\r\n*V 01FF, 123456\r\n", 0,
          "passed", "complete", "pass"},
-        {"no module", "run", "COM4", Writes, 4, "unreachable", "error", "none"},
+        {"no module", "run", "COM4", Writes, 4, "unreachable", "no module", "none"},
         {"device lost", "run", "COM3", Writes + "R 01FF\r\nW 01FF, 1\r\nV 01FF, 1\r\n", 4,
-         "unreachable", "error", "fail"},
+         "unreachable", "device lost", "fail"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,6 +71,11 @@ TEST_F(HolvarTyped, EachOutcomeIsTheSameInTheStatusTheJsonAndTheRecord)
             EXPECT_FALSE(json.contains("reason"));
 
         const QJsonArray listed = listJson({"--serial", name});
+        if (!c.recordOutcome) {
+            EXPECT_TRUE(listed.isEmpty());
+            EXPECT_FALSE(json.contains("recordId"));
+            continue;
+        }
         ASSERT_EQ(listed.size(), 1);
         const QJsonObject record = listed[0].toObject();
         EXPECT_EQ(json["recordId"].toString(), record["id"].toString());

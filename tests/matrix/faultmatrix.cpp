@@ -58,6 +58,8 @@ QString name(Fault fault)
         return "CorruptWord";
     case Fault::NoGo:
         return "NoGo";
+    case Fault::NoReplyAt:
+        return "NoReplyAt";
     }
     return {};
 }
@@ -73,6 +75,10 @@ const QStringList ExtraBytes{"--extra-bytes", "4"};
 const QStringList SplitReply{"--byte-gap", "50"};
 // After the 0.6 s window (and the dump's), inside the probe's second.
 const QStringList LateReply{"--reply-delay", "800"};
+const QStringList NoReplyAt01FF{"--no-reply-at", "01FF"};
+const QString DumpsOwn =
+    "a dump lists what it reads; a register that does not answer is its own edge";
+const QStringList NoReplyAt0100{"--no-reply-at", "0100"};
 // After the boot loader's one-second windows.
 const QStringList LateBootReply{"--reply-delay", "1200"};
 
@@ -338,6 +344,24 @@ QList<Cell> cells()
                   30}),
         exits(1,
               {O::HolvarUpdate, F::NoGo, {"--no-go"}, "!!!! FAILED to Blank EEPROM ", passed, 40}),
+
+        // One read without an answer: the register utility's reads fail where they meet it,
+        // a run's status and a test's banner with them (the test's file reads 0100 last).
+        {O::StartUpScan, F::NoReplyAt, {}, {}, {}, 0, "the probe reads no register"},
+        {O::ScanPort, F::NoReplyAt, {}, {}, {}, 0, "the probe reads no register"},
+        {O::Read, F::NoReplyAt, NoReplyAt01FF, NoReply, "Read ", 2},
+        {O::Write, F::NoReplyAt, {}, {}, {}, 0, NoAnswer},
+        {O::Validate, F::NoReplyAt, NoReplyAt01FF, NoReply, "Validate ", 2},
+        {O::Script, F::NoReplyAt, NoReplyAt0100, "Resetting Module\r\n" + NoReply, scriptEnd, 8},
+        {O::ResetAndSave, F::NoReplyAt, {}, {}, {}, 0, NoAnswer},
+        {O::Dump, F::NoReplyAt, {}, {}, {}, 0, DumpsOwn},
+        {O::ManufacturingLoad, F::NoReplyAt, NoReplyAt0100, "banner:FAIL", "banner:OK", 10},
+        {O::Update, F::NoReplyAt, {}, {}, {}, 0, "the boot loader reads no register"},
+        {O::HolvarProbe, F::NoReplyAt, {}, {}, {}, 0, "the probe reads no register"},
+        exits(1, {O::HolvarRun, F::NoReplyAt, NoReplyAt0100, NoReply, holvarEnd, 10}),
+        exits(1, {O::HolvarTest, F::NoReplyAt, NoReplyAt0100, holvarFail, holvarOk, 10}),
+        {O::HolvarDump, F::NoReplyAt, {}, {}, {}, 0, DumpsOwn},
+        {O::HolvarUpdate, F::NoReplyAt, {}, {}, {}, 0, "the boot loader reads no register"},
     };
 }
 

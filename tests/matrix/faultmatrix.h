@@ -39,6 +39,8 @@ enum class Fault {
     LateReply,
     CorruptWord,
     NoGo,
+    // One register read gets no answer while the module answers the others.
+    NoReplyAt,
 };
 
 struct Cell

@@ -33,7 +33,7 @@ namespace {
 
 // The manufacturing test's file: a write and its check, then a read of another register.
 const QByteArray TestConfiguration = "$HV-TQL483906-0127AE\r\nB40001FF00A5C3\r\n"
-                                     "*V 01FF, 00A5C3\r\n";
+                                     "*V 01FF, 00A5C3\r\n*R 0100\r\n";
 const QString Script = "C B4\r\nS 00\r\nW 01FF, 00A5C3\r\nV 01FF, 00A5C3\r\n#\r\nR 0100\r\n";
 
 QByteArray imageText(int words, int first, int step)

@@ -135,3 +135,26 @@ TEST(RecordColumns, AgreeWithTheTablesOfAFreshFile)
     EXPECT_EQ(fileColumns(db, "checks"), describedList(checkColumns()));
     EXPECT_EQ(fileColumns(db, "phases"), describedList(phaseColumns()));
 }
+
+namespace {
+// The outcome words the line codes against, as stored; a record stored before "cancelled"
+// says "aborted" and reads as cancelled, and is written back as "cancelled".
+TEST(RecordForms, OutcomeWordsReadBackAndTheOldAbortedIsCancelled)
+{
+    const std::pair<Outcome, const char *> words[] = {
+        {Outcome::InProgress, "in progress"},  {Outcome::Complete, "complete"},
+        {Outcome::BadInput, "bad input"},      {Outcome::NoModule, "no module"},
+        {Outcome::DeviceLost, "device lost"},  {Outcome::Cancelled, "cancelled"},
+        {Outcome::Interrupted, "interrupted"}, {Outcome::Error, "error"}};
+    for (const auto &[outcome, word] : words) {
+        EXPECT_EQ(outcomeText(outcome), QLatin1String(word));
+        Outcome read = Outcome::InProgress;
+        EXPECT_TRUE(outcomeFromText(QLatin1String(word), &read)) << word;
+        EXPECT_EQ(read, outcome) << word;
+    }
+    Outcome read = Outcome::InProgress;
+    EXPECT_TRUE(outcomeFromText(QStringLiteral("aborted"), &read));
+    EXPECT_EQ(read, Outcome::Cancelled);
+    EXPECT_FALSE(outcomeFromText(QStringLiteral("Complete"), &read));
+}
+} // namespace

@@ -156,7 +156,10 @@ TEST_F(ConfigFiles, ReaderLineByLine)
         {"", ""},
         {"*\r\n**\r\n*** x\r\n", "*\r\n*\r\n** x\r\n"},
         {"800000000000\r\n", "800000000000\r\n"},
-        {"$ABCDEFGHIJKLM\r\n", "C $A\r\nS BC\r\nW DEFG,HIJKLM\r\n"},
+        // The SKU line is known by its "$" whatever its length, 14 characters too.
+        {"$ABCDEFGHIJKLM\r\n$ KM220-A-REV3\r\n$\r\n", "$ABCDEFGHIJKLM\r\n$ KM220-A-REV3\r\n$\r\n"},
+        // Notepad's UTF-8 byte-order mark is no part of the first line.
+        {"\xEF\xBB\xBF*C B4\r\nB4000001000001\r\n", "C B4\r\nC B4\r\nS 00\r\nW 0001,000001\r\n"},
         {"B4800000000000\r\nB2801111111111\r\n", "C B4\r\n~\r\nC B2\r\n~\r\n"},
         {"B4000001000001\r\nB6000002000002\r\nB6020003000003\r\n",
          "C B4\r\nS 00\r\nW 0001,000001\r\nC B6\r\nW 0002,000002\r\nS 02\r\nW 0003,000003\r\n"},
@@ -225,8 +228,6 @@ TEST_F(ConfigFiles, ReaderTakesAnyBytesAndAnyLineEnds)
         QByteArray file;
         QString script;
     } cases[] = {
-        {"NUL bytes", QByteArray("*a\0b\r\n\0\0\r\n", 10),
-         QString::fromLatin1("a\0b\r\n\0\0\r\n", 9)},
         {"beyond ASCII", "*\xe9t\xe9\r\n\xff\r\n", "\u00e9t\u00e9\r\n\u00ff\r\n"},
         {"only CR", "*a\r*b\rB4000001000001\r", "a\r\nb\r\nC B4\r\nS 00\r\nW 0001,000001\r\n"},
         {"mixed line ends", "*a\r\n*b\n*c\r*d", "a\r\nb\r\nc\r\nd\r\n"},
@@ -244,18 +245,48 @@ TEST_F(ConfigFiles, ReaderTakesAnyBytesAndAnyLineEnds)
 
     // Binary garbage: every byte comes back as its one-byte character, and every line
     // end of the file ends a line of the script.
+    // (NUL aside: that is UTF-16 or UTF-32, refused below.)
     QByteArray garbage(1 << 16, '\0');
     quint32 seed = 12345;
     for (char &byte : garbage) {
         seed = seed * 1103515245 + 12345;
-        byte = char(seed >> 24);
+        byte = char(qMax(1u, seed >> 24));
     }
+    garbage[0] = 'x'; // no byte-order mark by chance
     writeFile("garbage.cfg", garbage);
     open("garbage.cfg");
     EXPECT_TRUE(bench.messages.isEmpty());
-    EXPECT_EQ(bench.command.count(QChar(0)), garbage.count('\0'));
     EXPECT_EQ(bench.command.count(QChar(0xFF)), garbage.count('\xff'));
     EXPECT_EQ(bench.command.count(u'\r'), bench.command.count(u'\n'));
+}
+
+// A UTF-16 or UTF-32 file would read as lines that mean something else: it is refused
+// whole, with the reason, and the command box is left empty.
+TEST_F(ConfigFiles, ReaderRefusesUtf16AndUtf32)
+{
+    const QString line = QStringLiteral("B40001FF123456\r\n");
+    const QByteArray utf16(reinterpret_cast<const char *>(line.utf16()), line.size() * 2);
+    const struct
+    {
+        const char *what;
+        QByteArray file;
+        const char *reason;
+    } cases[] = {
+        {"UTF-16 with its mark", "\xFF\xFE" + utf16, "UTF-16"},
+        {"UTF-16, big-endian mark", QByteArray("\xFE\xFF\0B", 4), "UTF-16"},
+        {"UTF-32 with its mark", QByteArray("\xFF\xFE\0\0B\0\0\0", 8), "UTF-32"},
+        {"UTF-32, big-endian mark", QByteArray("\0\0\xFE\xFF\0\0\0B", 8), "UTF-32"},
+        {"UTF-16 without a mark", utf16, "NUL bytes"},
+    };
+    for (const auto &c : cases) {
+        writeFile("wide.cfg", c.file);
+        bench.command = "previous";
+        bench.messages.clear();
+        open("wide.cfg");
+        EXPECT_TRUE(bench.command.isEmpty()) << c.what;
+        ASSERT_EQ(bench.messages.size(), 1) << c.what;
+        EXPECT_TRUE(bench.messages[0].contains(QLatin1String(c.reason))) << c.what;
+    }
 }
 
 TEST_F(ConfigFiles, ReaderRefusesWhatIsNotARegularFileOrTooLarge)

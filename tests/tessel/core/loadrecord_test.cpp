@@ -103,15 +103,15 @@ TEST_F(LoadRecord, APassAndAFailEachLeaveTheirRecord)
     EXPECT_GT(fail.sequence, pass.sequence);
 }
 
-TEST_F(LoadRecord, ALoadThatCannotRunEndsInAnErrorWithItsReason)
+TEST_F(LoadRecord, ALoadThatCannotRunSaysWhyAndJudgesNothing)
 {
     ASSERT_TRUE(connectModule());
     load(writeFile("empty.cfg", ""));
     ASSERT_EQ(bench.bannerCaption, "FAIL");
     const QList<Record> all = records();
     ASSERT_EQ(all.size(), 1);
-    EXPECT_EQ(all[0].outcome, Outcome::Error);
-    EXPECT_EQ(all[0].verdict, Verdict::Fail);
+    EXPECT_EQ(all[0].outcome, Outcome::BadInput);
+    EXPECT_EQ(all[0].verdict, Verdict::None);
     EXPECT_EQ(all[0].error, "Bad Configuration File");
     EXPECT_TRUE(all[0].checks.isEmpty());
 }

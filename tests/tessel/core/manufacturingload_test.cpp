@@ -136,7 +136,8 @@ TEST_F(ManufacturingLoad, PassesOnlyWhatWasWrittenOrChecked)
          "B40001FF00A5C3\r\n",
          "FAIL",
          " Com Port is not Opent \r\n\r\n Configuration Loaded \r\n"
-         " Register Write Failure \r\n No Register Written or Validated \r\n"},
+         " Register Write Failure \r\n Module Lost During Test \r\n"
+         " No Register Written or Validated \r\n"},
     };
     for (const auto &c : cases) {
         ModsimProcess module;

@@ -99,7 +99,7 @@ TEST(TypedResult, EachWayAScriptRunEndsIsSaidAsAValue)
          Verdict::Pass,
          {Check::Written, Check::Pass},
          {}},
-        {"no module", {}, Writes, Records::RunOutcome::NoModule, Verdict::Fail, {Check::Error}, {}},
+        {"no module", {}, Writes, Records::RunOutcome::NoModule, Verdict::None, {Check::Error}, {}},
         // It hangs up after the probe, the write and the read; the reset's wait sees it go.
         {"the device vanishes",
          {"--hangup-after", "3"},
