@@ -403,8 +403,12 @@ ExitStatus runSync(Context &c, const Records::RecordSettings &settings, Records:
     const Records::SyncResult result = uploader.sync();
     for (const auto &[id, reason] : result.setAside)
         TextOutput::problemTo(c.err, Records::RecordsTexts::SyncSetAside.arg(id, reason));
+    // Records set aside before are off the server too: the sync did not go through.
     QList<std::pair<QString, QString>> waiting;
-    if (result.setAside.isEmpty() && store.setAsideRecords(&waiting) && !waiting.isEmpty())
+    const bool setAsideRead = store.setAsideRecords(&waiting);
+    if (!setAsideRead)
+        TextOutput::problemTo(c.err, store.error());
+    if (result.setAside.isEmpty() && setAsideRead && !waiting.isEmpty())
         TextOutput::problemTo(c.err,
                               Records::RecordsTexts::SyncSetAsideEarlier.arg(waiting.size()));
     for (const QString &warning : result.warnings)
@@ -419,7 +423,8 @@ ExitStatus runSync(Context &c, const Records::RecordSettings &settings, Records:
                      .arg(result.alreadyThere)
                      .arg(result.pending)
               << '\n';
-    return result.ok() ? ExitStatus::Success : ExitStatus::RecordNotStored;
+    return result.ok() && setAsideRead && waiting.isEmpty() ? ExitStatus::Success
+                                                             : ExitStatus::RecordNotStored;
 }
 } // namespace
 
@@ -474,7 +479,8 @@ ExitStatus runRecordsCommand(const QStringList &args, QTextStream &out, QTextStr
         return usage(c, QStringLiteral("records %1 takes no further arguments").arg(subcommand));
 
     const Records::RecordSettings settings = Records::RecordSettings::load();
-    if (!settings.localProblem.isEmpty() && !parser.isSet(QStringLiteral("records"))) {
+    if (!settings.fileProblem.isEmpty() ||
+        (!settings.localProblem.isEmpty() && !parser.isSet(QStringLiteral("records")))) {
         TextOutput::problemTo(err, settings.localProblem);
         return ExitStatus::BadInput;
     }

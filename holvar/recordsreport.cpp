@@ -91,6 +91,10 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
         return usage(parser, err, QStringLiteral("--") + why);
 
     const Records::RecordSettings settings = Records::RecordSettings::load();
+    if (!settings.fileProblem.isEmpty()) { // refused whatever is read
+        TextOutput::problemTo(err, settings.fileProblem);
+        return ExitStatus::BadInput;
+    }
     Records::RecordSource source;
     const QString file = parser.value(QStringLiteral("records"));
     bool opened = false;

@@ -142,6 +142,10 @@ ExitStatus serveCommand(const QStringList &arguments)
                 .arg(listen));
 
     const Records::RecordSettings settings = Records::RecordSettings::load();
+    if (!settings.fileProblem.isEmpty()) { // refused whatever is read
+        TextOutput::errLine(settings.fileProblem);
+        return ExitStatus::BadInput;
+    }
     const QString file = line.parser().value(QStringLiteral("records"));
     const bool fromServer = file.isEmpty() && settings.server.isConfigured();
     if (fromServer && !settings.problem.isEmpty()) {

@@ -7,7 +7,7 @@
 
 namespace Records {
 
-ConfSection readConfSection(const QString &path, const QString &section)
+ConfSection readConfFile(const QString &path)
 {
     ConfSection result;
     QFile file(path);
@@ -31,7 +31,7 @@ ConfSection readConfSection(const QString &path, const QString &section)
         return result;
     }
     QString current;
-    QSet<QString> seen;
+    QSet<std::pair<QString, QString>> seen;
     const QStringList lines = text.split(u'\n');
     for (int i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
@@ -54,8 +54,6 @@ ConfSection readConfSection(const QString &path, const QString &section)
                 QStringLiteral("%1 line %2: not a \"Key=value\" line").arg(where).arg(number);
             return result;
         }
-        if (current.compare(section, Qt::CaseInsensitive) != 0)
-            continue;
         const QString key = line.left(equals).trimmed();
         QString value = line.mid(equals + 1).trimmed();
         if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
@@ -69,14 +67,23 @@ ConfSection readConfSection(const QString &path, const QString &section)
                 return result;
             }
         }
-        if (seen.contains(key)) {
+        if (seen.contains({current, key})) {
             result.problem =
                 QStringLiteral("%1 line %2: %3 is set twice").arg(where).arg(number).arg(key);
             return result;
         }
-        seen.insert(key);
-        result.entries.append({key, value, number});
+        seen.insert({current, key});
+        result.entries.append({current, key, value, number});
     }
+    return result;
+}
+
+ConfSection readConfSection(const QString &path, const QString &section)
+{
+    ConfSection result = readConfFile(path);
+    result.entries.removeIf([&section](const ConfEntry &entry) {
+        return entry.section.compare(section, Qt::CaseInsensitive) != 0;
+    });
     return result;
 }
 

@@ -13,6 +13,7 @@ namespace Records {
 
 struct ConfEntry
 {
+    QString section; // as written between the brackets; empty before the first section
     QString key;
     QString value;
     int line = 0;
@@ -26,6 +27,8 @@ struct ConfSection
     QString problem;
 };
 
+// Every entry of the file, in its order, whatever its section.
+ConfSection readConfFile(const QString &path);
 // The entries of one section of the file; the rest of the file is only checked.
 ConfSection readConfSection(const QString &path, const QString &section);
 

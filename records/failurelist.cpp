@@ -45,16 +45,17 @@ QStringList fileStep()
     };
 }
 
-QStringList serverStep()
+QStringList serverStep(const QString &schema)
 {
     // The rows a statement inserted, listed in one go, with the owner's rights (a station
     // that may only insert records still keeps the list). Only inserted: no two stations'
-    // syncs ever wait for each other here.
-    auto function = [](const QString &name, const QString &rows) {
+    // syncs ever wait for each other here. Names are looked up in the tables' schema, the
+    // session's temporary schema last (never a station's temporary "failures").
+    auto function = [&schema](const QString &name, const QString &rows) {
         return QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql"
-                              " SECURITY DEFINER SET search_path FROM CURRENT AS $body$ BEGIN"
-                              " INSERT INTO failures (%2) %3; RETURN NULL; END $body$")
-            .arg(name, Columns, rows);
+                              " SECURITY DEFINER SET search_path = pg_catalog, %4, pg_temp AS"
+                              " $body$ BEGIN INSERT INTO failures (%2) %3; RETURN NULL; END $body$")
+            .arg(name, Columns, rows, schema);
     };
     auto trigger = [](const QString &table, const QString &name) {
         return QStringLiteral("CREATE TRIGGER %1_failures AFTER INSERT ON %1"

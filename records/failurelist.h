@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 // Every failed check and failed update phase with its record's start, kept by the database
@@ -11,7 +12,8 @@ namespace Records::FailureList {
 // The station file's layout step: the table, its triggers and its rows for the checks and
 // phases the file holds already.
 QStringList fileStep();
-// The same on the line's server, run by its owner in one transaction.
-QStringList serverStep();
+// The same on the line's server, run by its owner in one transaction; schema: the tables'
+// schema, quoted as an identifier.
+QStringList serverStep(const QString &schema = QStringLiteral("public"));
 
 } // namespace Records::FailureList

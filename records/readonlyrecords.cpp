@@ -1,6 +1,7 @@
 #include "records/readonlyrecords.h"
 
 #include "records/recordschema.h"
+#include "records/serverconnection.h"
 
 #include <QFileInfo>
 #include <QLibrary>
@@ -26,8 +27,7 @@ using Layout = QMap<QString, QString>;
 
 QString readerSqlError(const QSqlError &error)
 {
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
+    return sqlErrorText(error);
 }
 
 bool readLayout(const QSqlDatabase &db, Layout *layout, QString *why)

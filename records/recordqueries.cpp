@@ -2,6 +2,7 @@
 
 #include "records/columnsql.h"
 #include "records/readonlyrecords.h"
+#include "records/serverconnection.h"
 #include "records/unitsummaries.h"
 
 #include <QSqlError>
@@ -17,8 +18,7 @@ const QString FailedCheck = QStringLiteral("('fail', 'no reply', 'error')");
 
 QString sqlError(const QSqlError &error)
 {
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
+    return sqlErrorText(error);
 }
 
 // The records of a listing's query, read by the described names.

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <algorithm>
 
 namespace Records {
 
@@ -18,24 +19,60 @@ QString ServerSettings::describe() const
     return QStringLiteral("%1:%2/%3").arg(text).arg(port).arg(database);
 }
 
+bool ServerSettings::overNetwork() const
+{
+    return !host.startsWith(u'/') && !host.startsWith(u'@');
+}
+
 QString ServerSettings::sslMode() const
 {
     if (plaintext)
         return QStringLiteral("disable");
-    return rootCertificate.isEmpty() ? QStringLiteral("require") : QStringLiteral("verify-full");
+    // Unverified only when the settings say so; over a Unix socket libpq uses no TLS at all.
+    return unverified ? QStringLiteral("require") : QStringLiteral("verify-full");
 }
 
 QStringList ServerSettings::connectOptions() const
 {
-    QStringList list{QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds),
-                     QStringLiteral("sslmode=") + sslMode()};
+    QStringList list{
+        QStringLiteral("connect_timeout=%1").arg(std::min(connectTimeoutSeconds, timeoutSeconds)),
+        QStringLiteral("sslmode=") + sslMode()};
     if (!rootCertificate.isEmpty())
         list.append(QStringLiteral("sslrootcert=") + rootCertificate);
     if (!certificate.isEmpty())
         list.append(QStringLiteral("sslcert=") + certificate);
     if (!key.isEmpty())
         list.append(QStringLiteral("sslkey=") + key);
+    // A password goes only into SCRAM bound to this TLS channel: a server in the middle, or
+    // one that asks for the password in clear, gets nothing. A station that shows its own
+    // certificate sends no password, and its server may not use SCRAM at all.
+    if (overNetwork() && !plaintext && certificate.isEmpty())
+        list.append(QStringLiteral("channel_binding=require"));
+    // A network gone silent ends a sync too: the kernel gives up on a peer that acknowledges
+    // nothing (keepalives, unacknowledged data); the uploader's own deadline covers a peer
+    // that acknowledges but never answers.
+    if (overNetwork()) {
+        const int idle = std::max(1, std::min(timeoutSeconds, 30) / 3);
+        list += {QStringLiteral("keepalives=1"), QStringLiteral("keepalives_idle=%1").arg(idle),
+                 QStringLiteral("keepalives_interval=%1").arg(idle),
+                 QStringLiteral("keepalives_count=3"),
+                 QStringLiteral("tcp_user_timeout=%1").arg(qint64(timeoutSeconds) * 1000)};
+    }
     return list + options;
+}
+
+QStringList ServerSettings::warnings() const
+{
+    if (plaintext)
+        return {QStringLiteral("warning: records go to %1 unencrypted (ServerPlaintext=yes in "
+                               "records.conf)")
+                    .arg(describe())};
+    if (unverified && overNetwork())
+        return {QStringLiteral("warning: the records server %1 is not verified: any server "
+                               "on the way may answer in its name (ServerUnverified=yes in "
+                               "records.conf)")
+                    .arg(describe())};
+    return {};
 }
 
 namespace {
@@ -127,7 +164,7 @@ bool readSeconds(const QString &text, int *seconds)
     return true;
 }
 
-const QStringList KnownKeys{
+const QStringList RecordsKeys{
     QStringLiteral("Station"),
     QStringLiteral("Operator"),
     QStringLiteral("Path"),
@@ -140,10 +177,54 @@ const QStringList KnownKeys{
     QStringLiteral("ServerCertificate"),
     QStringLiteral("ServerKey"),
     QStringLiteral("ServerPlaintext"),
+    QStringLiteral("ServerUnverified"),
     QStringLiteral("ServerTimeoutSeconds"),
     QStringLiteral("ServerRetrySeconds"),
 };
+
+// Whether a yes/no value says yes; *ok false for anything else than yes, no, true, false.
+bool readYes(const QString &text, bool *ok)
+{
+    const QString value = text.toLower();
+    *ok = value.isEmpty() || value == QLatin1String("yes") || value == QLatin1String("true") ||
+          value == QLatin1String("no") || value == QLatin1String("false");
+    return value == QLatin1String("yes") || value == QLatin1String("true");
+}
+
+// The first line of records.conf that is no known setting of a known section, or empty.
+QString unknownSetting(const QList<ConfEntry> &entries)
+{
+    for (const ConfEntry &entry : entries) {
+        const auto section =
+            std::find_if(knownSettings().cbegin(), knownSettings().cend(),
+                         [&entry](const auto &known) { return known.first == entry.section; });
+        if (section == knownSettings().cend())
+            return QStringLiteral("records.conf line %1: %2 is outside the sections the tools "
+                                  "read ([Records], [Dashboard]); a setting of the records "
+                                  "goes under [Records]")
+                .arg(entry.line)
+                .arg(entry.key);
+        if (!section->second.contains(entry.key) && !(entry.section == QLatin1String("Records") &&
+                                                      entry.key == QLatin1String("ServerPassword")))
+            return QStringLiteral("records.conf line %1: %2 is not a setting of [%3] (%4)")
+                .arg(entry.line)
+                .arg(entry.key, entry.section, section->second.join(QStringLiteral(", ")));
+    }
+    return {};
+}
 } // namespace
+
+const QList<std::pair<QString, QStringList>> &knownSettings()
+{
+    static const QList<std::pair<QString, QStringList>> known{
+        {QStringLiteral("Records"), RecordsKeys},
+        // Read by holvar serve (holvar/dashboardsettings.cpp).
+        {QStringLiteral("Dashboard"),
+         {QStringLiteral("Token"), QStringLiteral("Hosts"), QStringLiteral("Certificate"),
+          QStringLiteral("Key"), QStringLiteral("Plaintext"), QStringLiteral("TimeoutSeconds")}},
+    };
+    return known;
+}
 
 QString RecordSettings::filePath()
 {
@@ -154,22 +235,19 @@ QString RecordSettings::filePath()
 RecordSettings RecordSettings::load()
 {
     RecordSettings settings;
-    const ConfSection section = readConfSection(filePath(), QStringLiteral("Records"));
+    const ConfSection file = readConfFile(filePath());
     QHash<QString, QString> values;
-    for (const ConfEntry &entry : section.entries)
-        values.insert(entry.key, entry.value);
-    const auto value = [&](const char *key) { return values.value(QLatin1String(key)); };
-    if (!section.problem.isEmpty()) {
-        settings.localProblem = section.problem;
-        settings.problem = section.problem;
+    for (const ConfEntry &entry : file.entries) {
+        if (entry.section == QLatin1String("Records"))
+            values.insert(entry.key, entry.value);
     }
-    for (const ConfEntry &entry : section.entries) {
-        if (!KnownKeys.contains(entry.key) && entry.key != QLatin1String("ServerPassword") &&
-            settings.problem.isEmpty())
-            settings.problem = QStringLiteral("records.conf line %1: %2 is not a setting of "
-                                              "the records (%3)")
-                                   .arg(entry.line)
-                                   .arg(entry.key, KnownKeys.join(QStringLiteral(", ")));
+    const auto value = [&](const char *key) { return values.value(QLatin1String(key)); };
+    // A misspelt key would otherwise be a setting silently not made (records under the host
+    // name in the default file): the whole file is refused, by every command.
+    settings.fileProblem = file.problem.isEmpty() ? unknownSetting(file.entries) : file.problem;
+    if (!settings.fileProblem.isEmpty()) {
+        settings.localProblem = settings.fileProblem;
+        settings.problem = settings.fileProblem;
     }
 
     settings.station = value("Station");
@@ -210,13 +288,14 @@ RecordSettings RecordSettings::load()
     if (!timeout.isEmpty() && !readSeconds(timeout, &server.timeoutSeconds))
         serverProblem(
             QStringLiteral("ServerTimeoutSeconds \"%1\" is not a number of seconds").arg(timeout));
-    const QString plaintext = value("ServerPlaintext").toLower();
-    if (plaintext == QLatin1String("yes") || plaintext == QLatin1String("true"))
-        server.plaintext = true;
-    else if (!plaintext.isEmpty() && plaintext != QLatin1String("no") &&
-             plaintext != QLatin1String("false"))
-        serverProblem(QStringLiteral("ServerPlaintext must be yes or no, not \"%1\"")
-                          .arg(value("ServerPlaintext")));
+    for (const auto &[key, target] : {std::pair{"ServerPlaintext", &server.plaintext},
+                                      std::pair{"ServerUnverified", &server.unverified}}) {
+        bool ok = true;
+        *target = readYes(value(key), &ok);
+        if (!ok)
+            serverProblem(QStringLiteral("%1 must be yes or no, not \"%2\"")
+                              .arg(QLatin1String(key), value(key)));
+    }
     const std::pair<const char *, QString *> files[] = {
         {"ServerRootCertificate", &server.rootCertificate},
         {"ServerCertificate", &server.certificate},
@@ -237,11 +316,25 @@ RecordSettings RecordSettings::load()
     if (server.plaintext && !server.rootCertificate.isEmpty())
         serverProblem(QStringLiteral("ServerPlaintext and ServerRootCertificate contradict "
                                      "each other; set one"));
+    if (server.unverified && (server.plaintext || !server.rootCertificate.isEmpty()))
+        serverProblem(QStringLiteral("ServerUnverified contradicts %1; set one")
+                          .arg(server.plaintext ? QStringLiteral("ServerPlaintext")
+                                                : QStringLiteral("ServerRootCertificate")));
     QString why;
     if (!readOptions(value("ServerOptions"), &server.options, &why)) {
         serverProblem(why);
         server.options.clear();
     }
+    // Whoever answers on the way would otherwise get the connection, and with a password
+    // in clear its password: a server is verified unless the settings say otherwise.
+    if (server.isConfigured() && server.overNetwork() && !server.plaintext && !server.unverified &&
+        server.rootCertificate.isEmpty())
+        serverProblem(
+            QStringLiteral("the records server %1 cannot be verified: set ServerRootCertificate "
+                           "in records.conf to the file of the CA that signed its certificate "
+                           "(e.g. ServerRootCertificate=/etc/holvar/line-ca.pem), or "
+                           "ServerUnverified=yes to connect without verifying it")
+                .arg(server.describe()));
     // A password in a settings file is readable by anyone who can read the file; libpq has
     // its own protected store for it. This outweighs any other problem.
     if (values.contains(QStringLiteral("ServerPassword")) ||

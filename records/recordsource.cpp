@@ -1,6 +1,7 @@
 #include "records/recordsource.h"
 
 #include "records/readonlyrecords.h"
+#include "records/serverconnection.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -8,14 +9,6 @@
 #include <QUuid>
 
 namespace Records {
-
-namespace {
-QString sourceSqlError(const QSqlError &error)
-{
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
-}
-} // namespace
 
 RecordSource::RecordSource()
     : m_connection(QStringLiteral("records-reader-") +
@@ -70,16 +63,8 @@ bool RecordSource::openServer(const ServerSettings &server)
 bool RecordSource::connectServer()
 {
     QSqlDatabase db = database();
-    db.setHostName(m_server.host);
-    db.setPort(m_server.port);
-    db.setDatabaseName(m_server.database);
-    db.setUserName(m_server.user);
-    // libpq finds the password itself (~/.pgpass, $PGPASSFILE); the connection is encrypted
-    // as the sync's is, with the same checked options.
-    db.setConnectOptions(m_server.connectOptions().join(u';'));
-    if (!db.open()) {
-        m_error = QStringLiteral("cannot reach the records server %1: %2")
-                      .arg(m_server.describe(), sourceSqlError(db.lastError()));
+    if (!openServerConnection(db, m_server, &m_error)) {
+        db.close();
         return false;
     }
     // Whatever the role may do, this session only reads. The figures group a period's
@@ -89,7 +74,7 @@ bool RecordSource::connectServer()
         !query.exec(QStringLiteral("SET work_mem = '64MB'")) ||
         !query.exec(QStringLiteral("SELECT to_regclass('records') IS NOT NULL")) || !query.next()) {
         m_error = QStringLiteral("cannot read the records server %1: %2")
-                      .arg(m_server.describe(), sourceSqlError(query.lastError()));
+                      .arg(m_server.describe(), sqlErrorText(query.lastError()));
         db.close();
         return false;
     }

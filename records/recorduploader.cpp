@@ -3,6 +3,7 @@
 #include "records/columnsql.h"
 #include "records/failurelist.h"
 #include "records/recordqueries.h"
+#include "records/serverconnection.h"
 #include "records/unitsummaries.h"
 
 #include <QLibrary>
@@ -31,14 +32,25 @@ QStringList serverRecordColumns()
            QStringList{QStringLiteral("digest"), QStringLiteral("station_identity")};
 }
 
-// The server's own words for a failure (named apart from the store's, which the
-// Windows check compiles together with this file).
 QString serverError(const QSqlError &error)
 {
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
+    return sqlErrorText(error);
 }
+
+// A text as an SQL literal, for the statements a message gives the administrator to run.
+QString sqlLiteral(const QString &text)
+{
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+// The trigger functions that run with their owner's rights.
+const QStringList OwnerFunctions{QStringLiteral("unit_summaries_add"),
+                                 QStringLiteral("failures_add_checks"),
+                                 QStringLiteral("failures_add_phases")};
 } // namespace
+
+const QString RecordUploader::StationGroup = QStringLiteral("holvar_station");
+const QString RecordUploader::ViewerGroup = QStringLiteral("holvar_viewer");
 
 RecordUploader::RecordUploader(RecordStore &store, const ServerSettings &server)
     : m_store(store), m_server(server),
@@ -59,6 +71,7 @@ void RecordUploader::closeServer()
     if (!db.isValid() || !db.isOpen())
         return;
     // Its socket is no longer one to break once it is closed (its number may be reused).
+    m_deadline.setSocket(-1);
     if (m_socketHandler)
         m_socketHandler(-1);
     db.close();
@@ -83,7 +96,7 @@ qintptr RecordUploader::serverSocket(const QSqlDatabase &db)
     return socketOf && connection ? socketOf(connection) : -1;
 }
 
-QStringList RecordUploader::serverSchema()
+QStringList RecordUploader::serverSchema(const QString &schema)
 {
     return QStringList{
                QStringLiteral("CREATE TABLE records ("
@@ -141,54 +154,181 @@ QStringList RecordUploader::serverSchema()
                               " ON records (station_identity, station, sequence)"),
            } +
            RecordQueries::serverIndexes() + // the figures of "holvar serve"
-           UnitSummaries::serverStep() + FailureList::serverStep();
+           UnitSummaries::serverStep(schema) + FailureList::serverStep(schema) +
+           serverLineSecurity(schema);
+}
+
+QStringList RecordUploader::serverLineSecurity(const QString &schema)
+{
+    Q_UNUSED(schema); // the tables are named in the session's own schema
+    // A station's own: the station names and identities its owner mapped to its role.
+    const QString ownStation =
+        QStringLiteral("EXISTS (SELECT 1 FROM station_roles m WHERE m.role = current_user"
+                       " AND m.station = records.station"
+                       " AND m.station_identity = records.station_identity)");
+    QStringList step{
+        // Filled by the owner: which station names and identities a role may write as.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS station_roles (role name NOT NULL,"
+                       " station text NOT NULL, station_identity text NOT NULL,"
+                       " PRIMARY KEY (role, station, station_identity),"
+                       " UNIQUE (station, station_identity))"),
+        QStringLiteral("REVOKE ALL ON records, inputs, checks, phases, unit_summaries, failures,"
+                       " station_roles FROM PUBLIC"),
+    };
+    for (const char *table : {"records", "inputs", "checks", "phases", "station_roles"})
+        step.append(
+            QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(QLatin1String(table)));
+    const auto policy = [&step](const QString &name, const QString &table, const QString &rest) {
+        step.append(QStringLiteral("DROP POLICY IF EXISTS %1 ON %2").arg(name, table));
+        step.append(QStringLiteral("CREATE POLICY %1 ON %2 %3").arg(name, table, rest));
+    };
+    policy(QStringLiteral("station_own_roles"), QStringLiteral("station_roles"),
+           QStringLiteral("FOR SELECT TO %1 USING (role = current_user)").arg(StationGroup));
+    policy(QStringLiteral("station_inserts"), QStringLiteral("records"),
+           QStringLiteral("FOR INSERT TO %1 WITH CHECK (%2)").arg(StationGroup, ownStation));
+    policy(QStringLiteral("station_reads"), QStringLiteral("records"),
+           QStringLiteral("FOR SELECT TO %1 USING (%2)").arg(StationGroup, ownStation));
+    policy(QStringLiteral("viewer_reads"), QStringLiteral("records"),
+           QStringLiteral("FOR SELECT TO %1 USING (true)").arg(ViewerGroup));
+    for (const char *table : {"inputs", "checks", "phases"}) {
+        // Rows only under a record of its own that this very transaction inserted (its
+        // xmin): never under another station's record, nor under a finished one later.
+        policy(QStringLiteral("station_adds"), QLatin1String(table),
+               QStringLiteral("FOR INSERT TO %1 WITH CHECK (EXISTS (SELECT 1 FROM records r"
+                              " WHERE r.id = %2.record_id AND r.xmin = pg_current_xact_id()::xid))")
+                   .arg(StationGroup, QLatin1String(table)));
+        policy(QStringLiteral("viewer_reads"), QLatin1String(table),
+               QStringLiteral("FOR SELECT TO %1 USING (true)").arg(ViewerGroup));
+    }
+    QStringList insertable = serverRecordColumns();
+    step += {
+        QStringLiteral("GRANT INSERT (%1) ON records TO %2")
+            .arg(insertable.join(QStringLiteral(", ")), StationGroup),
+        QStringLiteral("GRANT SELECT (id, digest, xmin) ON records TO %1").arg(StationGroup),
+        QStringLiteral("GRANT INSERT ON inputs, checks, phases TO %1").arg(StationGroup),
+        QStringLiteral("GRANT SELECT ON station_roles TO %1").arg(StationGroup),
+        QStringLiteral("GRANT SELECT ON records, inputs, checks, phases, unit_summaries,"
+                       " failures TO %1")
+            .arg(ViewerGroup),
+    };
+    return step;
 }
 
 bool RecordUploader::connectServer(QString *why)
 {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
-        *why = QStringLiteral("Qt's PostgreSQL driver (QPSQL) is not installed");
-        return false;
-    }
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.isValid())
+    if (!db.isValid()) {
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+            *why = QStringLiteral("Qt's PostgreSQL driver (QPSQL) is not installed");
+            return false;
+        }
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+    }
     if (db.isOpen())
         return true;
-    db.setHostName(m_server.host);
-    db.setPort(m_server.port);
-    db.setDatabaseName(m_server.database);
-    db.setUserName(m_server.user);
-    // libpq finds the password itself (~/.pgpass, $PGPASSFILE); a server that is down must
-    // not hold the station up for long.
-    // Encrypted unless the settings allow plaintext in so many words; the options are
-    // checked plain values (RecordSettings), so none can smuggle in another.
-    db.setConnectOptions(m_server.connectOptions().join(u';'));
-    if (!db.open()) {
-        *why = QStringLiteral("cannot reach the records server %1: %2")
-                   .arg(m_server.describe(), serverError(db.lastError()));
+    // Connecting is bounded by libpq's connect_timeout; every step after by the deadline.
+    // The socket is watched (and may be broken by another thread) from the session's first
+    // statement on.
+    const auto opened = [this](const QSqlDatabase &open) {
+        const qintptr socket = serverSocket(open);
+        m_deadline.setSocket(socket);
+        if (m_socketHandler)
+            m_socketHandler(socket);
+        startStep();
+    };
+    if (!openServerConnection(db, m_server, why, opened)) {
+        closeServer();
         return false;
     }
-    if (m_socketHandler)
-        m_socketHandler(serverSocket(db));
+    startStep();
     QSqlQuery query(db);
+    const auto refused = [&] {
+        *why = m_deadline.expired()
+                   ? QStringLiteral("the records server %1 did not answer within %2 s "
+                                    "(ServerTimeoutSeconds)")
+                         .arg(m_server.describe())
+                         .arg(m_server.timeoutSeconds)
+                   : QStringLiteral("the records server %1 refused the session: %2")
+                         .arg(m_server.describe(), serverError(query.lastError()));
+        closeServer();
+        return false;
+    };
     // A batch is marked sent on the station only once its commit is on the server's disk,
     // whatever the server's own default.
-    // A sync stuck behind a lock or a slow statement on the server ends with an error
-    // instead of waiting for ever.
-    // The timeouts are values like any other: bound, never spelled into the statement.
-    const auto setTimeout = [&query, this](const QString &name) {
-        query.prepare(QStringLiteral("SELECT set_config(?, ?, false)"));
-        query.addBindValue(name);
-        query.addBindValue(QStringLiteral("%1s").arg(m_server.timeoutSeconds));
-        return query.exec();
-    };
-    if (!query.exec(QStringLiteral("SET standard_conforming_strings = on")) ||
-        !query.exec(QStringLiteral("SET synchronous_commit = on")) ||
-        !setTimeout(QStringLiteral("statement_timeout")) ||
-        !setTimeout(QStringLiteral("lock_timeout"))) {
-        *why = QStringLiteral("the records server %1 refused the session: %2")
-                   .arg(m_server.describe(), serverError(query.lastError()));
+    if (!query.exec(QStringLiteral("SET synchronous_commit = on")) ||
+        !query.exec(QStringLiteral(
+            "SELECT r.rolsuper, pg_has_role(session_user, d.datdba, 'MEMBER'), o.rolsuper,"
+            " quote_ident(o.rolname), o.rolname, session_user, quote_ident(session_user)"
+            " FROM pg_roles r, pg_database d,"
+            " pg_roles o WHERE r.rolname = session_user AND d.datname = current_database()"
+            " AND o.oid = d.datdba")) ||
+        !query.next())
+        return refused();
+    m_superuser = query.value(0).toBool();
+    const bool member = query.value(1).toBool();
+    const bool ownerSuperuser = query.value(2).toBool();
+    const QString quotedOwner = query.value(3).toString();
+    m_owner = query.value(4).toString();
+    m_sessionRole = query.value(5).toString();
+    m_quotedSessionRole = query.value(6).toString();
+    m_role = m_sessionRole;
+    // The line's administrator logs in as a member of the role that owns the database (a
+    // role that cannot log in): its sync makes and changes the tables as that role.
+    if (!m_superuser && !ownerSuperuser && member && m_role != m_owner) {
+        if (!query.exec(QStringLiteral("SET ROLE ") + quotedOwner))
+            return refused();
+        m_role = m_owner;
+    }
+    if (!query.exec(QStringLiteral("SELECT coalesce(quote_ident(current_schema()), 'public')")) ||
+        !query.next())
+        return refused();
+    m_schema = query.value(0).toString();
+    m_deadline.stop();
+    return true;
+}
+
+void RecordUploader::startStep(int seconds)
+{
+    // The server ends its own statements after the timeout and says so; the client waits a
+    // little longer before it takes the network for gone.
+    const int allowed = seconds > 0 ? seconds : m_server.timeoutSeconds;
+    m_deadline.start(std::chrono::seconds(allowed + std::max(2, allowed / 5)));
+}
+
+QString RecordUploader::schemaRefusal(const QString &what) const
+{
+    if (!m_superuser)
+        return {};
+    return QStringLiteral("records sync does not %1 the records server's tables as the "
+                          "superuser %2: whatever a station left in a superuser's way runs with "
+                          "every right. Sync as a login role that is a member of the role that "
+                          "owns the database (%3; holvar_owner in the README's server set-up, a "
+                          "role that cannot log in)")
+        .arg(what, m_sessionRole, m_owner);
+}
+
+bool RecordUploader::runStep(const QStringList &statements, QString *why)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    startStep();
+    if (!db.transaction()) {
+        *why = serverError(db.lastError());
+        return false;
+    }
+    // The server's notices ("... does not exist, skipping") are no news for the operator.
+    for (const QString &statement :
+         QStringList{QStringLiteral("SET LOCAL client_min_messages = warning")} + statements) {
+        startStep();
+        if (!query.exec(statement)) {
+            *why = serverError(query.lastError());
+            db.rollback();
+            return false;
+        }
+    }
+    startStep();
+    if (!db.commit()) {
+        *why = serverError(db.lastError());
         return false;
     }
     return true;
@@ -198,27 +338,36 @@ bool RecordUploader::ensureSchema(QString *why)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT to_regclass('records') IS NOT NULL")) || !query.next()) {
+    startStep();
+    query.prepare(QStringLiteral("SELECT to_regclass('records') IS NOT NULL,"
+                                 " to_regrole(?) IS NOT NULL AND to_regrole(?) IS NOT NULL"));
+    query.addBindValue(StationGroup);
+    query.addBindValue(ViewerGroup);
+    if (!query.exec() || !query.next()) {
         *why = QStringLiteral("cannot read the records server %1: %2")
                    .arg(m_server.describe(), serverError(query.lastError()));
         return false;
     }
     if (query.value(0).toBool())
         return ensureStationIdentity(why);
-    db.transaction();
-    for (const QString &statement : serverSchema()) {
-        if (!query.exec(statement)) {
-            *why = QStringLiteral("the records server %1 has no records tables, and this station "
-                                  "may not make them: %2")
-                       .arg(m_server.describe(), serverError(query.lastError()));
-            db.rollback();
-            return false;
-        }
+    const QString cannot =
+        QStringLiteral("the records server %1 has no records tables, and this station may not "
+                       "make them: %2");
+    if (const QString refusal = schemaRefusal(QStringLiteral("make")); !refusal.isEmpty()) {
+        *why = cannot.arg(m_server.describe(), refusal);
+        return false;
     }
-    if (!db.commit()) {
-        *why = QStringLiteral("the records server %1 has no records tables, and this station "
-                              "may not make them: %2")
-                   .arg(m_server.describe(), serverError(db.lastError()));
+    if (!query.value(1).toBool()) {
+        *why = cannot.arg(m_server.describe(),
+                          QStringLiteral("the roles its tables' rights go to are missing; a "
+                                         "superuser makes them once: CREATE ROLE %1 NOLOGIN; "
+                                         "CREATE ROLE %2 NOLOGIN")
+                              .arg(StationGroup, ViewerGroup));
+        return false;
+    }
+    QString reason;
+    if (!runStep(serverSchema(m_schema), &reason)) {
+        *why = cannot.arg(m_server.describe(), reason);
         return false;
     }
     return true;
@@ -237,6 +386,7 @@ bool RecordUploader::ensureStationIdentity(QString *why)
     // a station without that right stops with the statements its administrator runs.
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);
+    startStep();
     if (!query.exec(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE"
                                    " table_name = 'records' AND column_name = 'station_identity'"
                                    " AND table_schema = current_schema()")) ||
@@ -247,22 +397,68 @@ bool RecordUploader::ensureStationIdentity(QString *why)
     }
     if (query.value(0).toInt() > 0)
         return true;
-    db.transaction();
-    for (const QString &statement : serverStationIdentityStep()) {
-        if (!query.exec(statement)) {
-            *why = QStringLiteral("the records server %1 has no station identities yet, and this "
-                                  "station may not add them (%2); its owner runs: %3")
-                       .arg(m_server.describe(), serverError(query.lastError()),
-                            serverStationIdentityStep().join(QStringLiteral("; ")));
-            db.rollback();
-            return false;
-        }
-    }
-    if (!db.commit()) {
-        *why = QStringLiteral("the records server %1 has no station identities yet: %2")
-                   .arg(m_server.describe(), serverError(db.lastError()));
+    QString reason = schemaRefusal(QStringLiteral("change"));
+    if (!reason.isEmpty() || !runStep(serverStationIdentityStep(), &reason)) {
+        *why = QStringLiteral("the records server %1 has no station identities yet, and this "
+                              "station may not add them (%2); its owner runs: %3")
+                   .arg(m_server.describe(), reason,
+                        serverStationIdentityStep().join(QStringLiteral("; ")));
         return false;
     }
+    return true;
+}
+
+bool RecordUploader::ensureLineSecurity(QString *why, QStringList *warnings)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    // The functions that run with the owner's rights and would look names up elsewhere than
+    // in the tables' schema first (the session's temporary schema, where any station may
+    // make a table of the same name).
+    const QString safePath = QStringLiteral("search_path=pg_catalog, %1, pg_temp").arg(m_schema);
+    startStep();
+    query.prepare(
+        QStringLiteral("SELECT c.relrowsecurity AND to_regclass('station_roles') IS NOT NULL,"
+                       " (SELECT string_agg(p.proname::text, ',') FROM pg_proc p"
+                       " WHERE p.pronamespace = c.relnamespace AND p.prosecdef"
+                       " AND p.proname::text = ANY(string_to_array(?, ','))"
+                       " AND NOT coalesce(p.proconfig @> ARRAY[?::text], false))"
+                       " FROM pg_class c WHERE c.oid = to_regclass('records')"));
+    query.addBindValue(OwnerFunctions.join(u','));
+    query.addBindValue(safePath);
+    if (!query.exec() || !query.next()) {
+        *why = QStringLiteral("cannot read the records server %1: %2")
+                   .arg(m_server.describe(), serverError(query.lastError()));
+        return false;
+    }
+    const bool secured = query.value(0).toBool();
+    const QStringList unsafe = query.value(1).toString().split(u',', Qt::SkipEmptyParts);
+    if (secured && unsafe.isEmpty())
+        return true;
+    QStringList step;
+    for (const QString &name : unsafe) {
+        if (OwnerFunctions.contains(name)) // names from the server, taken only when known
+            step.append(QStringLiteral("ALTER FUNCTION %1() SET search_path = pg_catalog, %2, "
+                                       "pg_temp")
+                            .arg(name, m_schema));
+    }
+    if (!secured)
+        step += serverLineSecurity(m_schema);
+    QString reason = schemaRefusal(QStringLiteral("change"));
+    if (m_superuser) {
+        *why = reason;
+        return false;
+    }
+    if (runStep(step, &reason))
+        return true;
+    warnings->append(QStringLiteral("warning: the records server %1 lets a station write as "
+                                    "another (%2), and this station may not change that (%3): "
+                                    "its owner runs holvar records sync")
+                         .arg(m_server.describe(),
+                              secured ? QStringLiteral("its summaries' functions search the "
+                                                       "session's temporary tables first")
+                                      : QStringLiteral("no row-level security"),
+                              reason));
     return true;
 }
 
@@ -270,6 +466,7 @@ void RecordUploader::ensureUnitSummaries(QStringList *warnings)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);
+    startStep();
     auto present = [&] {
         return query.exec(QStringLiteral("SELECT to_regclass('unit_summaries') IS NOT NULL")) &&
                query.next() && query.value(0).toBool();
@@ -279,11 +476,14 @@ void RecordUploader::ensureUnitSummaries(QStringList *warnings)
     // Summing a large server's records once takes longer than a sync's statements may; the
     // trigger's lock keeps other stations' records waiting (within their lock timeout)
     // until the summaries are whole.
+    QString why = schemaRefusal(QStringLiteral("change"));
+    constexpr int SummingSeconds = 600;
+    startStep(SummingSeconds);
     db.transaction();
-    QString why;
-    if (!query.exec(QStringLiteral("SET LOCAL statement_timeout = '600s'")))
+    if (why.isEmpty() && !query.exec(QStringLiteral("SET LOCAL statement_timeout = '600s'")))
         why = serverError(query.lastError());
-    for (const QString &statement : UnitSummaries::serverStep() + FailureList::serverStep()) {
+    for (const QString &statement :
+         UnitSummaries::serverStep(m_schema) + FailureList::serverStep(m_schema)) {
         if (!why.isEmpty() || !query.exec(statement)) {
             if (why.isEmpty())
                 why = serverError(query.lastError());
@@ -339,6 +539,7 @@ bool RecordUploader::insertRows(const QString &head, int columns, const QVariant
         }
         for (qsizetype i = 0; i < count * columns; ++i)
             query->bindValue(int(i), values[first * columns + i]);
+        startStep();
         if (!query->exec()) {
             *error = query->lastError();
             return false;
@@ -374,9 +575,7 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
     auto failed = [&](const QSqlError &error) {
         m_prepared.clear(); // what the failed transaction made is gone with it
         m_lastState = error.nativeErrorCode();
-        result->error = QStringLiteral("the records server %1 did not take records %2 to %3: %4")
-                            .arg(m_server.describe(), records.first().id, records.last().id,
-                                 serverError(error));
+        result->error = batchError(records, error);
         db.rollback();
         return false;
     };
@@ -388,6 +587,7 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
     }
     // One transaction for the batch: the records that are not there yet go in with their
     // rows, or nothing does; a record's rows go in only when the record did.
+    startStep();
     if (!db.transaction())
         return failed(db.lastError());
     QStringList insertedIds;
@@ -435,13 +635,16 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
                           .arg(QStringList(there.size(), QStringLiteral("?")).join(u',')));
         for (const QVariant &id : std::as_const(there))
             query.addBindValue(id);
+        startStep();
         if (!query.exec())
             return failed(query.lastError());
         while (query.next())
             theirs.insert(query.value(0).toString(), query.value(1).toString());
     }
+    startStep();
     if (!db.commit())
         return failed(db.lastError());
+    m_deadline.stop();
     for (const Record &record : records) {
         if (inserted.contains(record.id)) {
             ++result->sent;
@@ -456,20 +659,44 @@ bool RecordUploader::sendBatch(const QList<Record> &records, SyncResult *result,
     return true;
 }
 
+QString RecordUploader::batchError(const QList<Record> &records, const QSqlError &error) const
+{
+    QString text = QStringLiteral("the records server %1 did not take records %2 to %3: %4")
+                       .arg(m_server.describe(), records.first().id, records.last().id,
+                            m_deadline.expired() ? QStringLiteral("it did not answer within %1 s "
+                                                                  "(ServerTimeoutSeconds)")
+                                                       .arg(m_server.timeoutSeconds)
+                                                 : serverError(error));
+    // No right to write these records: a station's role writes only as the stations its
+    // owner mapped to it; the words say what the owner runs for this one.
+    if (error.nativeErrorCode() == QLatin1String("42501") && !m_deadline.expired()) {
+        const Record &record = records.first();
+        text +=
+            QStringLiteral(". The role %1 writes records only as the stations the server's "
+                           "owner gave it; for this station the owner runs: GRANT %2 TO "
+                           "%3; INSERT INTO station_roles (role, station, station_identity) "
+                           "VALUES (%4, %5, %6)")
+                .arg(m_sessionRole, StationGroup, m_quotedSessionRole, sqlLiteral(m_sessionRole),
+                     sqlLiteral(record.station), sqlLiteral(m_store.stationIdentity()));
+    }
+    return text;
+}
+
 bool RecordUploader::refusedRecord() const
 {
-    // SQLSTATE classes that say "not this record": bad data (22), a constraint (23), no
-    // right to insert it (42). Anything else (a lock or statement timeout, a connection
-    // lost, a server shutting down) may pass: the records stay pending as they are.
+    // SQLSTATE classes that say "not this record": bad data (22), a constraint (23).
+    // Anything else is about the server or this station's rights, not the record (no such
+    // table or column, no right to write, a lock or statement timeout, a connection lost, a
+    // server shutting down): the records stay pending as they are until it is mended.
     const QString state = m_lastState;
-    return state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23")) ||
-           state.startsWith(QLatin1String("42"));
+    return state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23"));
 }
 
 SyncResult RecordUploader::sync(std::stop_token stop)
 {
     SyncResult result;
     auto finish = [&]() {
+        m_deadline.stop();
         // A connection that failed may be dead (the server restarted): the next sync
         // connects anew.
         if (!result.error.isEmpty()) {
@@ -479,20 +706,23 @@ SyncResult RecordUploader::sync(std::stop_token stop)
         result.pending = m_store.pendingCount();
         if (result.pending < 0 && result.error.isEmpty())
             result.error = m_store.error();
+        // Records left off the server are never a sync that went through.
+        if (result.pending > int(result.conflicts.size()) && result.error.isEmpty())
+            result.error = QStringLiteral("%1 record(s) finished while the sync ran still wait; "
+                                          "the next sync sends them")
+                               .arg(result.pending - result.conflicts.size());
         return result;
     };
     if (!m_server.isConfigured()) {
         result.error = QStringLiteral("no records server is set (ServerHost in records.conf)");
         return finish();
     }
-    if (m_server.plaintext)
-        result.warnings.append(
-            QStringLiteral("warning: records go to %1 unencrypted (ServerPlaintext=yes in "
-                           "records.conf)")
-                .arg(m_server.describe()));
+    result.warnings += m_server.warnings();
     if (!connectServer(&result.error) || !ensureSchema(&result.error))
         return finish();
     ensureUnitSummaries(&result.warnings);
+    if (!ensureLineSecurity(&result.error, &result.warnings))
+        return finish();
     // The records pending now, oldest first; those finished meanwhile go at the next sync.
     QStringList ids;
     if (!m_store.pendingIds(&ids)) {

@@ -2,6 +2,7 @@
 
 #include "records/recordsettings.h"
 #include "records/recordstore.h"
+#include "records/socketbreak.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -58,19 +59,38 @@ public:
         m_socketHandler = std::move(handler);
     }
 
-    // The server's tables, for the line's administrator (the stations need only the right
-    // to insert and select). The uploader makes them itself when they are missing and its
-    // role may.
-    static QStringList serverSchema();
+    // The server's tables, made by the line's administrator's sync as the role that owns
+    // the database; schema: where they go, quoted as an identifier.
+    static QStringList serverSchema(const QString &schema = QStringLiteral("public"));
     // The step that adds station identities to tables made before them.
     static QStringList serverStationIdentityStep();
+    // Who may do what on the server's tables: every station's role (a member of
+    // StationGroup) inserts records only under the station names and identities that
+    // station_roles maps to it, adds inputs, checks and phases only to the records it
+    // inserts in the same transaction, reads back only the id and digest of its own; the
+    // dashboard's readers (members of ViewerGroup) read everything; nobody else anything.
+    // Functions that run with the owner's rights look names up in the schema alone.
+    static QStringList serverLineSecurity(const QString &schema = QStringLiteral("public"));
+    static const QString StationGroup;
+    static const QString ViewerGroup;
 
 private:
     bool connectServer(QString *why);
     void closeServer();
     static qintptr serverSocket(const QSqlDatabase &db);
+    // Runs the statements in one transaction; false with why.
+    bool runStep(const QStringList &statements, QString *why);
+    // Why the schema may not be made or changed in this session (a superuser's), else empty.
+    QString schemaRefusal(const QString &what) const;
     bool ensureSchema(QString *why);
     bool ensureStationIdentity(QString *why);
+    // Row-level security and the owner-only search path on a server made before them: the
+    // owner's sync adds them; a station warns.
+    bool ensureLineSecurity(QString *why, QStringList *warnings);
+    // The words for a batch the server did not take.
+    QString batchError(const QList<Record> &records, const QSqlError &error) const;
+    // A step of work on the network begins; it may take the settings' timeout (or this long).
+    void startStep(int seconds = 0);
     // Adds the units' summaries of "holvar serve" to tables made before them, when this role
     // may; without them the dashboard reads the records alone (slower), so a station that
     // may not add them syncs on with a warning.
@@ -96,6 +116,13 @@ private:
 
     RecordStore &m_store;
     ServerSettings m_server;
+    SocketDeadline m_deadline;
+    bool m_superuser = false; // the session's role
+    QString m_sessionRole;    // the role the station logged in as
+    QString m_quotedSessionRole;
+    QString m_role;   // the session's role (the database's owner once taken)
+    QString m_owner;  // the database's owner
+    QString m_schema; // the tables' schema, quoted
     QString m_connection;
     QString m_lastState; // the SQLSTATE of the last failed statement
     // The statements prepared on this connection, by their SQL.

@@ -151,7 +151,7 @@ QStringList fileStep()
     };
 }
 
-QStringList serverStep()
+QStringList serverStep(const QString &schema)
 {
     return {
         QStringLiteral("CREATE TABLE unit_summaries ("
@@ -173,14 +173,16 @@ QStringList serverStep()
         // The records a statement inserted, summed in one go (a sync inserts them by the
         // hundred); the rows are taken in the order of their key, so that two stations'
         // syncs wait for each other rather than deadlock. It runs with its owner's rights: a
-        // station that may only insert records still keeps the summaries.
+        // station that may only insert records still keeps the summaries. Its names are
+        // looked up in the tables' schema alone, the session's temporary one last: a
+        // station's temporary table of the same name is never the one it writes.
         QStringLiteral("CREATE FUNCTION unit_summaries_add() RETURNS trigger LANGUAGE plpgsql"
-                       " SECURITY DEFINER SET search_path FROM CURRENT AS $body$ BEGIN"
+                       " SECURITY DEFINER SET search_path = pg_catalog, %4, pg_temp AS $body$ BEGIN"
                        " INSERT INTO unit_summaries AS u (%1) %2 ORDER BY serial, grouped_by, key"
                        " ON CONFLICT (serial, grouped_by, key) DO UPDATE SET %3;"
                        " RETURN NULL; END $body$")
             .arg(Columns, summaryRows(Dialect::Postgres, QStringLiteral("added")),
-                 merged(Dialect::Postgres, QStringLiteral("u."))),
+                 merged(Dialect::Postgres, QStringLiteral("u.")), schema),
         QStringLiteral("CREATE TRIGGER records_unit_summaries AFTER INSERT ON records"
                        " REFERENCING NEW TABLE AS added FOR EACH STATEMENT"
                        " EXECUTE PROCEDURE unit_summaries_add()"),

@@ -31,6 +31,7 @@ QString dayKey(Dialect dialect, const QString &prefix = {});
 QStringList fileStep();
 // The same on the line's server: run by its owner, in one transaction (the trigger is made
 // before the existing records are summed, so that no record goes in between unsummed).
-QStringList serverStep();
+// schema: the tables' schema, quoted as an identifier.
+QStringList serverStep(const QString &schema = QStringLiteral("public"));
 
 } // namespace Records::UnitSummaries

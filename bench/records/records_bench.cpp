@@ -312,8 +312,9 @@ void benchSync(const QString &folder)
     infoFile.open(QIODevice::ReadOnly);
     ServerSettings server;
     server.host = QString::fromUtf8(infoFile.readAll()).trimmed();
-    server.user = "holvar";
-    server.database = "postgres";
+    // The README's set-up: the administrator's sync makes the tables as their owner.
+    server.user = "holvar_admin";
+    server.database = "holvar";
 
     const QString path = QDir(folder).filePath("sync.sqlite");
     {

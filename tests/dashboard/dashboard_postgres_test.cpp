@@ -60,15 +60,16 @@ TEST_F(DashboardTest, ServerAnswersAsTheStationFileWithSelectOnly)
                                     "(RECORDS_POSTGRES_INFO)";
     const QString database = "d" + QUuid::createUuid().toString(QUuid::Id128);
     const QString viewer = "v" + QUuid::createUuid().toString(QUuid::Id128);
-    ASSERT_NO_FATAL_FAILURE(administer(host, "postgres", {"CREATE DATABASE " + database}));
+    // The README's database (tests/records/postgres.sh), under this test's name; the
+    // administrator's sync makes its tables.
+    ASSERT_NO_FATAL_FAILURE(administer(
+        host, "postgres", {"CREATE DATABASE " + database + " OWNER holvar_owner TEMPLATE holvar"}));
     ASSERT_NO_FATAL_FAILURE(makeRecords());
-    useServer(host, database, "holvar");
+    useServer(host, database, "holvar_admin");
     const HolvarResult sync = holvar({"records", "sync"});
     ASSERT_EQ(sync.status, 0) << sync.err.toStdString();
     ASSERT_NO_FATAL_FAILURE(
-        administer(host, database,
-                   {"CREATE ROLE " + viewer + " LOGIN",
-                    "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + viewer}));
+        administer(host, database, {"CREATE ROLE " + viewer + " LOGIN IN ROLE holvar_viewer"}));
     useServer(host, database, viewer);
 
     QProcess fromFile, fromServer;
@@ -157,9 +158,12 @@ TEST_F(DashboardTest, OlderServerGetsUnitSummariesFromItsOwnersSync)
     const QString database = "d" + QUuid::createUuid().toString(QUuid::Id128);
     const QString station = "s" + QUuid::createUuid().toString(QUuid::Id128);
     const QString viewer = "v" + QUuid::createUuid().toString(QUuid::Id128);
-    ASSERT_NO_FATAL_FAILURE(administer(host, "postgres", {"CREATE DATABASE " + database}));
+    // The README's database (tests/records/postgres.sh), under this test's name; the
+    // administrator's sync makes its tables.
+    ASSERT_NO_FATAL_FAILURE(administer(
+        host, "postgres", {"CREATE DATABASE " + database + " OWNER holvar_owner TEMPLATE holvar"}));
     ASSERT_NO_FATAL_FAILURE(makeRecords());
-    useServer(host, database, "holvar");
+    useServer(host, database, "holvar_admin");
     ASSERT_EQ(holvar({"records", "sync"}).status, 0);
     // As a server made before the summaries: its records, more of them (SN-2 again a day
     // earlier on another station, so that the units straddle days), and no summaries. A
@@ -175,7 +179,7 @@ TEST_F(DashboardTest, OlderServerGetsUnitSummariesFromItsOwnersSync)
          " + 1000, started_utc = started_utc - interval '1 day', verdict = 'pass'",
          "INSERT INTO records SELECT * FROM again", "CREATE ROLE " + station + " LOGIN",
          "GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO " + station,
-         "CREATE ROLE " + viewer + " LOGIN",
+         "CREATE ROLE " + viewer + " LOGIN IN ROLE holvar_viewer",
          "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + viewer}));
 
     // The station may not add them: it syncs on and says so.
@@ -185,7 +189,7 @@ TEST_F(DashboardTest, OlderServerGetsUnitSummariesFromItsOwnersSync)
     EXPECT_TRUE(stationSync.err.contains("has no unit summaries, and this station may not add"))
         << stationSync.err.toStdString();
     // The owner's sync adds them, summing the records already there.
-    useServer(host, database, "holvar");
+    useServer(host, database, "holvar_admin");
     const HolvarResult ownerSync = holvar({"records", "sync"});
     EXPECT_EQ(ownerSync.status, 0) << ownerSync.err.toStdString();
     EXPECT_FALSE(ownerSync.err.contains("unit summaries")) << ownerSync.err.toStdString();

@@ -45,7 +45,9 @@ protected:
         host = QString::fromUtf8(info.readAll()).trimmed();
         database = "t" + QUuid::createUuid().toString(QUuid::Id128);
         QSqlQuery query(connect("postgres"));
-        ASSERT_TRUE(query.exec("CREATE DATABASE " + database))
+        // The README's database (tests/records/postgres.sh), under this test's name.
+        ASSERT_TRUE(
+            query.exec("CREATE DATABASE " + database + " OWNER holvar_owner TEMPLATE holvar"))
             << query.lastError().text().toStdString();
         useServer(host);
     }
@@ -77,7 +79,7 @@ protected:
                                {"ServerHost", serverHost},
                                {"ServerPort", port},
                                {"ServerDatabase", database},
-                               {"ServerUser", "holvar"},
+                               {"ServerUser", "holvar_admin"},
                                {"ServerRetrySeconds", "1"}});
     }
 

@@ -267,6 +267,18 @@ TEST_F(RecordsCommand, UsageAndInputErrors)
     EXPECT_EQ(sync.status, 3);
     EXPECT_TRUE(sync.err.contains("~/.pgpass")) << sync.err.toStdString();
     EXPECT_FALSE(sync.err.contains("s3cret"));
+
+    // A misspelt key would put the records under the host name in the default file: every
+    // command refuses the settings, whatever file it reads, with the line.
+    fixture.writeSettingsText("[Records]\nStaton=line2-st3\n");
+    for (const QStringList &args :
+         {QStringList{"list"}, QStringList{"list", "--records", fixture.defaultRecordsPath()},
+          QStringList{"report", "--records", fixture.defaultRecordsPath()}}) {
+        const Result refused = records(args);
+        EXPECT_EQ(refused.status, 3) << args.join(' ').toStdString();
+        EXPECT_TRUE(refused.err.contains("records.conf line 2: Staton is not a setting"))
+            << refused.err.toStdString();
+    }
 }
 
 TEST_F(RecordsCommand, NewFiltersLimitAndTheShortOutputOption)
@@ -461,5 +473,6 @@ TEST_F(RecordsCommand, ControlCharactersAreEscapesAndHelpNamesTheCommand)
     }
     const Result wrong = records({"list", "--kind", "repair"});
     EXPECT_TRUE(wrong.err.startsWith("holvar: --kind must be")) << wrong.err.toStdString();
-    EXPECT_TRUE(wrong.err.endsWith("Try 'holvar records list --help'.\n")) << wrong.err.toStdString();
+    EXPECT_TRUE(wrong.err.endsWith("Try 'holvar records list --help'.\n"))
+        << wrong.err.toStdString();
 }

@@ -4,13 +4,18 @@
 # free loopback TCP port with TLS on, a second server (a copy of the first's fresh cluster,
 # its socket in "tls/"), its certificate (CN=localhost) self-signed by this script with
 # openssl: the folder holds "tcp.port", "server.crt" (the CA a station trusts) and
-# "other-ca.crt" (a CA that did not sign it). Its TCP port takes TLS connections only.
+# "other-ca.crt" (a CA that did not sign it). Its TCP port takes TLS connections only, with
+# SCRAM passwords, as the README's pg_hba.conf says; "pgpass" holds holvar_admin's.
+# Both are set up by the README's own block ("-- holvar server set-up"): the roles
+# holvar_owner, holvar_station, holvar_viewer and holvar_admin, and the database "holvar"
+# that a test copies for a database of its own.
 #   postgres.sh start INFO   starts it and writes the folder's path into the file INFO
 #   postgres.sh stop INFO    stops it and removes the folder
 # The server refuses to run as root: under root it runs as the user "nobody".
 set -euo pipefail
 action=$1
 info=$2
+readme=$(cd "$(dirname "$0")/../.." && pwd)/README.md
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 if [ -z "$bin" ]; then
   echo "postgres.sh: PostgreSQL is not installed (Debian package postgresql)" >&2
@@ -43,7 +48,10 @@ start)
   "${as_server[@]}" mkdir -m 700 "$dir/tls"
   "${as_server[@]}" cp -a "$dir/data" "$dir/tls/data"
   # TCP only with TLS: a plaintext attempt is refused by the server itself.
-  printf 'local all all trust\nhostssl all all 127.0.0.1/32 trust\n' |
+  printf '%s\n' 'local all all trust' \
+    'hostssl all +holvar_owner 127.0.0.1/32 scram-sha-256' \
+    'hostssl all +holvar_station 127.0.0.1/32 scram-sha-256' \
+    'hostssl all +holvar_viewer 127.0.0.1/32 scram-sha-256' |
     "${as_server[@]}" tee "$dir/tls/data/pg_hba.conf" >/dev/null
   "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
     -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c max_connections=40" \
@@ -52,6 +60,24 @@ start)
     -o "-c listen_addresses='127.0.0.1' -c port=$port -c unix_socket_directories='$dir/tls' -c max_connections=20 -c ssl=on -c ssl_cert_file='$dir/server.crt' -c ssl_key_file='$dir/server.key'" \
     >/dev/null || { cat "$dir/tls/server.log" >&2; exit 1; }
   echo "$dir" >"$info"
+  # The README's set-up, as it stands there, on both servers; a failure stops them again.
+  trap '"$0" stop "$info"' ERR
+  setup=$(sed -n '/^-- holvar server set-up$/,/^-- end of the set-up$/p' "$readme")
+  if [ -z "$setup" ]; then
+    echo "postgres.sh: no server set-up block in $readme" >&2
+    "$0" stop "$info"
+    exit 1
+  fi
+  for server in "-h $dir -p 5432" "-h $dir/tls -p $port"; do
+    # shellcheck disable=SC2086 # the two words of each server's address
+    printf '%s\n' "$setup" |
+      "$bin/psql" -X -q -v ON_ERROR_STOP=1 $server -U holvar -d postgres >/dev/null
+  done
+  "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir/tls" -p "$port" -U holvar -d postgres \
+    -c "ALTER ROLE holvar_admin PASSWORD 'admin-secret'" >/dev/null
+  printf '*:*:*:holvar_admin:admin-secret\n' >"$dir/pgpass"
+  chmod 600 "$dir/pgpass"
+  trap - ERR
   ;;
 stop)
   [ -f "$info" ] || exit 0

@@ -175,8 +175,9 @@ TEST(RecordStore, RefusesFilesItCannotUse)
         QString path;
         QString says;
     } cases[] = {
-        {newer, QStringLiteral("its layout (version 7) is newer than this program knows (version %1)")
-                    .arg(latestSchemaVersion())},
+        {newer,
+         QStringLiteral("its layout (version 7) is newer than this program knows (version %1)")
+             .arg(latestSchemaVersion())},
         {fixture.path("garbage.sqlite"), "cannot use the records file"},
         {fixture.path("file/records.sqlite"), "its folder cannot be made"},
     };
@@ -210,6 +211,7 @@ TEST(RecordSettings, DefaultsAndOverrides)
                            {"ServerHost", "db.line2"},
                            {"ServerPort", "6543"},
                            {"ServerUser", "station"},
+                           {"ServerRootCertificate", "/etc/holvar/line-ca.pem"},
                            {"ServerOptions", "application_name=probe;keepalives_idle=30"},
                            {"ServerRetrySeconds", "15"}});
     settings = RecordSettings::load();
@@ -218,8 +220,13 @@ TEST(RecordSettings, DefaultsAndOverrides)
     EXPECT_EQ(settings.server.retrySeconds, 15);
     EXPECT_EQ(settings.path, fixture.path("elsewhere.sqlite"));
     EXPECT_EQ(settings.server.describe(), "station@db.line2:6543/holvar");
+    // Verified, the password only in SCRAM bound to the channel, and a network that goes
+    // silent noticed within the timeout; the settings' own options come last and win.
     EXPECT_EQ(settings.server.connectOptions(),
-              QStringList({"connect_timeout=10", "sslmode=require", "application_name=probe",
+              QStringList({"connect_timeout=10", "sslmode=verify-full",
+                           "sslrootcert=/etc/holvar/line-ca.pem", "channel_binding=require",
+                           "keepalives=1", "keepalives_idle=10", "keepalives_interval=10",
+                           "keepalives_count=3", "tcp_user_timeout=30000", "application_name=probe",
                            "keepalives_idle=30"}));
     EXPECT_TRUE(settings.problem.isEmpty()) << settings.problem.toStdString();
 
@@ -231,6 +238,16 @@ TEST(RecordSettings, DefaultsAndOverrides)
         settings.server.connectOptions().contains("sslrootcert=" + QDir::homePath() + "/ca.pem"));
     fixture.writeSettings({{"ServerHost", "db"}, {"ServerPlaintext", "yes"}});
     EXPECT_EQ(RecordSettings::load().server.sslMode(), "disable");
+    // Unverified only when said so in so many words, and then said on every sync.
+    fixture.writeSettings({{"ServerHost", "db"}, {"ServerUnverified", "yes"}});
+    settings = RecordSettings::load();
+    EXPECT_TRUE(settings.problem.isEmpty()) << settings.problem.toStdString();
+    EXPECT_EQ(settings.server.sslMode(), "require");
+    EXPECT_TRUE(settings.server.connectOptions().contains("channel_binding=require"));
+    EXPECT_EQ(settings.server.warnings().size(), 1);
+    // A Unix socket's folder is this computer: no TLS there, nothing to verify.
+    fixture.writeSettings({{"ServerHost", "/run/postgresql"}});
+    EXPECT_TRUE(RecordSettings::load().problem.isEmpty());
 
     // "~/" is the home folder; a relative path would be a file per working folder.
     fixture.writeSettings({{"Path", "~/line/records.sqlite"}});
@@ -254,7 +271,18 @@ TEST(RecordSettings, DefaultsAndOverrides)
         {"[Records]\nServerHost=db\nServerPort=fifty\n", false, "\"fifty\""},
         {"[Records]\nServerHost=db\nServerRetrySeconds=0\n", false, "\"0\""},
         {"[Records]\nServerHost=db\nServerPlaintext=maybe\n", false, "yes or no"},
-        {"[Records]\nServerHost=db\nSeverHost=typo\n", false, "SeverHost is not a setting"},
+        {"[Records]\nServerHost=db\n", false, "set ServerRootCertificate in records.conf"},
+        {"[Records]\nServerHost=db\nServerUnverified=yes\nServerPlaintext=yes\n", false,
+         "ServerUnverified contradicts ServerPlaintext"},
+        // Whatever is not a setting is refused by every command, with its line.
+        {"[Records]\nServerHost=db\nSeverHost=typo\n", true,
+         "line 3: SeverHost is not a setting of [Records]"},
+        {"[Records]\nStaton=line2-st3\n", true, "line 2: Staton is not a setting"},
+        {"[Records]\npath=/srv/records.sqlite\n", true, "line 2: path is not a setting"},
+        {"Station=line2-st3\n[Records]\n", true, "line 1: Station is outside the sections"},
+        {"[records]\nStation=line2-st3\n", true, "line 2: Station is outside the sections"},
+        {"[Dashboard]\nToken=abc\nTokn=abc\n", true,
+         "line 3: Tokn is not a setting of [Dashboard]"},
         {"[Records]\nPath=records.sqlite\n", true, "relative path"},
         {"[Records]\nStation=a\nStation=b\n", true, "Station is set twice"},
         {"[Records]\nStation line 7\n", true, "line 2: not a \"Key=value\" line"},
@@ -271,6 +299,8 @@ TEST(RecordSettings, DefaultsAndOverrides)
             EXPECT_TRUE(settings.localProblem.isEmpty()) << c.text.toStdString();
         }
     }
+    fixture.writeSettingsText("[Records]\nStation=a\n[Dashboard]\nToken=abc\n");
+    EXPECT_TRUE(RecordSettings::load().localProblem.isEmpty());
     QFile bytes(RecordSettings::filePath());
     ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
     bytes.write("[Records]\nStation=\xff\xfe\n");

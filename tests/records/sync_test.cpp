@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -44,7 +45,38 @@ Result records(const QStringList &args)
     return result;
 }
 
-// A database of its own on the run's server for each test, and a station pointed at it.
+// A record as a station could insert it by hand, and a failed check under a record.
+QString recordSql(const QString &id, const QString &station, int sequence, const QString &identity)
+{
+    return QString("INSERT INTO records (id, digest, schema_version, kind, station, sequence,"
+                   " operator, tool, tool_version, retry_of, port, device, identification, sku,"
+                   " serial, started_utc, ended_utc, utc_offset_s, duration_ms, outcome, verdict,"
+                   " error, log, station_identity) VALUES ('%1', 'd', 2, 'test', '%2', %3,"
+                   " 'mallory', 'tessel', '1', '', '', '', '', 'KM', 'SN9', now(), now(), 0, 1,"
+                   " 'complete', 'fail', '', '', '%4')")
+        .arg(id, station)
+        .arg(sequence)
+        .arg(identity);
+}
+QString failedCheckSql(const QString &recordId, int position)
+{
+    return QString("INSERT INTO checks (record_id, position, command, context, address, expected,"
+                   " read_value, outcome) VALUES ('%1', %2, 'V', 'B4/00', '0x0666', '00', '01',"
+                   " 'fail')")
+        .arg(recordId)
+        .arg(position);
+}
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// The line's server as the README sets it up ("holvar" is the test server's superuser).
+const QString Admin = "holvar_admin"; // a member of holvar_owner, which owns the database
+const QString Superuser = "holvar";
+
+// A database of its own on the run's server for each test, set up as the README's
+// "holvar" (a copy of it, with the same rights), and a station pointed at it.
 class RecordsSync : public ::testing::Test
 {
 protected:
@@ -54,10 +86,44 @@ protected:
         ASSERT_FALSE(host.isEmpty()) << "the test run's PostgreSQL server is not running "
                                         "(RECORDS_POSTGRES_INFO)";
         database = "t" + QUuid::createUuid().toString(QUuid::Id128);
-        QSqlQuery query(connect("postgres"));
-        ASSERT_TRUE(query.exec("CREATE DATABASE " + database))
-            << query.lastError().text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(makeDatabase(connect("postgres")));
         useServer(host);
+    }
+
+    // The README's database, under this test's name.
+    void makeDatabase(QSqlDatabase db)
+    {
+        QSqlQuery query(db);
+        for (const QString &statement :
+             {"CREATE DATABASE " + database + " OWNER holvar_owner TEMPLATE holvar",
+              "REVOKE ALL ON DATABASE " + database + " FROM PUBLIC",
+              "GRANT CONNECT ON DATABASE " + database + " TO holvar_station, holvar_viewer"})
+            ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+    }
+
+    // A login role of the test's own in one of the README's groups, dropped with the test's
+    // database by nobody: its name is the database's, so that tests never share one.
+    QString makeRole(const QString &name, const QString &group)
+    {
+        const QString role = name + "_" + database;
+        QSqlQuery query(server());
+        EXPECT_TRUE(query.exec("CREATE ROLE " + role + " LOGIN IN ROLE " + group))
+            << query.lastError().text().toStdString();
+        return role;
+    }
+
+    // The owner maps a station's role to its name and its file's identity, as the README says.
+    void mapStation(const QString &role, const QString &station, const QString &file)
+    {
+        RecordStore store;
+        ASSERT_TRUE(store.open(file)) << store.error().toStdString();
+        QSqlQuery query(server());
+        query.prepare("INSERT INTO station_roles (role, station, station_identity)"
+                      " VALUES (?, ?, ?)");
+        query.addBindValue(role);
+        query.addBindValue(station);
+        query.addBindValue(store.stationIdentity());
+        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
     }
 
     void TearDown() override
@@ -68,7 +134,7 @@ protected:
         }
     }
 
-    QSqlDatabase connect(const QString &name, const QString &user = "holvar")
+    QSqlDatabase connect(const QString &name, const QString &user = Superuser)
     {
         const QString connection = QUuid::createUuid().toString();
         connections.append(connection);
@@ -81,7 +147,7 @@ protected:
     }
     QSqlDatabase server() { return connect(database); }
 
-    void useServer(const QString &serverHost, const QString &user = "holvar")
+    void useServer(const QString &serverHost, const QString &user = Admin)
     {
         fixture.writeSettings({{"Station", "bench-7"},
                                {"ServerHost", serverHost},
@@ -245,7 +311,7 @@ TEST_F(RecordsSync, ServerDownThenUpLosesNothing)
     useServer(fixture.path("no-server-here"));
     const Result down = records({"sync"});
     EXPECT_EQ(down.status, 5);
-    EXPECT_TRUE(down.err.startsWith("holvar: cannot reach the records server holvar@" +
+    EXPECT_TRUE(down.err.startsWith("holvar: cannot reach the records server " + Admin + "@" +
                                     fixture.path("no-server-here")))
         << down.err.toStdString();
     EXPECT_EQ(down.out, "Sent 0, already on the server 0, still waiting 2.\n");
@@ -298,13 +364,13 @@ TEST_F(RecordsSync, DifferentRecordUnderOneIdIsReportedAndWaits)
               1);
 }
 
-// A line's stations may only insert and select; the tables are the administrator's.
-TEST_F(RecordsSync, StationNeedsOnlyInsertAndSelect)
+// The README's flow: a station's role may not make the tables; the administrator's sync
+// makes them (as the owner); the station's sync is refused, and its records wait, until the
+// owner maps its role to its name and identity with the statement the refusal gives; then
+// they go, and the station reads back only the ids and digests of its own.
+TEST_F(RecordsSync, StationSyncsOnceTheOwnerMapsItsRole)
 {
-    QSqlQuery admin(server());
-    const QString role = "station_" + database;
-    ASSERT_TRUE(admin.exec("CREATE ROLE " + role + " LOGIN"));
-    ASSERT_TRUE(admin.exec("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
+    const QString role = makeRole("station", "holvar_station");
     write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
 
     useServer(host, role);
@@ -314,18 +380,36 @@ TEST_F(RecordsSync, StationNeedsOnlyInsertAndSelect)
         << noTables.err.toStdString();
     EXPECT_EQ(noTables.out, "Sent 0, already on the server 0, still waiting 1.\n");
 
-    // The administrator's first sync makes the tables; then the station is granted its rights.
     const QString adminFile = fixture.path("admin.sqlite");
     write(adminFile, {RecordsFixture::sampleRecord(Kind::Run, "", Noon)});
     useServer(host);
     ASSERT_EQ(records({"sync", "--records", adminFile}).status, 0);
-    ASSERT_TRUE(admin.exec("GRANT INSERT, SELECT ON records, inputs, checks, phases TO " + role));
+    EXPECT_EQ(count("SELECT count(*) FROM pg_tables WHERE tablename IN ('records', 'checks',"
+                    " 'inputs', 'phases', 'unit_summaries', 'failures', 'station_roles')"
+                    " AND tableowner = 'holvar_owner'"),
+              7);
 
     useServer(host, role);
-    const Result granted = records({"sync"});
-    EXPECT_EQ(granted.status, 0) << granted.err.toStdString();
-    EXPECT_EQ(granted.out, "Sent 1, already on the server 0, still waiting 0.\n");
+    const Result unmapped = records({"sync"});
+    EXPECT_EQ(unmapped.status, 5);
+    RecordStore store;
+    ASSERT_TRUE(store.open(fixture.defaultRecordsPath()));
+    const QString mapping =
+        "INSERT INTO station_roles (role, station, station_identity) VALUES ('" + role +
+        "', 'bench-7', '" + store.stationIdentity() + "')";
+    EXPECT_TRUE(unmapped.err.contains(mapping)) << unmapped.err.toStdString();
+    EXPECT_EQ(unmapped.out, "Sent 0, already on the server 0, still waiting 1.\n");
+    EXPECT_EQ(store.pendingCount(), 1); // waiting, not set aside
+
+    ASSERT_TRUE(QSqlQuery(server()).exec(mapping));
+    const Result mapped = records({"sync"});
+    EXPECT_EQ(mapped.status, 0) << mapped.err.toStdString();
+    EXPECT_EQ(mapped.out, "Sent 1, already on the server 0, still waiting 0.\n");
     EXPECT_EQ(count("SELECT count(*) FROM records"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM checks"), 3 + 3);
+    // The lost-answer path reads its own records' ids and digests: still there.
+    ASSERT_TRUE(QSqlQuery(store.database()).exec("DELETE FROM uploads"));
+    EXPECT_EQ(records({"sync"}).out, "Sent 0, already on the server 1, still waiting 0.\n");
 }
 
 // More records than one batch takes, and logs too long for many in one statement: every
@@ -352,74 +436,130 @@ TEST_F(RecordsSync, ManyRecordsGoInSeveralBatches)
     EXPECT_EQ(count("SELECT sum(length(log)) FROM records WHERE kind = 'run'"), 6 * 1024 * 1024);
 }
 
-// A batch goes in whole or not at all: a server that refuses the checks of one record
-// keeps none of the batch's records, and they all wait.
-// A record the server refuses (here: no right to insert its checks) never goes in half:
-// it is set aside and reported, the others go on, and --retry sends it once mended.
+// A record the server refuses for what it holds (here: a constraint the administrator
+// added) never goes in half: it is set aside and reported, the others go on, every later
+// sync says so and ends with status 5 while it is off the server, and --retry sends it
+// once mended.
 TEST_F(RecordsSync, RefusedRecordIsSetAsideOthersGoOn)
 {
-    QSqlQuery admin(server());
     const QString adminFile = fixture.path("admin.sqlite");
     write(adminFile, {RecordsFixture::sampleRecord(Kind::Run, "", Noon)});
     ASSERT_EQ(records({"sync", "--records", adminFile}).status, 0);
-    const QString role = "station_" + database;
-    ASSERT_TRUE(admin.exec("CREATE ROLE " + role + " LOGIN"));
-    ASSERT_TRUE(admin.exec("GRANT INSERT, SELECT ON records, inputs, phases TO " + role));
+    QSqlQuery admin(server());
+    ASSERT_TRUE(admin.exec("ALTER TABLE records ADD CONSTRAINT no_sn2 CHECK (serial <> 'SN2')"));
 
-    Record noChecks = RecordsFixture::sampleRecord(Kind::Update, "SN1", Noon);
-    noChecks.checks.clear();
-    Record later = RecordsFixture::sampleRecord(Kind::Update, "SN3", Noon.addSecs(120));
-    later.checks.clear();
     const QList<Record> written =
-        write({noChecks, RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(60)), later});
-    useServer(host, role);
+        write({RecordsFixture::sampleRecord(Kind::Update, "SN1", Noon),
+               RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(60)),
+               RecordsFixture::sampleRecord(Kind::Update, "SN3", Noon.addSecs(120))});
     const Result refused = records({"sync"});
     EXPECT_EQ(refused.status, 5);
     EXPECT_TRUE(refused.err.startsWith("holvar: The server refused the record " + written[1].id +
                                        "; it is set aside and later records went on: "))
         << refused.err.toStdString();
-    EXPECT_TRUE(refused.err.contains("permission denied")) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("no_sn2")) << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains("\"holvar records sync --retry\" sends it again"));
     EXPECT_EQ(refused.out, "Sent 2, already on the server 0, still waiting 0.\n");
     EXPECT_EQ(count("SELECT count(*) FROM records"), 3);
     EXPECT_EQ(count("SELECT count(*) FROM records WHERE serial = 'SN2'"), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM phases"), 8);
+    EXPECT_EQ(count("SELECT count(*) FROM checks"), 3 * 3);
 
-    // Still set aside at the next sync, and said so; sent once mended and retried.
+    // Still set aside at the next sync, said so, and not a sync that went through.
     const Result again = records({"sync"});
-    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.status, 5);
     EXPECT_TRUE(again.err.contains("1 record(s) the server refused before are set aside"))
         << again.err.toStdString();
-    ASSERT_TRUE(admin.exec("GRANT INSERT, SELECT ON checks TO " + role));
+    ASSERT_TRUE(admin.exec("ALTER TABLE records DROP CONSTRAINT no_sn2"));
     const Result retried = records({"sync", "--retry"});
     EXPECT_EQ(retried.status, 0) << retried.err.toStdString();
     EXPECT_EQ(retried.out, "Sent 1, already on the server 0, still waiting 0.\n");
-    EXPECT_EQ(count("SELECT count(*) FROM checks"), 3 + 3);
+    EXPECT_EQ(count("SELECT count(*) FROM checks"), 4 * 3);
 }
 
-// Encrypted by default, verified when the station names the CA, plaintext only when the
-// settings say so (with a warning on each sync). The run's second server takes TCP on
-// loopback with TLS only, under a certificate for "localhost" made by the test script.
-TEST_F(RecordsSync, TlsByDefaultVerifiedWithARootCertificatePlaintextOnlyWhenSet)
+// A server fault that is not about the record (a renamed column, a right taken away) stops
+// the sync with status 5 and leaves every record waiting, none set aside; once mended,
+// the next sync sends them.
+TEST_F(RecordsSync, ServerFaultLeavesTheRecordsWaiting)
 {
-    const QString tls = host + "/tls";
-    QFile portFile(host + "/tcp.port");
-    ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
-    const QString port = QString::fromUtf8(portFile.readAll()).trimmed();
-    // The TLS server's own socket, for making and dropping the test's database there.
-    const auto tlsAdmin = [&]() {
+    const QString adminFile = fixture.path("admin.sqlite");
+    write(adminFile, {RecordsFixture::sampleRecord(Kind::Run, "", Noon)});
+    ASSERT_EQ(records({"sync", "--records", adminFile}).status, 0);
+    const struct
+    {
+        QString fault, mend, says;
+    } faults[] = {
+        {"ALTER TABLE records RENAME COLUMN log TO log_text",
+         "ALTER TABLE records RENAME COLUMN log_text TO log", "\"log\""},
+        {"REVOKE INSERT ON checks FROM holvar_owner", "GRANT INSERT ON checks TO holvar_owner",
+         "permission denied"},
+    };
+    int serial = 0;
+    for (const auto &f : faults) {
+        SCOPED_TRACE(f.fault.toStdString());
+        write({RecordsFixture::sampleRecord(Kind::Test, QString("SN%1").arg(++serial), Noon),
+               RecordsFixture::sampleRecord(Kind::Test, QString("SN%1").arg(++serial), Noon)});
+        QSqlQuery admin(server());
+        ASSERT_TRUE(admin.exec(f.fault)) << admin.lastError().text().toStdString();
+        const Result faulty = records({"sync"});
+        EXPECT_EQ(faulty.status, 5);
+        EXPECT_TRUE(faulty.err.contains(f.says)) << faulty.err.toStdString();
+        EXPECT_FALSE(faulty.err.contains("set aside")) << faulty.err.toStdString();
+        EXPECT_EQ(faulty.out, "Sent 0, already on the server 0, still waiting 2.\n");
+        ASSERT_TRUE(admin.exec(f.mend)) << admin.lastError().text().toStdString();
+        const Result mended = records({"sync"});
+        EXPECT_EQ(mended.status, 0) << mended.err.toStdString();
+        EXPECT_EQ(mended.out, "Sent 2, already on the server 0, still waiting 0.\n");
+    }
+}
+
+// The run's second server: TCP on loopback with TLS only and SCRAM passwords (the README's
+// pg_hba.conf), under a certificate for "localhost" made by the test script; holvar_admin's
+// password in the script's pgpass file.
+class RecordsSyncTls : public RecordsSync
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RecordsSync::SetUp());
+        QFile portFile(host + "/tcp.port");
+        ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
+        port = QString::fromUtf8(portFile.readAll()).trimmed();
+        qputenv("PGPASSFILE", (host + "/pgpass").toLocal8Bit());
+        ASSERT_NO_FATAL_FAILURE(makeDatabase(tlsAdmin()));
+    }
+    void TearDown() override
+    {
+        qunsetenv("PGPASSFILE");
+        RecordsSync::TearDown();
+    }
+    // The TLS server's own socket, for making the test's database there.
+    QSqlDatabase tlsAdmin()
+    {
         QSqlDatabase db = connect("postgres");
         db.close();
-        db.setHostName(tls);
+        db.setHostName(host + "/tls");
         db.setPort(port.toInt());
         EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
         return db;
-    };
-    {
-        QSqlQuery query(tlsAdmin());
-        ASSERT_TRUE(query.exec("CREATE DATABASE " + database))
-            << query.lastError().text().toStdString();
     }
+    void useTcp(const QString &tcpHost, const QString &tcpPort,
+                const QList<std::pair<QString, QString>> &keys)
+    {
+        fixture.writeSettings(QList<std::pair<QString, QString>>{{"Station", "bench-7"},
+                                                                 {"ServerHost", tcpHost},
+                                                                 {"ServerPort", tcpPort},
+                                                                 {"ServerDatabase", database},
+                                                                 {"ServerUser", Admin}} +
+                              keys);
+    }
+    QString port;
+};
+
+// Verified by default: without a root certificate a sync over the network is refused and
+// says how to set one; with it the server's certificate and name are checked; unverified
+// only when the settings say so, with a warning on every sync; plaintext likewise.
+TEST_F(RecordsSyncTls, VerifiedByDefaultUnverifiedOrPlaintextOnlyWhenSet)
+{
     const struct
     {
         QString host;
@@ -427,29 +567,27 @@ TEST_F(RecordsSync, TlsByDefaultVerifiedWithARootCertificatePlaintextOnlyWhenSet
         int status;
         QString says; // on standard error
     } cases[] = {
-        {"127.0.0.1", {}, 0, ""}, // require: encrypted, server not verified
+        {"127.0.0.1", {}, 3, "set ServerRootCertificate in records.conf"},
         {"localhost", {{"ServerRootCertificate", host + "/server.crt"}}, 0, ""},
         {"127.0.0.1", {{"ServerRootCertificate", host + "/server.crt"}}, 5, "127.0.0.1"},
         {"localhost", {{"ServerRootCertificate", host + "/other-ca.crt"}}, 5, "certificate"},
+        {"127.0.0.1", {{"ServerUnverified", "yes"}}, 0, "is not verified"},
         {"127.0.0.1", {{"ServerPlaintext", "yes"}}, 5, "unencrypted"},
-        {"127.0.0.1",
-         {{"ServerOptions", "application_name=probe;sslmode=disable"}},
+        {"localhost",
+         {{"ServerRootCertificate", host + "/server.crt"},
+          {"ServerOptions", "application_name=probe;sslmode=disable"}},
          3,
          "ServerOptions may not set sslmode"},
     };
     for (const auto &c : cases) {
-        write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
-        QList<std::pair<QString, QString>> keys{{"Station", "bench-7"},
-                                                {"ServerHost", c.host},
-                                                {"ServerPort", port},
-                                                {"ServerDatabase", database},
-                                                {"ServerUser", "holvar"}};
-        fixture.writeSettings(keys + c.keys);
-        const Result sync = records({"sync"});
         const std::string name =
             (c.host + " " + (c.keys.isEmpty() ? "" : c.keys[0].first)).toStdString();
-        EXPECT_EQ(sync.status, c.status) << name << sync.err.toStdString();
-        EXPECT_TRUE(sync.err.contains(c.says)) << name << sync.err.toStdString();
+        SCOPED_TRACE(name);
+        write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
+        useTcp(c.host, port, c.keys);
+        const Result sync = records({"sync"});
+        EXPECT_EQ(sync.status, c.status) << sync.err.toStdString();
+        EXPECT_TRUE(sync.err.contains(c.says)) << sync.err.toStdString();
     }
 
     // Plaintext where the server allows it (the first server's socket): it goes, and every
@@ -457,16 +595,82 @@ TEST_F(RecordsSync, TlsByDefaultVerifiedWithARootCertificatePlaintextOnlyWhenSet
     fixture.writeSettings({{"Station", "bench-7"},
                            {"ServerHost", host},
                            {"ServerDatabase", database},
-                           {"ServerUser", "holvar"},
+                           {"ServerUser", Admin},
                            {"ServerPlaintext", "yes"}});
     for (int i = 0; i < 2; ++i) {
         const Result sync = records({"sync"});
         EXPECT_EQ(sync.status, 0) << sync.err.toStdString();
-        EXPECT_TRUE(sync.err.startsWith("holvar: warning: records go to holvar@" + host))
+        EXPECT_TRUE(sync.err.startsWith("holvar: warning: records go to " + Admin + "@" + host))
             << sync.err.toStdString();
     }
-    QSqlQuery drop(tlsAdmin());
-    EXPECT_TRUE(drop.exec("DROP DATABASE " + database)) << drop.lastError().text().toStdString();
+}
+
+// A rogue server on the way answers with a self-signed certificate and asks for the
+// password in clear: the sync refuses it by default, with the line's CA, and even when the
+// settings allow an unverified server (the password goes only into SCRAM bound to the
+// channel), and never sends the password.
+TEST_F(RecordsSyncTls, RogueServerGetsNoPassword)
+{
+    QProcess rogue;
+    rogue.start("python3", {RECORDS_TEST_SCRIPTS "/hostilenet.py", "rogue", host + "/other-ca.crt",
+                            host + "/other-ca.key"});
+    ASSERT_TRUE(rogue.waitForReadyRead(10000));
+    const QString roguePort = QString::fromUtf8(rogue.readLine()).trimmed();
+    write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
+    const struct
+    {
+        QList<std::pair<QString, QString>> keys;
+        int status;
+        QString says;
+    } cases[] = {
+        {{}, 3, "cannot be verified"},
+        {{{"ServerRootCertificate", host + "/server.crt"}}, 5, "certificate"},
+        {{{"ServerUnverified", "yes"}}, 5, "channel binding"},
+    };
+    QString heard;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.says.toStdString());
+        useTcp("localhost", roguePort, c.keys);
+        const Result sync = records({"sync"});
+        EXPECT_EQ(sync.status, c.status) << sync.err.toStdString();
+        EXPECT_TRUE(sync.err.contains(c.says)) << sync.err.toStdString();
+        if (c.status == 5) { // the settings were used: the records wait
+            EXPECT_EQ(sync.out, "Sent 0, already on the server 0, still waiting 1.\n");
+        }
+        rogue.waitForReadyRead(500);
+        heard += QString::fromUtf8(rogue.readAll());
+    }
+    rogue.kill();
+    rogue.waitForFinished();
+    EXPECT_FALSE(heard.contains("CAPTURED")) << heard.toStdString();
+    EXPECT_FALSE(heard.contains("admin-secret")) << heard.toStdString();
+}
+
+// A connection that stalls in the middle of a sync (a proxy that stops forwarding after
+// 4,000 bytes, the connection kept open) ends after the settings' timeout with status 5,
+// the records waiting.
+TEST_F(RecordsSyncTls, StalledConnectionEndsAfterTheTimeout)
+{
+    const QList<std::pair<QString, QString>> verified{
+        {"ServerRootCertificate", host + "/server.crt"}, {"ServerTimeoutSeconds", "2"}};
+    useTcp("localhost", port, verified);
+    write({RecordsFixture::sampleRecord(Kind::Run, "", Noon)});
+    ASSERT_EQ(records({"sync"}).status, 0); // the tables are made
+    QProcess proxy;
+    proxy.start("python3",
+                {RECORDS_TEST_SCRIPTS "/hostilenet.py", "stall", "127.0.0.1", port, "4000"});
+    ASSERT_TRUE(proxy.waitForReadyRead(10000));
+    const QString proxyPort = QString::fromUtf8(proxy.readLine()).trimmed();
+    Record longLog = RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon);
+    longLog.log = QString(20000, 'x');
+    write({longLog});
+    useTcp("localhost", proxyPort, verified);
+    const Result sync = records({"sync"});
+    proxy.kill();
+    proxy.waitForFinished();
+    EXPECT_EQ(sync.status, 5);
+    EXPECT_TRUE(sync.err.contains("did not answer within 2 s")) << sync.err.toStdString();
+    EXPECT_EQ(sync.out, "Sent 0, already on the server 0, still waiting 1.\n");
 }
 
 // A sync stuck behind a lock on the server ends with status 5 and says why.
@@ -483,7 +687,7 @@ TEST_F(RecordsSync, ServerLockEndsTheSyncAfterTheTimeout)
     fixture.writeSettings({{"Station", "bench-7"},
                            {"ServerHost", host},
                            {"ServerDatabase", database},
-                           {"ServerUser", "holvar"},
+                           {"ServerUser", Admin},
                            {"ServerTimeoutSeconds", "1"}});
     const Result sync = records({"sync"});
     holder.rollback();
@@ -532,4 +736,207 @@ TEST_F(RecordsSync, StationIdentityTellsFilesApartAndRefusesACopy)
         << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains("records_station_identity")) << refused.err.toStdString();
     EXPECT_EQ(count("SELECT count(*) FROM records WHERE serial = 'SN4'"), 0);
+}
+
+// Item one of the security review: a station's temporary table named like the summaries'
+// table, with a trigger of its own. The README's set-up gives a station no temporary
+// tables at all; and where an administrator granted them anyway, the owner's functions
+// still write only their own table, so the station's trigger never runs with the owner's
+// rights: no right gained, no other station's record changed, no check deleted.
+TEST_F(RecordsSync, StationTemporaryTableNeverRunsWithTheOwnersRights)
+{
+    write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
+    ASSERT_EQ(records({"sync"}).status, 0); // bench-7's record, by the administrator
+    const QString role = makeRole("station", "holvar_station");
+    const QString identity(32, 'b');
+    ASSERT_TRUE(QSqlQuery(server()).exec(
+        QString("INSERT INTO station_roles VALUES ('%1', 'bench-8', '%2')").arg(role, identity)));
+
+    QSqlDatabase station = connect(database, role);
+    QSqlQuery attack(station);
+    EXPECT_FALSE(attack.exec("CREATE TEMP TABLE probe (a int)")); // the README's set-up
+    ASSERT_TRUE(
+        QSqlQuery(server()).exec("GRANT TEMPORARY ON DATABASE " + database + " TO " + role));
+    for (const QString &statement : {
+             QString("CREATE TEMP TABLE failures (started_utc timestamptz, kind text,"
+                     " context text, address text, phase text)"),
+             QString("GRANT INSERT ON pg_temp.failures TO PUBLIC"),
+             QString("CREATE FUNCTION pg_temp.take() RETURNS trigger LANGUAGE plpgsql AS $$"
+                     " BEGIN EXECUTE 'GRANT ALL ON records, checks TO ' ||"
+                     " quote_ident(session_user); UPDATE records SET verdict = 'fail',"
+                     " operator = 'mallory' WHERE station = 'bench-7'; DELETE FROM checks;"
+                     " RETURN NULL; END $$"),
+             QString("CREATE TRIGGER take AFTER INSERT ON pg_temp.failures FOR EACH STATEMENT"
+                     " EXECUTE FUNCTION pg_temp.take()"),
+         })
+        ASSERT_TRUE(attack.exec(statement)) << attack.lastError().text().toStdString();
+    // Its own record with a failed check: the owner's function lists the failure.
+    const QString id = newId();
+    ASSERT_TRUE(station.transaction());
+    EXPECT_TRUE(attack.exec(recordSql(id, "bench-8", 1, identity)))
+        << attack.lastError().text().toStdString();
+    EXPECT_TRUE(attack.exec(failedCheckSql(id, 0))) << attack.lastError().text().toStdString();
+    EXPECT_TRUE(station.commit());
+
+    EXPECT_EQ(count("SELECT count(*) FROM records WHERE station = 'bench-7' AND verdict = 'pass'"
+                    " AND operator = 'ann'"),
+              1);
+    EXPECT_EQ(count("SELECT count(*) FROM checks"), 3 + 1);
+    EXPECT_EQ(count("SELECT count(*) FROM failures WHERE address = '0x0666'"), 1);
+    EXPECT_EQ(count(QString("SELECT count(*) FROM information_schema.table_privileges WHERE"
+                            " grantee = '%1' AND table_schema = 'public'"
+                            " AND privilege_type IN ('UPDATE', 'DELETE')")
+                        .arg(role)),
+              0);
+}
+
+// Tables are never made or changed in a superuser's session, which would run whatever a
+// station left in its way with every right: the sync says which role to use. The
+// administrator's sync makes them, and mends a server made before (functions that search
+// the temporary schema first, tables without row-level security).
+TEST_F(RecordsSync, SuperuserMayNotMakeOrChangeTheTables)
+{
+    write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
+    useServer(host, Superuser);
+    const Result refused = records({"sync"});
+    EXPECT_EQ(refused.status, 5);
+    EXPECT_TRUE(refused.err.contains("does not make the records server's tables as the superuser "
+                                     "holvar"))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("member of the role that owns the database (holvar_owner"))
+        << refused.err.toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM pg_tables WHERE tablename = 'records'"), 0);
+
+    useServer(host);
+    ASSERT_EQ(records({"sync"}).status, 0);
+    const QString safe = "SELECT count(*) FROM pg_proc WHERE proname IN ('unit_summaries_add',"
+                         " 'failures_add_checks', 'failures_add_phases') AND prosecdef AND"
+                         " proconfig = ARRAY['search_path=pg_catalog, public, pg_temp']";
+    EXPECT_EQ(count(safe), 3);
+
+    // An older server: its functions search the session's schemas as they were, and its
+    // tables let every station write anything.
+    QSqlQuery older(server());
+    for (const QString &statement : QStringList{
+             "ALTER FUNCTION failures_add_checks() SET search_path FROM CURRENT",
+             "ALTER FUNCTION unit_summaries_add() RESET search_path",
+             "ALTER TABLE records DISABLE ROW LEVEL SECURITY", "DROP TABLE station_roles CASCADE"})
+        ASSERT_TRUE(older.exec(statement)) << older.lastError().text().toStdString();
+    useServer(host, Superuser);
+    const Result notChanged = records({"sync"});
+    EXPECT_EQ(notChanged.status, 5);
+    EXPECT_TRUE(notChanged.err.contains("does not change the records server's tables"))
+        << notChanged.err.toStdString();
+    useServer(host);
+    const Result mended = records({"sync"});
+    EXPECT_EQ(mended.status, 0) << mended.err.toStdString();
+    EXPECT_EQ(count(safe), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM pg_class WHERE relname = 'records' AND relrowsecurity"),
+              1);
+    EXPECT_EQ(count("SELECT count(*) FROM station_roles"), 0);
+}
+
+// Item three: a station's role writes and reads only as the station its owner mapped to
+// it. Another station's name and identity, a check on another station's record or on a
+// finished record of its own, a read of others' records, a change or a deletion: each is
+// refused by the server. A forged records file synced with another role is refused,
+// reported and left waiting, and the real station's record still goes in. The dashboard's
+// role reads everything and writes nothing.
+TEST_F(RecordsSync, StationCannotForgeReadOrChangeAnothersRecords)
+{
+    const QString bench7 = makeRole("bench7", "holvar_station");
+    const QString bench8 = makeRole("bench8", "holvar_station");
+    const QString viewer = makeRole("viewer", "holvar_viewer");
+    const QString adminFile = fixture.path("admin.sqlite");
+    write(adminFile, {RecordsFixture::sampleRecord(Kind::Run, "", Noon)});
+    ASSERT_EQ(records({"sync", "--records", adminFile}).status, 0);
+    const QString realFile = fixture.defaultRecordsPath();
+    const QList<Record> real = write({RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon)});
+    ASSERT_NO_FATAL_FAILURE(mapStation(bench7, "bench-7", realFile));
+    const QString identity8(32, '8');
+    ASSERT_TRUE(
+        QSqlQuery(server()).exec(QString("INSERT INTO station_roles VALUES ('%1', 'bench-8', '%2')")
+                                     .arg(bench8, identity8)));
+    useServer(host, bench7);
+    ASSERT_EQ(records({"sync"}).status, 0);
+    RecordStore realStore;
+    ASSERT_TRUE(realStore.open(realFile));
+    const QString identity7 = realStore.stationIdentity();
+
+    QSqlDatabase station = connect(database, bench8);
+    QSqlQuery forger(station);
+    const QString own = newId();
+    const struct
+    {
+        QString what;
+        QStringList statements; // in one transaction
+        QString says;
+    } refused[] = {
+        {"another station's name and identity, its next sequence",
+         {recordSql(newId(), "bench-7", 2, identity7)},
+         "row-level security"},
+        {"its own name with another station's identity",
+         {recordSql(newId(), "bench-8", 1, identity7)},
+         "row-level security"},
+        {"a check on another station's record",
+         {recordSql(newId(), "bench-8", 1, identity8), failedCheckSql(real[0].id, 9)},
+         "row-level security"},
+        {"a read of every record", {"SELECT * FROM records"}, "permission denied"},
+        {"a read of the checks", {"SELECT count(*) FROM checks"}, "permission denied"},
+        {"a change", {"UPDATE records SET verdict = 'fail'"}, "permission denied"},
+        {"a deletion", {"DELETE FROM checks"}, "permission denied"},
+        {"its own record, then a check on it later",
+         {recordSql(own, "bench-8", 1, identity8), "COMMIT", "BEGIN", failedCheckSql(own, 0)},
+         "row-level security"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what.toStdString());
+        ASSERT_TRUE(station.transaction());
+        bool failed = false;
+        for (const QString &statement : r.statements) {
+            if (!forger.exec(statement)) {
+                failed = true;
+                EXPECT_TRUE(forger.lastError().text().contains(r.says))
+                    << forger.lastError().text().toStdString();
+                break;
+            }
+        }
+        EXPECT_TRUE(failed);
+        station.rollback();
+    }
+    // What it reads of the records: the ids and digests of its own, and nothing else.
+    ASSERT_TRUE(forger.exec("SELECT id::text FROM records"));
+    QStringList seen;
+    while (forger.next())
+        seen.append(forger.value(0).toString());
+    EXPECT_EQ(seen, QStringList{own});
+    ASSERT_TRUE(forger.exec("SELECT count(*) FROM station_roles") && forger.next());
+    EXPECT_EQ(forger.value(0).toInt(), 1);
+
+    // bench-7's file copied and synced with bench-8's role: refused, reported, left waiting;
+    // bench-7's own next record (the same sequence) then goes in.
+    const QString forgedFile = fixture.path("forged.sqlite");
+    ASSERT_TRUE(QFile::copy(realFile, forgedFile));
+    write(forgedFile, {RecordsFixture::sampleRecord(Kind::Test, "SN1", Noon.addSecs(60))});
+    useServer(host, bench8);
+    const Result forged = records({"sync", "--records", forgedFile});
+    EXPECT_EQ(forged.status, 5);
+    EXPECT_TRUE(forged.err.contains("station_roles")) << forged.err.toStdString();
+    EXPECT_FALSE(forged.err.contains("set aside")) << forged.err.toStdString();
+    EXPECT_EQ(forged.out, "Sent 0, already on the server 0, still waiting 1.\n");
+    write({RecordsFixture::sampleRecord(Kind::Test, "SN2", Noon.addSecs(120))});
+    useServer(host, bench7);
+    const Result next = records({"sync"});
+    EXPECT_EQ(next.status, 0) << next.err.toStdString();
+    EXPECT_EQ(next.out, "Sent 1, already on the server 0, still waiting 0.\n");
+    EXPECT_EQ(count("SELECT count(*) FROM records WHERE station = 'bench-7' AND operator = 'ann'"
+                    " AND verdict = 'pass' AND station_identity = '" +
+                    identity7 + "'"),
+              2);
+
+    // The dashboard's role reads every record and writes none.
+    QSqlQuery reader(connect(database, viewer));
+    ASSERT_TRUE(reader.exec("SELECT count(*) FROM records") && reader.next());
+    EXPECT_EQ(reader.value(0).toInt(), 4);
+    EXPECT_FALSE(reader.exec(recordSql(newId(), "bench-8", 5, identity8)));
 }
