@@ -110,7 +110,8 @@ ExitStatus diffCommand(const QStringList &arguments)
                                       {"exitStatus", int(status)},
                                       {"differ", differ},
                                       {"registers", registers}});
-    return status;
+    // A difference or an agreement that standard output did not take is no answer.
+    return TextOutput::outputFailure().isEmpty() ? status : ExitStatus::BadInput;
 }
 
 } // namespace Holvar

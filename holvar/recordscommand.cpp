@@ -18,11 +18,23 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace Holvar {
 
 namespace RecordsCommand {
+
+bool hasControlCharacters(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+               c == QChar::ParagraphSeparator;
+    });
+}
 
 namespace {
 const QStringList Subcommands{QStringLiteral("list"), QStringLiteral("show"),
@@ -113,9 +125,17 @@ bool readFilter(const QCommandLineParser &parser, Records::RecordFilter *filter,
     if (parser.isSet(QStringLiteral("limit"))) {
         bool ok = false;
         filter->limit = parser.value(QStringLiteral("limit")).toLongLong(&ok);
-        if (!ok || filter->limit < 0) {
-            *why = QStringLiteral("--limit must be a number of records, not \"%1\"")
+        if (!ok || filter->limit <= 0) {
+            *why = QStringLiteral("--limit must be a number of records, 1 or more, not \"%1\"")
                        .arg(parser.value(QStringLiteral("limit")));
+            return false;
+        }
+    }
+    // A serial or an operator is typed in or scanned: a control character in one (a line
+    // break from a scanner) names no record and would break the tables.
+    for (const char *name : {"operator", "station", "serial", "sku"}) {
+        if (hasControlCharacters(parser.value(QLatin1String(name)))) {
+            *why = QStringLiteral("--%1 must not hold control characters").arg(QLatin1String(name));
             return false;
         }
     }
@@ -428,7 +448,8 @@ ExitStatus runSync(Context &c, const Records::RecordSettings &settings, Records:
 }
 } // namespace
 
-ExitStatus runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+namespace {
+ExitStatus runSubcommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (args.value(0) == QLatin1String("report"))
         return runRecordsReport(args.mid(1), out, err);
@@ -499,6 +520,29 @@ ExitStatus runRecordsCommand(const QStringList &args, QTextStream &out, QTextStr
     if (subcommand == QLatin1String("export"))
         return runExport(c, store);
     return runSync(c, settings, store);
+}
+
+} // namespace
+
+ExitStatus runRecordsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    ExitStatus status = runSubcommand(args, out, err);
+    // What standard output did not take (a full disk under "records export > archive") leaves
+    // the answer unwritten: never a success. A reader that went away (a pipe into head) is
+    // no fault of the records.
+    errno = 0;
+    out.flush();
+    const bool written =
+        out.status() == QTextStream::Ok && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!written && errno != EPIPE) {
+        TextOutput::problemTo(
+            err, QString(HolvarText::CannotWrite)
+                     .arg(HolvarText::StandardOutput,
+                          QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO))));
+        if (status == ExitStatus::Success)
+            status = ExitStatus::BadInput;
+    }
+    return status;
 }
 
 } // namespace RecordsCommand

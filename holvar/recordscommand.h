@@ -16,6 +16,9 @@
 // the settings name.
 namespace Holvar::RecordsCommand {
 
+// Whether a value given on the command line holds a control character (a line break, an
+// escape): a serial, operator, SKU or station never does, and one would break the tables.
+bool hasControlCharacters(const QString &text);
 
 // args: what follows "records" on the command line, the subcommand first.
 // Returns the exit status (5: the records could not be read, written or sent; the

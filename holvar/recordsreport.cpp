@@ -1,5 +1,6 @@
 #include "holvar/recordsreport.h"
 
+#include "holvar/dashboardtexts.h"
 #include "holvar/helptext.h"
 #include "holvar/holvartexts.h"
 #include "holvar/recordscommand.h"
@@ -17,9 +18,9 @@ namespace Holvar {
 namespace RecordsCommand {
 
 namespace {
-const QStringList Columns{QStringLiteral("KEY"), QStringLiteral("UNITS"),
+const QStringList Columns{QStringLiteral("KEY"),        QStringLiteral("UNITS"),
                           QStringLiteral("FIRST PASS"), QStringLiteral("FINAL"),
-                          QStringLiteral("RUNS")};
+                          QStringLiteral("RUNS"),       QStringLiteral("INCOMPLETE")};
 const QStringList ParetoColumns{QStringLiteral("FAILURES"), QStringLiteral("KIND"),
                                 QStringLiteral("CONTEXT"), QStringLiteral("ADDRESS"),
                                 QStringLiteral("PHASE")};
@@ -37,8 +38,12 @@ void printTable(const QList<QStringList> &rows, QTextStream &out)
 
 QStringList yieldLine(const QString &key, const Records::YieldRow &row)
 {
-    return {key, QString::number(row.units), percent(row.firstPassYield()),
-            percent(row.finalYield()), QString::number(row.runs)};
+    return {key,
+            QString::number(row.units),
+            percent(row.firstPassYield()),
+            percent(row.finalYield()),
+            QString::number(row.runs),
+            QString::number(row.incompleteRuns)};
 }
 
 ExitStatus usage(QCommandLineParser &, QTextStream &err, const QString &why)
@@ -65,6 +70,11 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
          QStringLiteral("day")},
         {QStringLiteral("by"), QStringLiteral("Group by sku, station or day (default sku)."),
          QStringLiteral("group"), QStringLiteral("sku")},
+        {QStringLiteral("sku"),
+         QStringLiteral("Only the tests of this SKU (\"(none)\" for tests without one)."),
+         QStringLiteral("sku")},
+        {QStringLiteral("station"), QStringLiteral("Only the tests of this station."),
+         QStringLiteral("station")},
         {QStringLiteral("json"), QStringLiteral("Print JSON.")},
         {QStringLiteral("records"),
          QStringLiteral("Read this records file instead of the settings' server or file."),
@@ -83,12 +93,22 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
     if (!Records::yieldByFromText(byText, &by))
         return usage(parser, err,
                      QStringLiteral("--by must be sku, station or day, not \"%1\"").arg(byText));
-    Records::Period period;
+    Records::Scope scope;
     QString why;
     if (!Records::periodFromDays(parser.value(QStringLiteral("since")),
                                  parser.value(QStringLiteral("until")),
-                                 QDateTime::currentDateTimeUtc(), &period, &why))
+                                 QDateTime::currentDateTimeUtc(), &scope.period, &why))
         return usage(parser, err, QStringLiteral("--") + why);
+    for (const char *name : {"sku", "station"}) {
+        const QString value = parser.value(QLatin1String(name));
+        if (!parser.isSet(QLatin1String(name)))
+            continue;
+        if (value.isEmpty() || hasControlCharacters(value))
+            return usage(parser, err,
+                         QStringLiteral("--%1 must name one, without control characters")
+                             .arg(QLatin1String(name)));
+        (name == QByteArrayView("sku") ? scope.sku : scope.station) = value;
+    }
 
     const Records::RecordSettings settings = Records::RecordSettings::load();
     if (!settings.fileProblem.isEmpty()) { // refused whatever is read
@@ -115,17 +135,18 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
     }
 
     Records::RecordQueries queries(source.database());
-    QList<Records::YieldRow> rows, whole;
+    Records::YieldOverview overview;
     QList<Records::ParetoRow> pareto;
-    if (!queries.yield(by, period, &rows) ||
-        !queries.yield(Records::YieldBy::Whole, period, &whole) ||
-        !queries.pareto(period, &pareto)) {
+    if (!queries.yieldOverview(scope, &overview) || !queries.pareto(scope, &pareto)) {
         TextOutput::problemTo(err, queries.error());
         return ExitStatus::RecordNotStored;
     }
-    const Records::YieldRow total = whole.value(0);
-    const QString since = period.since.date().toString(Qt::ISODate);
-    const QString until = period.until.date().toString(Qt::ISODate);
+    const QList<Records::YieldRow> rows = by == Records::YieldBy::Sku       ? overview.bySku
+                                          : by == Records::YieldBy::Station ? overview.byStation
+                                                                            : overview.byDay;
+    const Records::YieldRow total = overview.whole;
+    const QString since = scope.period.since.date().toString(Qt::ISODate);
+    const QString until = scope.period.until.date().toString(Qt::ISODate);
 
     if (parser.isSet(QStringLiteral("json"))) {
         QJsonArray yieldArray, paretoArray;
@@ -135,22 +156,33 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
             paretoArray.append(Records::toJson(row));
         QJsonObject wholeJson = Records::toJson(total);
         wholeJson.remove(QStringLiteral("key"));
-        out << QJsonDocument(QJsonObject{{QStringLiteral("since"), since},
-                                         {QStringLiteral("until"), until},
-                                         {QStringLiteral("by"), byText},
-                                         {QStringLiteral("yield"), yieldArray},
-                                         {QStringLiteral("total"), wholeJson},
-                                         {QStringLiteral("pareto"), paretoArray}})
+        out << QJsonDocument(
+                   QJsonObject{
+                       {QStringLiteral("since"), since},
+                       {QStringLiteral("until"), until},
+                       {QStringLiteral("by"), byText},
+                       {QStringLiteral("sku"), scope.sku ? QJsonValue(*scope.sku) : QJsonValue()},
+                       {QStringLiteral("station"),
+                        scope.station ? QJsonValue(*scope.station) : QJsonValue()},
+                       {QStringLiteral("yield"), yieldArray},
+                       {QStringLiteral("total"), wholeJson},
+                       {QStringLiteral("pareto"), paretoArray}})
                    .toJson(QJsonDocument::Indented);
         return ExitStatus::Success;
     }
 
-    out << QStringLiteral("Tests started from %1 until %2 (UTC, until exclusive), by %3")
-               .arg(since, until, byText)
-        << '\n';
+    QString filters;
+    if (scope.sku)
+        filters += QStringLiteral(", SKU ") + *scope.sku;
+    if (scope.station)
+        filters += QStringLiteral(", station ") + *scope.station;
+    out << QStringLiteral("Tests started from %1 until %2 (UTC, until exclusive)%3, by %4")
+               .arg(since, until, filters, byText)
+        << '\n'
+        << DashboardTexts::ReportCounting << '\n';
     QList<QStringList> table{Columns};
     for (const Records::YieldRow &row : rows)
-        table.append(yieldLine(row.key.isEmpty() ? QStringLiteral("(none)") : row.key, row));
+        table.append(yieldLine(row.key, row));
     table.append(yieldLine(QStringLiteral("total"), total));
     printTable(table, out);
     out << '\n';

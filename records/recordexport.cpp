@@ -44,6 +44,14 @@ void writeRow(const QStringList &fields, QTextStream &out)
 }
 } // namespace
 
+QString csvLine(const QStringList &fields)
+{
+    QStringList quoted;
+    for (const QString &field : fields)
+        quoted.append(csvField(field));
+    return quoted.join(u',') + QStringLiteral("\r\n");
+}
+
 QString csvText(const QString &text)
 {
     static const QString FormulaStarts = QStringLiteral("=+-@\t\r");

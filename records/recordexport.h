@@ -26,5 +26,8 @@ void writeCsv(const QList<Record> &records, QTextStream &out);
 void writeJsonl(const QList<Record> &records, QTextStream &out);
 // The CSV cell of a text from outside: as it is, or with "'" before a formula's first sign.
 QString csvText(const QString &text);
+// One CSV line of these fields (quoted where needed; texts from outside go through csvText
+// first), CRLF at its end.
+QString csvLine(const QStringList &fields);
 
 } // namespace Records

@@ -3,6 +3,7 @@
 #include "records/failurelist.h"
 #include "records/record.h"
 #include "records/unitsummaries.h"
+#include "records/unitsummariesversion6.h"
 
 namespace Records {
 
@@ -128,12 +129,18 @@ QList<Migration> makeMigrations()
         QStringLiteral("CREATE INDEX phases_failed ON phases (record_id, name)"
                        " WHERE outcome = 'fail'"),
     };
-    // Version 6: each unit's first and last test per SKU, station and day, kept by triggers,
-    // so that a period's yield reads its units rather than all its tests; and the failed
-    // checks and phases listed with their record's start, for the Pareto of a period.
-    const QStringList unitSummaries = UnitSummaries::fileStep() + FailureList::fileStep();
-    return {{1, first},    {2, second},           {3, setAside},
-            {4, identity}, {5, dashboardIndexes}, {6, unitSummaries}};
+    // Version 6: each unit's first and last test per SKU, station and day, kept by triggers;
+    // and the failed checks and phases listed with their record's start, for the Pareto of
+    // a period. Version 7: every finished test with its unit's tests before and after it,
+    // kept by triggers, so that a period's yield is one pass over its tests whatever the
+    // filters (the units' summaries go).
+    return {{1, first},
+            {2, second},
+            {3, setAside},
+            {4, identity},
+            {5, dashboardIndexes},
+            {6, UnitSummariesVersion6::fileStep() + FailureList::fileStep()},
+            {7, UnitSummaries::fileStep()}};
 }
 } // namespace
 

@@ -43,8 +43,10 @@ QString sqlLiteral(const QString &text)
     return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
 }
 
-// The trigger functions that run with their owner's rights.
-const QStringList OwnerFunctions{QStringLiteral("unit_summaries_add"),
+// The trigger functions that run with their owner's rights (unit_summaries_add: an older
+// server's, until its lists are made anew).
+const QStringList OwnerFunctions{QStringLiteral("test_runs_add"),
+                                 QStringLiteral("unit_summaries_add"),
                                  QStringLiteral("failures_add_checks"),
                                  QStringLiteral("failures_add_phases")};
 } // namespace
@@ -172,7 +174,7 @@ QStringList RecordUploader::serverLineSecurity(const QString &schema)
                        " station text NOT NULL, station_identity text NOT NULL,"
                        " PRIMARY KEY (role, station, station_identity),"
                        " UNIQUE (station, station_identity))"),
-        QStringLiteral("REVOKE ALL ON records, inputs, checks, phases, unit_summaries, failures,"
+        QStringLiteral("REVOKE ALL ON records, inputs, checks, phases, test_runs, failures,"
                        " station_roles FROM PUBLIC"),
     };
     for (const char *table : {"records", "inputs", "checks", "phases", "station_roles"})
@@ -207,7 +209,7 @@ QStringList RecordUploader::serverLineSecurity(const QString &schema)
         QStringLiteral("GRANT SELECT (id, digest, xmin) ON records TO %1").arg(StationGroup),
         QStringLiteral("GRANT INSERT ON inputs, checks, phases TO %1").arg(StationGroup),
         QStringLiteral("GRANT SELECT ON station_roles TO %1").arg(StationGroup),
-        QStringLiteral("GRANT SELECT ON records, inputs, checks, phases, unit_summaries,"
+        QStringLiteral("GRANT SELECT ON records, inputs, checks, phases, test_runs,"
                        " failures TO %1")
             .arg(ViewerGroup),
     };
@@ -468,7 +470,7 @@ void RecordUploader::ensureUnitSummaries(QStringList *warnings)
     QSqlQuery query(db);
     startStep();
     auto present = [&] {
-        return query.exec(QStringLiteral("SELECT to_regclass('unit_summaries') IS NOT NULL")) &&
+        return query.exec(QStringLiteral("SELECT to_regclass('test_runs') IS NOT NULL")) &&
                query.next() && query.value(0).toBool();
     };
     if (present())
@@ -482,8 +484,10 @@ void RecordUploader::ensureUnitSummaries(QStringList *warnings)
     db.transaction();
     if (why.isEmpty() && !query.exec(QStringLiteral("SET LOCAL statement_timeout = '600s'")))
         why = serverError(query.lastError());
-    for (const QString &statement :
-         UnitSummaries::serverStep(m_schema) + FailureList::serverStep(m_schema)) {
+    // The rights and policies again too: the lists are new tables.
+    for (const QString &statement : UnitSummaries::serverStep(m_schema) +
+                                        FailureList::serverStep(m_schema) +
+                                        serverLineSecurity(m_schema)) {
         if (!why.isEmpty() || !query.exec(statement)) {
             if (why.isEmpty())
                 why = serverError(query.lastError());

@@ -1,193 +1,237 @@
 #include "records/unitsummaries.h"
 
+#include <tuple>
+
 namespace Records::UnitSummaries {
 
-const QString BySku = QStringLiteral("sku");
-const QString ByStation = QStringLiteral("station");
-const QString ByDay = QStringLiteral("day");
-const QString ByAll = QStringLiteral("all");
+const QString Table = QStringLiteral("test_runs");
 
-QString testMark(Dialect dialect, const QString &prefix)
+QString testedOutcomes()
 {
-    // On PostgreSQL the start is its microseconds since 1970 as 17 digits, in the same order
-    // as the time and several times cheaper to make than a formatted time (the double of
-    // date_part holds the microseconds of these years to well under half of one), and the
-    // marks are compared byte by byte (COLLATE "C"): the locale's rules are many times
-    // slower and change nothing for these texts.
-    if (dialect == Dialect::Postgres)
-        return QStringLiteral(
-                   "(lpad(CAST(CAST(date_part('epoch', %1started_utc) * 1000000 AS bigint) AS"
-                   " text), 17, '0') || %1id || CASE WHEN %1verdict = 'pass' THEN 'P' ELSE 'F'"
-                   " END) COLLATE \"C\"")
-            .arg(prefix);
-    return QStringLiteral(
-               "(%1started_utc || %1id || CASE WHEN %1verdict = 'pass' THEN 'P' ELSE 'F' END)")
-        .arg(prefix);
-}
-
-QString dayKey(Dialect dialect, const QString &prefix)
-{
-    return dialect == Dialect::Postgres
-               ? QStringLiteral("to_char(%1started_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD')")
-                     .arg(prefix)
-               : QStringLiteral("substr(%1started_utc, 1, 10)").arg(prefix);
+    return QStringLiteral("('complete', 'device lost')");
 }
 
 namespace {
-const QString Columns =
-    QStringLiteral("grouped_by, key, serial, first_started, last_started, first_mark, last_mark,"
-                   " first_passed, last_passed, runs, multi_day");
-
-// The four groupings, as rows to join each test with.
-const QString Groupings = QStringLiteral("(SELECT 'sku' AS grouped_by UNION ALL SELECT 'station'"
-                                         " UNION ALL SELECT 'day' UNION ALL SELECT 'all') g");
-
-QString keyOf(Dialect dialect, const QString &prefix)
+struct Group
 {
-    return QStringLiteral("CASE g.grouped_by WHEN 'sku' THEN %1sku WHEN 'station' THEN %1station"
-                          " WHEN 'day' THEN %2 ELSE '' END")
-        .arg(prefix, dayKey(dialect, prefix));
+    Within within;
+    const char *name;
+    const char *partition;
+};
+constexpr Group Groups[] = {{Within::All, "all", "serial"},
+                            {Within::Sku, "sku", "serial, sku"},
+                            {Within::Station, "station", "serial, station"},
+                            {Within::SkuStation, "both", "serial, sku, station"}};
+
+const Group &groupOf(Within within)
+{
+    for (const Group &group : Groups)
+        if (group.within == within)
+            return group;
+    return Groups[0];
 }
 
-QString dayOf(Dialect dialect, const QString &time)
+const QString Columns = QStringLiteral("started_utc, record_id, serial, sku, station, tested,"
+                                       " passed");
+
+QString neighbourColumns()
 {
-    return dialect == Dialect::Postgres
-               ? QStringLiteral("to_char((%1) AT TIME ZONE 'UTC', 'YYYY-MM-DD')").arg(time)
-               : QStringLiteral("substr(%1, 1, 10)").arg(time);
+    QStringList names;
+    for (const Group &group : Groups)
+        names << previousColumn(group.within) << nextColumn(group.within);
+    return names.join(QStringLiteral(", "));
 }
 
-// Whether a unit's first and last test lie on different UTC days: only such a unit can
-// have tests on both sides of a period's edge (a period is whole days).
-QString multiDay(Dialect dialect, const QString &first, const QString &last)
+// The tests' neighbours, by window over the tests of the units that source's condition
+// names: one row per test that reached a verdict on a unit (rid, rstarted, then the columns).
+QString neighbours(const QString &where)
 {
-    return QStringLiteral("CASE WHEN %1 <> %2 THEN 1 ELSE 0 END")
-        .arg(dayOf(dialect, first), dayOf(dialect, last));
+    QStringList columns, windows;
+    for (const Group &group : Groups) {
+        const QString window = QStringLiteral("w_%1").arg(QLatin1String(group.name));
+        columns << QStringLiteral("LAG(started_utc) OVER %1 AS %2, LEAD(started_utc) OVER %1"
+                                  " AS %3")
+                       .arg(window, previousColumn(group.within), nextColumn(group.within));
+        windows << QStringLiteral("%1 AS (PARTITION BY %2 ORDER BY started_utc, record_id)")
+                       .arg(window, QLatin1String(group.partition));
+    }
+    return QStringLiteral("SELECT record_id AS rid, started_utc AS rstarted, %1 FROM test_runs"
+                          " WHERE tested = 1 AND serial <> '' AND %2 WINDOW %3")
+        .arg(columns.join(QStringLiteral(", ")), where, windows.join(QStringLiteral(", ")));
 }
 
-QString passed(const QString &mark)
+// Sets the neighbours of the tests of the units that the condition names.
+QString setNeighbours(Dialect dialect, const QString &where)
 {
-    return QStringLiteral("CASE WHEN substr(%1, length(%1)) = 'P' THEN 1 ELSE 0 END").arg(mark);
+    QStringList sets;
+    for (const Group &group : Groups) {
+        if (dialect == Dialect::Postgres) {
+            for (const QString &column : {previousColumn(group.within), nextColumn(group.within)})
+                sets << QStringLiteral("%1 = w.%1").arg(column);
+            continue;
+        }
+        sets << QStringLiteral("%1 = COALESCE(w.%1, 0)").arg(previousColumn(group.within))
+             << QStringLiteral("%1 = COALESCE(w.%1, %2)")
+                    .arg(nextColumn(group.within))
+                    .arg(NeverAfter);
+    }
+    const QString match = dialect == Dialect::Postgres
+                              ? QStringLiteral("test_runs.record_id = w.rid")
+                              : QStringLiteral("test_runs.started_utc = w.rstarted"
+                                               " AND test_runs.record_id = w.rid");
+    return QStringLiteral("UPDATE test_runs SET %1 FROM (%2) AS w WHERE %3")
+        .arg(sets.join(QStringLiteral(", ")), neighbours(where), match);
 }
 
-// The rows of the table for the finished tests with a serial in source (a table of records).
-QString summaryRows(Dialect dialect, const QString &source)
+// A finished test's row from a record (prefix "NEW." in a trigger).
+QString rowValues(Dialect dialect, const QString &prefix)
 {
-    return QStringLiteral(
-               "SELECT grouped_by, key, serial, first_started, last_started, first_mark,"
-               " last_mark, %1, %2, runs, %7 FROM (SELECT g.grouped_by, %3 AS key, t.serial,"
-               " MIN(t.started_utc) AS first_started, MAX(t.started_utc) AS last_started,"
-               " MIN(%4) AS first_mark, MAX(%4) AS last_mark, COUNT(*) AS runs"
-               " FROM %5 t CROSS JOIN %6"
-               " WHERE t.kind = 'test' AND t.outcome <> 'in progress' AND t.serial <> ''"
-               " GROUP BY 1, 2, 3) s")
-        .arg(passed(QStringLiteral("first_mark")), passed(QStringLiteral("last_mark")),
-             keyOf(dialect, QStringLiteral("t.")), testMark(dialect, QStringLiteral("t.")), source,
-             Groupings,
-             multiDay(dialect, QStringLiteral("first_started"), QStringLiteral("last_started")));
+    return QStringLiteral("%3, %1id, %1serial, %1sku, %1station,"
+                          " CASE WHEN %1outcome IN %2 THEN 1 ELSE 0 END,"
+                          " CASE WHEN %1verdict = 'pass' THEN 1 ELSE 0 END")
+        .arg(prefix, testedOutcomes(), listTime(dialect, prefix + QStringLiteral("started_utc")));
 }
 
-// The SET of an upsert: an earlier first test or a later last test replaces the row's.
-QString merged(Dialect dialect, const QString &row)
-{
-    const QString first = QStringLiteral("CASE WHEN excluded.first_started < %1first_started"
-                                         " THEN excluded.first_started ELSE %1first_started END")
-                              .arg(row);
-    const QString last = QStringLiteral("CASE WHEN excluded.last_started > %1last_started"
-                                        " THEN excluded.last_started ELSE %1last_started END")
-                             .arg(row);
-    return QStringLiteral("first_started = %2, last_started = %3,"
-                          " first_passed = CASE WHEN excluded.first_mark < %1first_mark"
-                          " THEN excluded.first_passed ELSE %1first_passed END,"
-                          " last_passed = CASE WHEN excluded.last_mark > %1last_mark"
-                          " THEN excluded.last_passed ELSE %1last_passed END,"
-                          " first_mark = CASE WHEN excluded.first_mark < %1first_mark"
-                          " THEN excluded.first_mark ELSE %1first_mark END,"
-                          " last_mark = CASE WHEN excluded.last_mark > %1last_mark"
-                          " THEN excluded.last_mark ELSE %1last_mark END,"
-                          " runs = %1runs + excluded.runs, multi_day = %4")
-        .arg(row, first, last, multiDay(dialect, first, last));
-}
+const QString FinishedTest = QStringLiteral("kind = 'test' AND outcome <> 'in progress'");
+const QString FinishedNew = QStringLiteral("NEW.kind = 'test' AND NEW.outcome <> 'in progress'");
 } // namespace
+
+QString previousColumn(Within within)
+{
+    return QStringLiteral("prev_%1").arg(QLatin1String(groupOf(within).name));
+}
+
+QString nextColumn(Within within)
+{
+    return QStringLiteral("next_%1").arg(QLatin1String(groupOf(within).name));
+}
+
+QString fromRecords(Dialect dialect)
+{
+    const QString tested =
+        QStringLiteral("CASE WHEN outcome IN %1 THEN 1 ELSE 0 END").arg(testedOutcomes());
+    QStringList columns;
+    for (const Group &group : Groups) {
+        const QString window = QStringLiteral("(PARTITION BY %1, %2 ORDER BY started_utc, id)")
+                                   .arg(QLatin1String(group.partition), tested);
+        // As the file keeps them (see previousColumn), or as the server does.
+        const bool file = dialect == Dialect::Sqlite;
+        const QString never = QString::number(NeverAfter);
+        for (const auto &[function, column, none, notCounted] :
+             {std::tuple{"LAG", previousColumn(group.within), QStringLiteral("0"), never},
+              std::tuple{"LEAD", nextColumn(group.within), never, QStringLiteral("0")}}) {
+            const QString neighbour =
+                QStringLiteral("%1(started_utc) OVER %2").arg(QLatin1String(function), window);
+            columns << (file ? QStringLiteral("CASE WHEN %1 = 1 AND serial <> '' THEN"
+                                              " COALESCE(%2, %3) ELSE %4 END AS %5")
+                                   .arg(tested, neighbour, none, notCounted, column)
+                             : QStringLiteral("CASE WHEN %1 = 1 AND serial <> '' THEN %2 END"
+                                              " AS %3")
+                                   .arg(tested, neighbour, column));
+        }
+    }
+    return QStringLiteral("(SELECT started_utc, id AS record_id, serial, sku, station,"
+                          " %1 AS tested, CASE WHEN verdict = 'pass' THEN 1 ELSE 0 END AS passed,"
+                          " %2 FROM (SELECT %4 AS started_utc, id, serial, sku, station, outcome,"
+                          " verdict FROM records WHERE %3) finished)")
+        .arg(tested, columns.join(QStringLiteral(", ")), FinishedTest,
+             listTime(dialect, QStringLiteral("started_utc")));
+}
+
+QString listTime(Dialect dialect, const QString &column)
+{
+    if (dialect == Dialect::Postgres)
+        return column;
+    // "2026-12-14T09:30:05.123Z": its seconds, and the three digits of its milliseconds.
+    return QStringLiteral("(CAST(strftime('%s', %1) AS INTEGER) * 1000 + CAST(substr(%1, 21, 3)"
+                          " AS INTEGER))")
+        .arg(column);
+}
 
 QStringList fileStep()
 {
-    // A test is summed once, when it is finished (a record is written "in progress" and its
+    // A test is listed once, when it is finished (a record is written "in progress" and its
     // serial and SKU may still change until then); a finished record never changes again.
-    const QString upsert =
-        QStringLiteral(" BEGIN INSERT INTO unit_summaries (%1) SELECT g.grouped_by, %2,"
-                       " NEW.serial, NEW.started_utc, NEW.started_utc, %3, %3, %4, %4, 1, 0"
-                       " FROM %5 WHERE true ON CONFLICT (serial, grouped_by, key) DO UPDATE"
-                       " SET %6; END")
-            .arg(Columns, keyOf(Dialect::Sqlite, QStringLiteral("NEW.")),
-                 testMark(Dialect::Sqlite, QStringLiteral("NEW.")),
-                 QStringLiteral("CASE WHEN NEW.verdict = 'pass' THEN 1 ELSE 0 END"), Groupings,
-                 merged(Dialect::Sqlite, QString()));
-    const QString finishedTest =
-        QStringLiteral("NEW.outcome <> 'in progress' AND NEW.kind = 'test' AND NEW.serial <> ''");
+    // Its unit's other tests are few: their neighbours are worked out again, all of them.
+    const QString list =
+        QStringLiteral(" BEGIN INSERT INTO test_runs (%1) VALUES (%2); %3; END")
+            .arg(Columns, rowValues(Dialect::Sqlite, QStringLiteral("NEW.")),
+                 setNeighbours(Dialect::Sqlite, QStringLiteral("serial = NEW.serial")));
+    QStringList columns;
+    for (const Group &group : Groups)
+        columns << previousColumn(group.within) +
+                       QStringLiteral(" INTEGER NOT NULL DEFAULT %1").arg(NeverAfter)
+                << nextColumn(group.within) + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
     return {
-        QStringLiteral("CREATE TABLE unit_summaries ("
-                       " grouped_by TEXT NOT NULL, key TEXT NOT NULL, serial TEXT NOT NULL,"
-                       " first_started TEXT NOT NULL, last_started TEXT NOT NULL,"
-                       " first_mark TEXT NOT NULL, last_mark TEXT NOT NULL,"
-                       " first_passed INTEGER NOT NULL, last_passed INTEGER NOT NULL,"
-                       " runs INTEGER NOT NULL, multi_day INTEGER NOT NULL,"
-                       " PRIMARY KEY (serial, grouped_by, key))"),
-        // A period's units from this index alone. (The key begins with the serial so that no
-        // plan reads a whole grouping in key order instead.)
-        QStringLiteral("CREATE INDEX unit_summaries_period ON unit_summaries (grouped_by,"
-                       " last_started, first_started, key, serial, first_passed, last_passed,"
-                       " runs)"),
-        // The units that may have tests on both sides of a period's edge.
-        QStringLiteral("CREATE INDEX unit_summaries_multi_day ON unit_summaries (grouped_by,"
-                       " last_started, first_started, key, serial) WHERE multi_day = 1"),
-        QStringLiteral("CREATE TRIGGER records_unit_summaries_finish AFTER UPDATE OF outcome"
+        // The units' summaries that came before, which counted every finished test.
+        QStringLiteral("DROP TRIGGER IF EXISTS records_unit_summaries_finish"),
+        QStringLiteral("DROP TRIGGER IF EXISTS records_unit_summaries_insert"),
+        QStringLiteral("DROP TABLE IF EXISTS unit_summaries"),
+        // In the order of their start: a period is one stretch of the table.
+        QStringLiteral("CREATE TABLE test_runs (started_utc INTEGER NOT NULL,"
+                       " record_id TEXT NOT NULL, serial TEXT NOT NULL, sku TEXT NOT NULL,"
+                       " station TEXT NOT NULL, tested INTEGER NOT NULL,"
+                       " passed INTEGER NOT NULL, %1, PRIMARY KEY (started_utc, record_id))"
+                       " WITHOUT ROWID")
+            .arg(columns.join(QStringLiteral(", "))),
+        QStringLiteral("CREATE INDEX test_runs_serial ON test_runs (serial)"),
+        QStringLiteral("CREATE TRIGGER records_test_runs_finish AFTER UPDATE OF outcome"
                        " ON records WHEN OLD.outcome = 'in progress' AND ") +
-            finishedTest + upsert,
-        QStringLiteral("CREATE TRIGGER records_unit_summaries_insert AFTER INSERT ON records"
-                       " WHEN ") +
-            finishedTest + upsert,
-        QStringLiteral("INSERT INTO unit_summaries (%1) %2")
-            .arg(Columns, summaryRows(Dialect::Sqlite, QStringLiteral("records"))),
+            FinishedNew + list,
+        QStringLiteral("CREATE TRIGGER records_test_runs_insert AFTER INSERT ON records WHEN ") +
+            FinishedNew + list,
+        QStringLiteral("INSERT INTO test_runs (%1) SELECT %2 FROM records WHERE %3")
+            .arg(Columns, rowValues(Dialect::Sqlite, QString()), FinishedTest),
+        setNeighbours(Dialect::Sqlite, QStringLiteral("true")),
     };
 }
 
 QStringList serverStep(const QString &schema)
 {
+    QStringList columns;
+    for (const Group &group : Groups)
+        columns << previousColumn(group.within) + QStringLiteral(" timestamptz")
+                << nextColumn(group.within) + QStringLiteral(" timestamptz");
+    const QString units =
+        QStringLiteral("serial IN (SELECT serial FROM added WHERE %1 AND serial <> '')")
+            .arg(FinishedTest);
     return {
-        QStringLiteral("CREATE TABLE unit_summaries ("
-                       " grouped_by text NOT NULL, key text NOT NULL, serial text NOT NULL,"
-                       " first_started timestamptz NOT NULL, last_started timestamptz NOT NULL,"
-                       " first_mark text COLLATE \"C\" NOT NULL,"
-                       " last_mark text COLLATE \"C\" NOT NULL,"
-                       " first_passed integer NOT NULL, last_passed integer NOT NULL,"
-                       " runs bigint NOT NULL, multi_day integer NOT NULL,"
-                       " PRIMARY KEY (serial, grouped_by, key))"),
-        QStringLiteral("CREATE INDEX unit_summaries_period ON unit_summaries (grouped_by,"
-                       " last_started) INCLUDE (first_started, key, serial, first_passed,"
-                       " last_passed, runs)"),
-        QStringLiteral("CREATE INDEX unit_summaries_multi_day ON unit_summaries (grouped_by,"
-                       " last_started) INCLUDE (first_started, key, serial) WHERE multi_day = 1"),
-        // The tests without a serial, which count as runs only, from this index alone.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS records_serialless ON records (started_utc)"
-                       " INCLUDE (kind, outcome, sku, station) WHERE serial = ''"),
-        // The records a statement inserted, summed in one go (a sync inserts them by the
-        // hundred); the rows are taken in the order of their key, so that two stations'
-        // syncs wait for each other rather than deadlock. It runs with its owner's rights: a
-        // station that may only insert records still keeps the summaries. Its names are
-        // looked up in the tables' schema alone, the session's temporary one last: a
-        // station's temporary table of the same name is never the one it writes.
-        QStringLiteral("CREATE FUNCTION unit_summaries_add() RETURNS trigger LANGUAGE plpgsql"
-                       " SECURITY DEFINER SET search_path = pg_catalog, %4, pg_temp AS $body$ BEGIN"
-                       " INSERT INTO unit_summaries AS u (%1) %2 ORDER BY serial, grouped_by, key"
-                       " ON CONFLICT (serial, grouped_by, key) DO UPDATE SET %3;"
-                       " RETURN NULL; END $body$")
-            .arg(Columns, summaryRows(Dialect::Postgres, QStringLiteral("added")),
-                 merged(Dialect::Postgres, QStringLiteral("u.")), schema),
-        QStringLiteral("CREATE TRIGGER records_unit_summaries AFTER INSERT ON records"
+        // The units' summaries that came before, which counted every finished test; the
+        // failures' list is made again after.
+        QStringLiteral("DROP TABLE IF EXISTS unit_summaries CASCADE"),
+        QStringLiteral("DROP FUNCTION IF EXISTS unit_summaries_add() CASCADE"),
+        QStringLiteral("DROP TABLE IF EXISTS failures CASCADE"),
+        QStringLiteral("DROP FUNCTION IF EXISTS failures_add_checks() CASCADE"),
+        QStringLiteral("DROP FUNCTION IF EXISTS failures_add_phases() CASCADE"),
+        QStringLiteral("CREATE TABLE test_runs (started_utc timestamptz NOT NULL,"
+                       " record_id uuid PRIMARY KEY, serial text NOT NULL, sku text NOT NULL,"
+                       " station text NOT NULL, tested integer NOT NULL,"
+                       " passed integer NOT NULL, %1)")
+            .arg(columns.join(QStringLiteral(", "))),
+        // A period's tests from this index alone.
+        QStringLiteral("CREATE INDEX test_runs_period ON test_runs (started_utc) INCLUDE"
+                       " (record_id, serial, sku, station, tested, passed, %1)")
+            .arg(neighbourColumns()),
+        QStringLiteral("CREATE INDEX test_runs_serial ON test_runs (serial)"),
+        // The records a statement inserted, listed in one go (a sync inserts them by the
+        // hundred); their units' rows are locked in the order of their key first, so that
+        // two stations' syncs of one unit wait for each other rather than deadlock. It runs
+        // with its owner's rights: a station that may only insert records still keeps the
+        // list. Its names are looked up in the tables' schema alone, the session's temporary
+        // one last: a station's temporary table of the same name is never the one it writes.
+        QStringLiteral("CREATE FUNCTION test_runs_add() RETURNS trigger LANGUAGE plpgsql"
+                       " SECURITY DEFINER SET search_path = pg_catalog, %6, pg_temp AS $body$ BEGIN"
+                       " INSERT INTO test_runs (%1) SELECT %2 FROM added WHERE %3;"
+                       " PERFORM 1 FROM test_runs WHERE %4 ORDER BY record_id FOR UPDATE;"
+                       " %5; RETURN NULL; END $body$")
+            .arg(Columns, rowValues(Dialect::Postgres, QString()), FinishedTest, units,
+                 setNeighbours(Dialect::Postgres, units), schema),
+        QStringLiteral("CREATE TRIGGER records_test_runs AFTER INSERT ON records"
                        " REFERENCING NEW TABLE AS added FOR EACH STATEMENT"
-                       " EXECUTE PROCEDURE unit_summaries_add()"),
-        QStringLiteral("INSERT INTO unit_summaries (%1) %2")
-            .arg(Columns, summaryRows(Dialect::Postgres, QStringLiteral("records"))),
+                       " EXECUTE PROCEDURE test_runs_add()"),
+        QStringLiteral("INSERT INTO test_runs (%1) SELECT %2 FROM records WHERE %3")
+            .arg(Columns, rowValues(Dialect::Postgres, QString()), FinishedTest),
+        setNeighbours(Dialect::Postgres, QStringLiteral("true")),
     };
 }
 

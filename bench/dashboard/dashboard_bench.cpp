@@ -1,9 +1,11 @@
-// Figures of "holvar serve" against its budgets: /api/yield and the overview page with
-// 100,000 records in the station's SQLite file under 100 ms, with 1,000,000 on the line's
-// PostgreSQL server under 500 ms, and the server's resident memory as the records grow
-// (it should stay flat: the figures come from aggregate queries). The records are made in
-// the database itself, spread over 60 days up to now: 85 % tests (8 % failing, a failed unit
-// retested), 10 % updates, 5 % runs, on 8 stations and 5 SKUs. Prints the queries' plans.
+// Figures of "holvar serve" and "holvar records report" against their budgets: /api/yield,
+// the overview page and the report under 100 ms with 100,000 records in the station's
+// SQLite file, under 500 ms with 1,000,000 on the line's PostgreSQL server, for the default
+// week, a week inside the data, the last day and all 75 days; and the server's resident
+// memory as the records grow (it should stay flat: the figures come from aggregate
+// queries). The records are made in the database itself, spread over 75 days up to now, as
+// a line has them (see generateSql): 85 % tests, 10 % updates, 5 % runs, on 8 stations and
+// 5 SKUs, retests days and weeks apart, incomplete runs. Prints the queries' plans.
 #include "records/recordqueries.h"
 #include "records/recordstore.h"
 #include "records/recorduploader.h"
@@ -31,7 +33,7 @@
 using namespace Records;
 
 namespace {
-constexpr int SpanDays = 60;
+constexpr int SpanDays = 74; // and today: 75 days
 
 double median(std::vector<double> values)
 {
@@ -39,10 +41,15 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The records i = from .. to-1, in one dialect's SQL: times are written per database.
+// The records i = from .. to-1, in one dialect's SQL: times are written per database. As a
+// line has them: one test in seven is a retest of a unit tested 1 to 21 days before (at
+// whichever station: a unit tested at two stations), a failed unit is often retested at
+// once, 4 % of the tests end before a verdict (another program held the port, no module,
+// cancelled, interrupted ...) and 1 % lose their module; 2 % have no serial.
 QStringList generateSql(bool postgres, qint64 from, qint64 to, qint64 total, qint64 startEpoch)
 {
     const double step = SpanDays * 86400.0 / double(total);
+    const qint64 perDay = total / SpanDays;
     const QString n = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT CAST(%1 AS bigint) UNION ALL "
                                      "SELECT i + 1 FROM n WHERE i < %2) ")
                           .arg(from)
@@ -59,29 +66,43 @@ QStringList generateSql(bool postgres, qint64 from, qint64 to, qint64 total, qin
         "CASE WHEN (i * 7919) % 100 < 85 THEN 'test' WHEN (i * 7919) % 100 < 95 THEN 'update' "
         "ELSE 'run' END");
     const QString failing = QStringLiteral("((i * 2654435761) % 1000 < 80)");
+    // The unit: its own (two records in a row share one: a failed unit retested at once),
+    // or one tested days or weeks before.
+    const QString earlier =
+        QStringLiteral("(i - ((1 + (i * 13) % 21) * %1 + (i * 37) % %1))").arg(perDay);
+    const QString unit =
+        QStringLiteral("(CASE WHEN i %% 7 = 3 AND %1 >= 0 THEN %1 ELSE i END * 5 / 6)")
+            .arg(earlier)
+            .replace(QStringLiteral("%%"), QStringLiteral("%"));
+    const QString incomplete = QStringLiteral("((i * 7) % 100 < 4)");
+    const QString outcome =
+        QStringLiteral("CASE WHEN %1 <> 'test' THEN 'complete' WHEN %2 THEN CASE (i * 3) % 6"
+                       " WHEN 0 THEN 'error' WHEN 1 THEN 'bad input' WHEN 2 THEN 'no module'"
+                       " WHEN 3 THEN 'cancelled' WHEN 4 THEN 'interrupted' ELSE 'aborted' END"
+                       " WHEN (i * 7) % 100 = 4 THEN 'device lost' ELSE 'complete' END")
+            .arg(kind, incomplete);
+    const QString verdict =
+        QStringLiteral("CASE WHEN %1 = 'update' THEN CASE WHEN (i * 13) % 100 < 3 THEN 'fail'"
+                       " ELSE 'pass' END WHEN %2 THEN 'none' WHEN (i * 7) % 100 = 4 THEN 'fail'"
+                       " WHEN %3 THEN 'fail' ELSE 'pass' END")
+            .arg(kind, incomplete, failing);
+    // A run that found the port held has no SKU.
+    const QString sku = QStringLiteral("CASE WHEN %1 AND (i * 3) % 6 = 0 THEN '' ELSE 'KM' ||"
+                                       " CAST(200 + (%2 % 5) * 10 AS text) || '-A' END")
+                            .arg(incomplete, unit);
     const QString extra = postgres ? QStringLiteral(", digest") : QString();
     const QString extraValue = postgres ? QStringLiteral(", 'bench'") : QString();
-    const QString ended = postgres ? started : started;
     QStringList sql;
     sql << n + QStringLiteral(
-                   "INSERT INTO records (id, schema_version, kind, station, sequence, operator, "
-                   "tool,"
-                   " tool_version, retry_of, port, device, identification, sku, serial, "
-                   "started_utc,"
-                   " ended_utc, utc_offset_s, duration_ms, outcome, verdict, error, log%1)"
-                   " SELECT %2, 2, %3, 'line2-st' || CAST(1 + i % 8 AS text), i / 8 + 1, 'op', "
-                   "'tessel', "
-                   "'1',"
-                   " '', 'COM3', '/dev/ttyS3', 'HLV K220 Module',"
-                   " 'KM' || CAST(200 + ((i * 5 / 6) % 5) * 10 AS text) || '-A',"
-                   " CASE WHEN (i * 31) % 100 < 2 THEN '' ELSE 'SN-' || CAST(i * 5 / 6 AS text) "
-                   "END,"
-                   " %4, %5, 0, 1200, '%6', CASE WHEN %3 = 'update' THEN"
-                   " CASE WHEN (i * 13) % 100 < 3 THEN 'fail' ELSE 'pass' END"
-                   " WHEN %7 THEN 'fail' ELSE 'pass' END, '', 'log of a run'%8 FROM n")
-                   .arg(extra, recordId, kind, started, ended,
-                        postgres ? QStringLiteral("complete") : QStringLiteral("in progress"),
-                        failing, extraValue);
+                   "INSERT INTO records (id, schema_version, kind, station, sequence, operator,"
+                   " tool, tool_version, retry_of, port, device, identification, sku, serial,"
+                   " started_utc, ended_utc, utc_offset_s, duration_ms, outcome, verdict, error,"
+                   " log%1) SELECT %2, 2, %3, 'line2-st' || CAST(1 + i % 8 AS text), i / 8 + 1,"
+                   " 'op', 'tessel', '1', '', 'COM3', '/dev/ttyS3', 'HLV K220 Module', %4,"
+                   " CASE WHEN (i * 31) % 100 < 2 THEN '' ELSE 'SN-' || CAST(%5 AS text) END,"
+                   " %6, %6, 0, 1200, %7, %8, '', 'log of a run'%9 FROM n")
+                   .arg(extra, recordId, kind, sku, unit, started,
+                        postgres ? outcome : QStringLiteral("'in progress'"), verdict, extraValue);
     // Four checks of each test and run; the failing one reads a wrong word at one of 7
     // addresses.
     sql << n + QStringLiteral(
@@ -101,9 +122,16 @@ QStringList generateSql(bool postgres, qint64 from, qint64 to, qint64 total, qin
                    " (SELECT 0 AS p, 'blanking' AS name UNION ALL SELECT 1, 'load' UNION ALL"
                    " SELECT 2, 'ready check' UNION ALL SELECT 3, 'verify') p ON %2 = 'update'")
                    .arg(recordId, kind);
+    // A station's file takes checks and phases only while their record is in progress: it
+    // is finished after them, as a run finishes it.
     if (!postgres)
-        sql << QStringLiteral("UPDATE records SET outcome = 'complete', ended_utc = started_utc"
-                              " WHERE outcome = 'in progress'");
+        sql << QStringLiteral("UPDATE records SET ended_utc = started_utc, outcome = %1"
+                              " WHERE outcome = 'in progress'")
+                   .arg(QString(outcome)
+                            .replace(kind, QStringLiteral("kind"))
+                            .replace(QStringLiteral("i "),
+                                     QStringLiteral("(CAST(substr(id, 25) AS integer) -"
+                                                    " 100000000000) ")));
     return sql;
 }
 
@@ -124,8 +152,8 @@ bool runAll(QSqlDatabase db, const QStringList &statements)
 // server), or brings them back.
 bool setSummariesAside(QSqlDatabase db, bool aside)
 {
-    return runAll(db, {aside ? QStringLiteral("ALTER TABLE unit_summaries RENAME TO aside")
-                             : QStringLiteral("ALTER TABLE aside RENAME TO unit_summaries")});
+    return runAll(db, {aside ? QStringLiteral("ALTER TABLE test_runs RENAME TO aside")
+                             : QStringLiteral("ALTER TABLE aside RENAME TO test_runs")});
 }
 
 qint64 rssKiB(qint64 pid)
@@ -205,39 +233,95 @@ double timeGet(const QString &url, int *status, int repetitions)
     return median(times);
 }
 
-void measure(const char *where, qint64 records, double budget, const QString &url, qint64 pid,
-             const QString &firstDay)
+// The figures' periods: the default week, a week in the middle of the data, the last day,
+// and all the days; each as /api/yield and as the page.
+struct Request
 {
-    const struct
-    {
-        const char *name;
-        QString path;
-    } requests[] = {
-        {"/api/yield (last 7 days)", "api/yield"},
-        {"/ (last 7 days)", ""},
-        {"/api/yield (all 60 days)", "api/yield?since=" + firstDay},
-        {"/ (all 60 days)", "?since=" + firstDay},
+    QString name;
+    QString path;
+};
+
+QList<Request> requests(qint64 startEpoch)
+{
+    const QDate first = QDateTime::fromSecsSinceEpoch(startEpoch, Qt::UTC).date();
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const QDate middle = first.addDays(SpanDays / 2);
+    const QList<std::pair<QString, QString>> periods{
+        {QStringLiteral("the last 7 days"), QString()},
+        {QStringLiteral("a week inside"),
+         QStringLiteral("since=%1&until=%2")
+             .arg(middle.toString(Qt::ISODate), middle.addDays(7).toString(Qt::ISODate))},
+        {QStringLiteral("the last day"), QStringLiteral("since=") + today.toString(Qt::ISODate)},
+        {QStringLiteral("all %1 days").arg(SpanDays + 1),
+         QStringLiteral("since=") + first.toString(Qt::ISODate)},
     };
-    const qsizetype shown = records > 100000 ? 3 : 4; // the last is minutes on a million
-    for (qsizetype i = 0; i < shown; ++i) {
-        const auto &request = requests[i];
+    QList<Request> list;
+    for (const auto &[name, query] : periods) {
+        const QString q = query.isEmpty() ? QString() : u'?' + query;
+        list.append({QStringLiteral("/api/yield, ") + name, QStringLiteral("api/yield") + q});
+        list.append({QStringLiteral("/, ") + name, q});
+    }
+    return list;
+}
+
+void measure(const char *where, qint64 records, double budget, const QString &url, qint64 pid,
+             qint64 startEpoch)
+{
+    for (const Request &request : requests(startEpoch)) {
         int status = 0;
         const double cpuBefore = cpuMs(pid);
-        // The whole 60 days take long on a million records: fewer repetitions of those.
-        const int repetitions = request.path.contains("since") && records > 100000 ? 3 : 8;
+        const int repetitions = 6;
         const double ms = timeGet(url + request.path, &status, repetitions);
         // The server's own processor time per request: what a machine to itself would wait
         // at least; the shared build machine's load adds the rest.
         const double cpu = (cpuMs(pid) - cpuBefore) / repetitions;
-        std::printf("  %s, %lld records: %-26s median %7.1f ms (HTTP %d), server processor "
-                    "%6.1f ms; budget %.0f ms (%.2f of it)\n",
-                    where, records, request.name, ms, status, cpu, budget, ms / budget);
+        std::printf("  %-26s %8lld records  %-28s median %7.1f ms (HTTP %d), server processor "
+                    "%6.1f ms; budget %.0f ms: %s\n",
+                    where, records, qPrintable(request.name), ms, status, cpu, budget,
+                    // Over the budget, but not in holvar's own processor time: the shared
+                    // machine's load (SQLite works in holvar; PostgreSQL in its server).
+                    ms <= budget                                                  ? "within"
+                    : QByteArrayView(where).startsWith("SQLite") && cpu <= budget ? "over (load)"
+                                                                                  : "OVER");
     }
     std::printf("  %s, %lld records: resident memory of holvar serve %lld KiB\n", where, records,
                 rssKiB(pid));
 }
 
-void printPlans(QSqlDatabase db, bool postgres, const Period &period)
+// "holvar records report" over the same records, for the default week and all the days:
+// the whole program's time, its start included.
+void measureReport(const char *where, qint64 records, double budget, const QStringList &source,
+                   const QString &configHome, qint64 startEpoch)
+{
+    const QString first =
+        QDateTime::fromSecsSinceEpoch(startEpoch, Qt::UTC).date().toString(Qt::ISODate);
+    for (const auto &[name, extra] : {std::pair{QStringLiteral("the last 7 days"), QStringList{}},
+                                      std::pair{QStringLiteral("all %1 days").arg(SpanDays + 1),
+                                                QStringList{QStringLiteral("--since"), first}}}) {
+        std::vector<double> times;
+        int status = -1;
+        for (int i = 0; i < 4; ++i) {
+            QProcess report;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("XDG_CONFIG_HOME", configHome);
+            report.setProcessEnvironment(environment);
+            QElapsedTimer clock;
+            clock.start();
+            report.start(HOLVAR_PROGRAM, QStringList{"records", "report"} + source + extra);
+            report.waitForFinished(120000);
+            status = report.exitCode();
+            if (i > 0)
+                times.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        const double ms = median(times);
+        std::printf("  %-26s %8lld records  records report, %-15s median %7.1f ms (status %d); "
+                    "budget %.0f ms: %s\n",
+                    where, records, qPrintable(name), ms, status, budget,
+                    ms <= budget ? "within" : "OVER");
+    }
+}
+
+void printPlans(QSqlDatabase db, bool postgres, const Scope &period)
 {
     RecordQueries queries(db);
     for (const RecordQueries::Statement &statement : queries.statements(period)) {
@@ -295,22 +379,21 @@ void benchSqlite(const QString &folder, qint64 startEpoch)
             runAll(db, {"ANALYZE"});
             std::printf("SQLite: %lld records made in %.1f s\n", count, clock.nsecsElapsed() / 1e9);
             if (count == 100000) {
-                // The plans of the dashboard's own periods (whole UTC days): the default
-                // week, and all 60 days.
-                Period week, all;
+                // The plans of the default week and of all the days.
+                Scope week, all;
                 QString why;
-                periodFromDays({}, {}, QDateTime::currentDateTimeUtc(), &week, &why);
-                periodFromDays(firstDay(startEpoch), {}, QDateTime::currentDateTimeUtc(), &all,
-                               &why);
+                periodFromDays({}, {}, QDateTime::currentDateTimeUtc(), &week.period, &why);
+                periodFromDays(firstDay(startEpoch), {}, QDateTime::currentDateTimeUtc(),
+                               &all.period, &why);
                 std::printf("  the last 7 days:\n");
                 printPlans(db, false, week);
-                std::printf("  all 60 days:\n");
+                std::printf("  all the days:\n");
                 printPlans(db, false, all);
             }
         }
-        {
-            // The same records as an older file has them, without the units' summaries:
-            // the figures from the records alone, as before the summaries were kept.
+        if (count == 10000) {
+            // The same records as an older file has them, without the list of tests: the
+            // figures from the records alone (slow, and only for a small file).
             RecordStore store;
             store.open(path);
             if (!setSummariesAside(store.database(), true))
@@ -319,7 +402,7 @@ void benchSqlite(const QString &folder, qint64 startEpoch)
             if (!startServe(alone, {"--records", path}, config))
                 return;
             measure("SQLite (records alone)", count, 100, alone.url, alone.process.processId(),
-                    firstDay(startEpoch));
+                    startEpoch);
             stopServe(alone);
             if (!setSummariesAside(store.database(), false))
                 return;
@@ -327,7 +410,8 @@ void benchSqlite(const QString &folder, qint64 startEpoch)
         Serve serve;
         if (!startServe(serve, {"--records", path}, config))
             return;
-        measure("SQLite", count, 100, serve.url, serve.process.processId(), firstDay(startEpoch));
+        measure("SQLite", count, 100, serve.url, serve.process.processId(), startEpoch);
+        measureReport("SQLite", count, 100, {"--records", path}, config, startEpoch);
         // The README's picture of the overview: "dashboard_bench sqlite --screenshot FILE".
         const QString screenshot = screenshotPath();
         if (count == 10000 && !screenshot.isEmpty()) {
@@ -381,36 +465,26 @@ void benchPostgres(const QString &folder, qint64 startEpoch)
         for (const qint64 count : {100000, 1000000}) {
             QElapsedTimer clock;
             clock.start();
-            // The 1,000,000 are the same 60 days, more densely: made in steps of 100,000.
+            // The 1,000,000 are the same days, more densely: made in steps of 100,000.
             for (qint64 from = made; from < count; from += 100000)
                 if (!runAll(db, generateSql(true, from, from + 100000,
                                             count == total ? total : count, startEpoch)))
                     break;
             made = count;
             runAll(db, {"VACUUM ANALYZE records", "VACUUM ANALYZE checks", "VACUUM ANALYZE phases",
-                        "VACUUM ANALYZE unit_summaries"});
+                        "VACUUM ANALYZE test_runs", "VACUUM ANALYZE failures"});
             std::printf("PostgreSQL: %lld records made in %.1f s\n", count,
                         clock.nsecsElapsed() / 1e9);
-            if (!setSummariesAside(db, true))
-                break;
-            Serve alone;
-            if (!startServe(alone, {}, config))
-                break;
-            measure("PostgreSQL (records alone)", count, 500, alone.url, alone.process.processId(),
-                    firstDay(startEpoch));
-            stopServe(alone);
-            if (!setSummariesAside(db, false))
-                break;
             Serve serve;
             if (!startServe(serve, {}, config))
                 break;
-            measure("PostgreSQL", count, 500, serve.url, serve.process.processId(),
-                    firstDay(startEpoch));
+            measure("PostgreSQL", count, 500, serve.url, serve.process.processId(), startEpoch);
+            measureReport("PostgreSQL", count, 500, {}, config, startEpoch);
             stopServe(serve);
             if (count == total) {
-                Period week; // the dashboard's default: the last 7 UTC days
+                Scope week; // the dashboard's default: the last 7 UTC days
                 QString why;
-                periodFromDays({}, {}, QDateTime::currentDateTimeUtc(), &week, &why);
+                periodFromDays({}, {}, QDateTime::currentDateTimeUtc(), &week.period, &why);
                 printPlans(db, true, week);
             }
         }

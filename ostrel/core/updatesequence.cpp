@@ -290,8 +290,12 @@ bool UpdateSequence::interrupted()
 void UpdateSequence::reportPhase(QLatin1String name, bool passed, int checks, qint64 words,
                                  const QString &firstFailingAddress)
 {
-    const Records::Phase phase{name, passed ? QStringLiteral("pass") : QStringLiteral("fail"),
-                               checks, words, firstFailingAddress};
+    // A phase that the operator's Ctrl+C (or the window's closing) cut short did not fail
+    // on the module: it is "not run", and no failure of the unit.
+    const QString outcome = passed                       ? QStringLiteral("pass")
+                            : m_port.run().isCancelled() ? QStringLiteral("not run")
+                                                         : QStringLiteral("fail");
+    const Records::Phase phase{name, outcome, checks, words, firstFailingAddress};
     m_result.phases.append(phase);
     m_console.phaseEnded(phase);
     m_observer->phaseEnded(phase);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -53,6 +54,16 @@ void useServer(const QString &host, const QString &database, const QString &user
 
 } // namespace
 
+namespace {
+// The figure on one of the overview's cards (a link to the units behind it).
+QString card(const QByteArray &page, const char *id)
+{
+    const QRegularExpression figure(
+        QStringLiteral("<b id=\"%1\"><a [^>]*>([^<]*)</a></b>").arg(QLatin1String(id)));
+    return figure.match(QString::fromUtf8(page)).captured(1);
+}
+} // namespace
+
 TEST_F(DashboardTest, ServerAnswersAsTheStationFileWithSelectOnly)
 {
     const QString host = serverFolder();
@@ -101,7 +112,7 @@ TEST_F(DashboardTest, ServerAnswersAsTheStationFileWithSelectOnly)
     EXPECT_EQ(record.body, httpRequest("GET", fileUrl + recordPath).body);
     const HttpAnswer overview = httpRequest("GET", serverUrl);
     EXPECT_EQ(overview.status, 200);
-    EXPECT_TRUE(overview.body.contains("<b id=\"units\">3</b>"));
+    EXPECT_EQ(card(overview.body, "units"), "3");
     // No setting of the server shows on a page.
     EXPECT_FALSE(overview.body.contains(host.toUtf8()));
     EXPECT_FALSE(overview.body.contains(viewer.toUtf8()));
@@ -123,28 +134,28 @@ TEST_F(DashboardTest, ServerAnswersAsTheStationFileWithSelectOnly)
          " + 1000, started_utc = started_utc - interval '1 day', verdict = 'pass'",
          "INSERT INTO records SELECT * FROM again"}));
     const QString page = QString::fromUtf8(httpRequest("GET", serverUrl).body);
-    auto percent = [](const QJsonValue &fraction) {
-        return fraction.isNull() ? QStringLiteral("&ndash;")
-                                 : QString::number(fraction.toDouble() * 100.0, 'f', 1) +
-                                       QStringLiteral("&nbsp;%");
-    };
     for (const QString &by : {QStringLiteral("sku"), QStringLiteral("station")}) {
         const QJsonArray rows = jsonArray(httpRequest("GET", serverUrl + "api/yield?by=" + by));
         EXPECT_EQ(rows.size(), 2);
+        // The page's table as CSV holds the API's figures.
+        const QString csv =
+            QString::fromUtf8(httpRequest("GET", serverUrl + "?format=csv&table=" + by).body);
         for (const QJsonValue &row : rows) {
-            const QString line =
-                QStringLiteral("<tr><td>%1</td><td class=\"n\">%2</td><td class=\"n\">%3</td>"
-                               "<td class=\"n\">%4</td><td class=\"n\">%5</td></tr>")
-                    .arg(row["key"].toString())
-                    .arg(row["units"].toInteger())
-                    .arg(percent(row["firstPassYield"]), percent(row["finalYield"]))
-                    .arg(row["runs"].toInteger());
-            EXPECT_TRUE(page.contains(line)) << line.toStdString() << "\n" << page.toStdString();
+            const QString line = QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\r\n")
+                                     .arg(row["key"].toString())
+                                     .arg(row["units"].toInteger())
+                                     .arg(row["firstPassYield"].toDouble(), 0, 'f', 4)
+                                     .arg(row["finalYield"].toDouble(), 0, 'f', 4)
+                                     .arg(row["firstPassUnits"].toInteger())
+                                     .arg(row["finalPassUnits"].toInteger())
+                                     .arg(row["runs"].toInteger())
+                                     .arg(row["incompleteRuns"].toInteger());
+            EXPECT_TRUE(csv.contains(line)) << line.toStdString() << "\n" << csv.toStdString();
         }
     }
     // Over the whole period SN-2's first test is now the earlier pass: 2 of 3 passed first.
-    EXPECT_TRUE(page.contains("<b id=\"first-pass-yield\">66.7&nbsp;%</b>")) << page.toStdString();
-    EXPECT_TRUE(page.contains("<b id=\"final-yield\">66.7&nbsp;%</b>"));
+    EXPECT_EQ(card(page.toUtf8(), "first-pass-yield"), "66.7&nbsp;%");
+    EXPECT_EQ(card(page.toUtf8(), "final-yield"), "66.7&nbsp;%");
 
     EXPECT_EQ(stopServe(fromServer, SIGTERM), 0);
     EXPECT_EQ(stopServe(fromFile, SIGTERM), 0);
@@ -170,8 +181,8 @@ TEST_F(DashboardTest, OlderServerGetsUnitSummariesFromItsOwnersSync)
     // station that may insert and read records, and a viewer, as the administrator made them.
     ASSERT_NO_FATAL_FAILURE(administer(
         host, database,
-        {"DROP TRIGGER records_unit_summaries ON records", "DROP FUNCTION unit_summaries_add()",
-         "DROP TABLE unit_summaries", "DROP TRIGGER checks_failures ON checks",
+        {"DROP TRIGGER records_test_runs ON records", "DROP FUNCTION test_runs_add()",
+         "DROP TABLE test_runs", "DROP TRIGGER checks_failures ON checks",
          "DROP TRIGGER phases_failures ON phases", "DROP FUNCTION failures_add_checks()",
          "DROP FUNCTION failures_add_phases()", "DROP TABLE failures",
          "CREATE TEMP TABLE again AS SELECT * FROM records WHERE serial = 'SN-2'",
@@ -218,8 +229,7 @@ TEST_F(DashboardTest, OlderServerGetsUnitSummariesFromItsOwnersSync)
     // Over both days SN-2's first test is the earlier pass elsewhere: 2 of 3 passed first.
     const HttpAnswer overview =
         httpRequest("GET", summarisedUrl + "?since=" + today.addDays(-1).toString(Qt::ISODate));
-    EXPECT_TRUE(overview.body.contains("<b id=\"first-pass-yield\">66.7&nbsp;%</b>"))
-        << overview.body.toStdString();
+    EXPECT_EQ(card(overview.body, "first-pass-yield"), "66.7&nbsp;%");
     EXPECT_EQ(stopServe(summarised, SIGTERM), 0);
     EXPECT_EQ(stopServe(alone, SIGTERM), 0);
 }

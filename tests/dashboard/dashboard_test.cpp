@@ -4,11 +4,15 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QUrl>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 
 // The dashboard over the station's records file: its figures against those worked out here
 // from the records themselves, its pages in a real browser, and what it refuses.
@@ -18,7 +22,7 @@ namespace {
 // The yield figures worked out from the listed records, the slow and obvious way.
 struct Figures
 {
-    qint64 units = 0, firstPassed = 0, finalPassed = 0, runs = 0;
+    qint64 units = 0, firstPassed = 0, finalPassed = 0, runs = 0, incomplete = 0;
     bool operator==(const Figures &) const = default;
 };
 
@@ -34,6 +38,11 @@ std::map<QString, Figures> expectedYield(const QJsonArray &records, const QStrin
         const QString started = record["started"].toString();
         const QString key = by == "day" ? started.left(10) : record[by].toString();
         ++figures[key].runs;
+        // Only a test that reached a verdict on the module counts toward yield.
+        if (record["outcome"] != "complete" && record["outcome"] != "device lost") {
+            ++figures[key].incomplete;
+            continue;
+        }
         const QString serial = record["serial"].toString();
         if (!serial.isEmpty())
             tests[key][serial][started + record["id"].toString()] = record["verdict"].toString();
@@ -56,7 +65,7 @@ std::map<QString, Figures> servedYield(const QJsonArray &rows)
         const qint64 units = row["units"].toInteger();
         Figures &f = figures[row["key"].toString()];
         f = {units, row["firstPassUnits"].toInteger(), row["finalPassUnits"].toInteger(),
-             row["runs"].toInteger()};
+             row["runs"].toInteger(), row["incompleteRuns"].toInteger()};
         // The yields are the counts' fractions; none without a unit.
         if (units == 0) {
             EXPECT_TRUE(row["firstPassYield"].isNull());
@@ -95,9 +104,9 @@ TEST_F(DashboardTest, FiguresMatchTheRecordsInTheApiAndTheReport)
         QString by;
         std::map<QString, Figures> known;
     } groups[] = {
-        {"sku", {{"KM220-A", {2, 1, 2, 4}}, {"KM330-B", {1, 0, 0, 1}}}},
-        {"station", {{station, {3, 1, 2, 5}}}},
-        {"day", {{today, {3, 1, 2, 5}}}},
+        {"sku", {{"KM220-A", {2, 1, 2, 4, 0}}, {"KM330-B", {1, 0, 0, 1, 0}}}},
+        {"station", {{station, {3, 1, 2, 5, 0}}}},
+        {"day", {{today, {3, 1, 2, 5, 0}}}},
     };
     for (const auto &group : groups) {
         SCOPED_TRACE(group.by.toStdString());
@@ -116,6 +125,7 @@ TEST_F(DashboardTest, FiguresMatchTheRecordsInTheApiAndTheReport)
         EXPECT_EQ(reported["yield"].toArray(), jsonArray(answer));
         EXPECT_EQ(reported["total"]["units"].toInteger(), 3);
         EXPECT_EQ(reported["total"]["runs"].toInteger(), 5);
+        EXPECT_EQ(reported["total"]["incompleteRuns"].toInteger(), 0);
     }
 
     // Failed checks by context and address, and the update's failed verify, most first.
@@ -167,12 +177,24 @@ TEST_F(DashboardTest, PagesInTheBrowserShowTheRecordsAsText)
     const BrowserPage overview = browserDom(url);
     ASSERT_TRUE(overview.loaded);
     const QString &dom = overview.dom;
-    EXPECT_TRUE(dom.contains("<b id=\"units\">3</b>")) << dom.toStdString();
-    EXPECT_TRUE(dom.contains("<b id=\"first-pass-yield\">33.3&nbsp;%</b>"));
-    EXPECT_TRUE(dom.contains("<b id=\"final-yield\">66.7&nbsp;%</b>"));
-    EXPECT_TRUE(dom.contains("<b id=\"runs\">5</b>"));
-    EXPECT_TRUE(dom.contains("<td>KM220-A</td><td class=\"n\">2</td><td class=\"n\">50.0&nbsp;%"
-                             "</td><td class=\"n\">100.0&nbsp;%</td><td class=\"n\">4</td>"));
+    EXPECT_TRUE(dom.contains("<b id=\"units\"><a href=\"/units?result=all\">3</a></b>"))
+        << dom.toStdString();
+    EXPECT_TRUE(dom.contains("<b id=\"first-pass-yield\"><a href=\"/units?result=first-fail\">"
+                             "33.3&nbsp;%</a></b>"));
+    EXPECT_TRUE(dom.contains("<b id=\"final-yield\"><a href=\"/units?result=final-fail\">"
+                             "66.7&nbsp;%</a></b>"));
+    EXPECT_TRUE(dom.contains("<b id=\"runs\"><a href=\"/units?result=all\">5</a></b>"));
+    EXPECT_TRUE(dom.contains("<b id=\"incomplete-runs\"><a href=\"/units?result=incomplete\">"
+                             "0</a></b>"));
+    EXPECT_TRUE(dom.contains("<td><a href=\"/?sku=KM220-A\">KM220-A</a></td><td class=\"n\">"
+                             "<a href=\"/units?sku=KM220-A&amp;result=all\">2</a></td>"));
+    // Each day's units tested as text; the days before, without tests, a dash.
+    EXPECT_TRUE(dom.contains("text-anchor=\"middle\">3</text>"));
+    EXPECT_TRUE(dom.contains("class=\"day-empty\""));
+    // The live station: its last record's outcome spelled out, and its six runs of the hour.
+    EXPECT_TRUE(dom.contains("<td>complete</td><td class=\"fail\">fail</td>"));
+    EXPECT_TRUE(dom.contains("<td class=\"n\">6</td></tr></tbody></table></div><p><small>A "
+                             "station is marked silent after 30 min"));
     EXPECT_TRUE(dom.contains("<meta http-equiv=\"refresh\" content=\"30\">"));
     EXPECT_TRUE(dom.contains("First-pass yield = units whose first test passed / units tested."));
     EXPECT_TRUE(dom.contains("<svg")); // the charts, drawn on the server
@@ -310,4 +332,195 @@ TEST_F(DashboardTest, RefusesWhatItCannotServe)
     }
     // No file appears where there was none.
     EXPECT_FALSE(QFile::exists(path("missing.sqlite")));
+}
+
+namespace {
+// The links of a page, decoded from its HTML.
+QStringList links(const QString &html)
+{
+    static const QRegularExpression href("href=\"([^\"]*)\"");
+    QStringList found;
+    for (auto it = href.globalMatch(html); it.hasNext();)
+        found << it.next().captured(1).replace("&amp;", "&");
+    return found;
+}
+
+// The serials a drill-down lists, in its order.
+QStringList listedUnits(const QString &html)
+{
+    static const QRegularExpression unit("<tr><td><a href=\"/units/[^\"]*\">([^<]*)</a>");
+    QStringList found;
+    for (auto it = unit.globalMatch(html); it.hasNext();)
+        found << it.next().captured(1);
+    return found;
+}
+} // namespace
+
+TEST_F(DashboardTest, FiltersDrillDownAndCsvFollowThePagesLinks)
+{
+    ASSERT_NO_FATAL_FAILURE(makeRecords());
+    QProcess serve;
+    const QString url = startServe(serve, {"--listen", "127.0.0.1:0", "--records", recordsFile()});
+    ASSERT_FALSE(url.isEmpty());
+    const QString station = listRecords({}).at(0)["station"].toString();
+    const QDate today = QDateTime::currentDateTime().date();
+    const QString base = url.chopped(1);
+
+    // One SKU, in the browser: its two units, SN-2's first test failed.
+    const BrowserPage filtered = browserDom(url + "?sku=KM220-A");
+    ASSERT_TRUE(filtered.loaded);
+    EXPECT_TRUE(filtered.dom.contains(">2</a></b>")) << filtered.dom.toStdString();
+    EXPECT_TRUE(filtered.dom.contains("SKU KM220-A"));
+    EXPECT_TRUE(filtered.dom.contains("value=\"KM220-A\""));
+
+    // The form's last day included becomes the URL's until, the day after.
+    const HttpAnswer form = httpRequest("GET", url + "?since=" + today.toString(Qt::ISODate) +
+                                                   "&last=" + today.toString(Qt::ISODate) +
+                                                   "&sku=KM220-A&station=&tz=");
+    EXPECT_EQ(form.status, 303);
+    EXPECT_EQ(form.headers["location"], ("/?since=" + today.toString(Qt::ISODate) + "&until=" +
+                                         today.addDays(1).toString(Qt::ISODate) + "&sku=KM220-A")
+                                            .toLatin1());
+
+    // Every kind of link the filtered page makes, followed: the units (or runs) behind it.
+    const QStringList all = links(filtered.dom);
+    auto linkWith = [&](const QStringList &parts) {
+        for (const QString &link : all)
+            if (std::all_of(parts.begin(), parts.end(),
+                            [&](const QString &part) { return link.contains(part); }))
+                return link;
+        ADD_FAILURE() << "no link with " << parts.join(" and ").toStdString();
+        return QString();
+    };
+    const QString day = today.toString(Qt::ISODate);
+    const struct
+    {
+        const char *what;
+        QStringList parts;
+        QStringList units;
+    } drills[] = {
+        {"a count", {"/units?", "result=first-fail"}, {"SN-2"}},
+        {"a day's bar", {"since=" + day, "result=first-fail"}, {"SN-2"}},
+        {"a day's count", {"since=" + day, "result=all"}, {"SN-1", "SN-2"}},
+        {"a SKU row", {"sku=KM220-A&result=all"}, {"SN-1", "SN-2"}},
+        {"a station row", {"station=" + station, "result=final-fail"}, {}},
+    };
+    for (const auto &drill : drills) {
+        SCOPED_TRACE(drill.what);
+        const QString link = linkWith(drill.parts);
+        EXPECT_TRUE(link.contains("sku=KM220-A")) << link.toStdString(); // the filter stays
+        const HttpAnswer page = httpRequest("GET", base + link);
+        ASSERT_EQ(page.status, 200) << link.toStdString();
+        EXPECT_EQ(listedUnits(QString::fromUtf8(page.body)), drill.units) << link.toStdString();
+    }
+    // A Pareto row opens the runs that failed there; without the filter, the hostile
+    // serial's test is one of them.
+    const BrowserPage whole = browserDom(url);
+    ASSERT_TRUE(whole.loaded);
+    const QString pareto = [&] {
+        for (const QString &link : links(whole.dom))
+            if (link.contains("address=0011"))
+                return link;
+        return QString();
+    }();
+    ASSERT_FALSE(pareto.isEmpty()) << whole.dom.toStdString();
+    const BrowserPage failed = browserDom(base + pareto);
+    ASSERT_TRUE(failed.loaded);
+    EXPECT_TRUE(failed.dom.contains("<span id=\"count\">1</span> runs"))
+        << failed.dom.toStdString();
+    EXPECT_TRUE(failed.dom.contains("&lt;script&gt;alert(1)&lt;/script&gt;"));
+
+    // What is on screen, as CSV: the page's tables and the units list, linked from them.
+    EXPECT_TRUE(filtered.dom.contains("format=csv&amp;table=sku"));
+    const HttpAnswer skuCsv = httpRequest("GET", url + "?format=csv&table=sku");
+    EXPECT_EQ(skuCsv.headers["content-type"], "text/csv; charset=utf-8");
+    EXPECT_EQ(skuCsv.body, "sku,units,first_pass_yield,final_yield,first_pass_units,"
+                           "final_pass_units,runs,incomplete_runs\r\n"
+                           "KM220-A,2,0.5000,1.0000,1,2,4,0\r\n"
+                           "KM330-B,1,0.0000,0.0000,0,0,1,0\r\n");
+    const HttpAnswer paretoCsv = httpRequest("GET", url + "?format=csv&table=pareto");
+    EXPECT_TRUE(paretoCsv.body.startsWith("kind,context,address,phase,failures\r\n"
+                                          "check,B4/00,0010,,2\r\n"))
+        << paretoCsv.body.toStdString();
+    const QString unitsPage =
+        QString::fromUtf8(httpRequest("GET", base + linkWith({"sku=KM220-A&result=all"})).body);
+    const QString unitsCsvLink = [&] {
+        for (const QString &link : links(unitsPage))
+            if (link.contains("format=csv"))
+                return link;
+        return QString();
+    }();
+    EXPECT_TRUE(unitsCsvLink.contains("result=all")) << unitsCsvLink.toStdString();
+    const HttpAnswer unitsCsv = httpRequest("GET", base + unitsCsvLink);
+    EXPECT_TRUE(unitsCsv.body.startsWith("serial,sku,first_started,"))
+        << unitsCsv.body.toStdString();
+    EXPECT_EQ(unitsCsv.body.count("\r\n"), 3); // the header and SN-1, SN-2
+    EXPECT_EQ(httpRequest("GET", url + "?format=csv&table=operators").status, 400);
+
+    // Another zone: named on the page, kept by every link it makes to a page of ours.
+    const HttpAnswer tokyo = httpRequest("GET", url + "?tz=Asia/Tokyo");
+    ASSERT_EQ(tokyo.status, 200);
+    EXPECT_TRUE(tokyo.body.contains("times and days in Asia/Tokyo"));
+    for (const QString &link : links(QString::fromUtf8(tokyo.body)))
+        EXPECT_TRUE(link.contains("tz=Asia%2FTokyo")) << link.toStdString();
+    const HttpAnswer unitInTokyo = httpRequest("GET", url + "units/SN-1?tz=Asia/Tokyo");
+    EXPECT_TRUE(unitInTokyo.body.contains("Started (Asia/Tokyo)"));
+    EXPECT_EQ(httpRequest("GET", url + "?tz=Nowhere/Bogus").status, 400);
+    EXPECT_EQ(httpRequest("GET", url + "units?result=best").status, 400);
+    // The API stays in UTC unless asked.
+    EXPECT_EQ(jsonArray(httpRequest("GET", url + "api/yield?by=day")).at(0)["key"].toString(),
+              QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
+    EXPECT_EQ(stopServe(serve, SIGTERM), 0);
+}
+
+TEST_F(DashboardTest, FitsAPhoneAndPrintsWithoutTheControls)
+{
+    ASSERT_NO_FATAL_FAILURE(makeRecords());
+    QProcess serve;
+    const QString url = startServe(serve, {"--listen", "127.0.0.1:0", "--records", recordsFile()});
+    ASSERT_FALSE(url.isEmpty());
+    const QString id = listRecords({"--serial", "SN-2"}).at(0)["id"].toString();
+    // Nothing wider than the 390 px of the phone, but within a table's own scrolling box.
+    const QString wider = QStringLiteral(
+        "(() => { const w = document.documentElement.clientWidth; const wide = [];"
+        " for (const e of document.querySelectorAll('body *')) {"
+        " if (e.closest('.scroll') && !e.classList.contains('scroll')) continue;"
+        " const r = e.getBoundingClientRect();"
+        " if (r.right > w + 0.5 || r.left < -0.5) wide.push(e.tagName + '#' + e.id); }"
+        " return JSON.stringify({scroll: document.documentElement.scrollWidth - w, wide}); })()");
+    for (const QString &path : {QStringLiteral(""), QStringLiteral("units?result=all"),
+                                QStringLiteral("units/SN-2"), "records/" + id}) {
+        QString why;
+        EXPECT_EQ(browserEvaluate(url + path, 390, false, wider, &why),
+                  "{\"scroll\":0,\"wide\":[]}")
+            << path.toStdString() << ": " << why.toStdString();
+    }
+    // On paper: no reload, no forms, no navigation, no links to files.
+    QString why;
+    EXPECT_EQ(browserEvaluate(url, 1280, true,
+                              "['header', '#period', '.reload', '.csv'].map(s => "
+                              "getComputedStyle(document.querySelector(s)).display).join()",
+                              &why),
+              "none,none,none,none")
+        << why.toStdString();
+    EXPECT_EQ(stopServe(serve, SIGTERM), 0);
+}
+
+TEST_F(DashboardTest, RecordsCommandsFailWhenStandardOutputRefusesTheirAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(makeRecords());
+    const QString id = listRecords({"--serial", "SN-1"}).at(0)["id"].toString();
+    childModifier = [] { ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO); };
+    for (const QStringList &command :
+         {QStringList{"list"}, QStringList{"list", "--json"}, QStringList{"show", id},
+          QStringList{"export", "--format", "jsonl"}, QStringList{"export", "--format", "csv"},
+          QStringList{"report"}, QStringList{"report", "--json"}, QStringList{"list", "--help"}}) {
+        const HolvarResult full =
+            holvar(QStringList{"records"} + command + QStringList{"--records", recordsFile()});
+        EXPECT_EQ(full.status, 3) << command.join(' ').toStdString();
+        EXPECT_TRUE(full.err.contains(
+            "holvar: standard output: cannot be written: No space left on device"))
+            << command.join(' ').toStdString() << ": " << full.err.toStdString();
+    }
+    childModifier = nullptr;
 }

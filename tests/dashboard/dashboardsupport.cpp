@@ -10,7 +10,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QDeadlineTimer>
+#include <QJsonObject>
+
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 const QString DashboardTest::HostileSerial = QStringLiteral("<script>alert(1)</script>");
 
@@ -182,4 +189,161 @@ int DashboardTest::stopServe(QProcess &process, int signal)
     if (!process.waitForFinished(30000))
         return -1;
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+namespace {
+// One DevTools conversation over the pipe (fd 3 into the browser, fd 4 out of it):
+// messages of JSON ended by a NUL byte.
+class DevToolsPipe
+{
+public:
+    DevToolsPipe(int toBrowser, int fromBrowser) : m_to(toBrowser), m_from(fromBrowser) {}
+
+    // The result of a command, or empty with why set.
+    QJsonObject call(const QString &method, const QJsonObject &params, const QString &session,
+                     QString *why)
+    {
+        QJsonObject message{{"id", ++m_id}, {"method", method}, {"params", params}};
+        if (!session.isEmpty())
+            message["sessionId"] = session;
+        const QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\0';
+        if (::write(m_to, bytes.constData(), size_t(bytes.size())) != bytes.size()) {
+            *why = "cannot write to the browser";
+            return {};
+        }
+        for (;;) {
+            const QJsonObject answer = next(why);
+            if (answer.isEmpty())
+                return {};
+            if (answer["id"].toInt() == m_id) {
+                if (answer.contains("error")) {
+                    *why = method + ": " + QJsonDocument(answer["error"].toObject()).toJson();
+                    return {};
+                }
+                return answer["result"].toObject();
+            }
+        }
+    }
+
+    // Waits for an event of this name.
+    bool waitFor(const QString &method, QString *why)
+    {
+        for (;;) {
+            const QJsonObject message = next(why);
+            if (message.isEmpty())
+                return false;
+            if (message["method"].toString() == method)
+                return true;
+        }
+    }
+
+private:
+    QJsonObject next(QString *why)
+    {
+        for (;;) {
+            const qsizetype end = m_buffer.indexOf('\0');
+            if (end >= 0) {
+                const QByteArray one = m_buffer.left(end);
+                m_buffer.remove(0, end + 1);
+                return QJsonDocument::fromJson(one).object();
+            }
+            pollfd readable{m_from, POLLIN, 0};
+            const int left = int(m_deadline.remainingTime());
+            if (left <= 0 || ::poll(&readable, 1, left) <= 0) {
+                *why = "the browser did not answer in time";
+                return {};
+            }
+            char chunk[65536];
+            const ssize_t got = ::read(m_from, chunk, sizeof chunk);
+            if (got <= 0) {
+                *why = "the browser ended";
+                return {};
+            }
+            m_buffer.append(chunk, got);
+        }
+    }
+
+    int m_to, m_from;
+    int m_id = 0;
+    QByteArray m_buffer;
+    QDeadlineTimer m_deadline{60000};
+};
+} // namespace
+
+QString browserEvaluate(const QString &url, int width, bool print, const QString &expression,
+                        QString *why)
+{
+    QTemporaryDir profile;
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+        *why = "no pipe";
+        return {};
+    }
+    const QStringList arguments = browserArguments(profile) << "--remote-debugging-pipe";
+    QList<QByteArray> bytes{"/usr/bin/chromium"};
+    for (const QString &argument : arguments)
+        bytes << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &argument : bytes)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The browser's ends of the pipes as its fds 3 and 4 (dup2 clears close-on-exec).
+        const int reading = ::fcntl(in[0], F_DUPFD, 10), writing = ::fcntl(out[1], F_DUPFD, 10);
+        ::dup2(reading, 3);
+        ::dup2(writing, 4);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    QString value;
+    {
+        DevToolsPipe devTools(in[1], out[0]);
+        const QString target =
+            devTools.call("Target.createTarget", {{"url", "about:blank"}}, {}, why)["targetId"]
+                .toString();
+        const QString session =
+            target.isEmpty()
+                ? QString()
+                : devTools
+                      .call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, {},
+                            why)["sessionId"]
+                      .toString();
+        if (!session.isEmpty())
+            devTools.call("Emulation.setDeviceMetricsOverride",
+                          {{"width", width},
+                           {"height", 844},
+                           {"deviceScaleFactor", 1},
+                           {"mobile", width < 600}},
+                          session, why);
+        if (!session.isEmpty() && why->isEmpty()) {
+            devTools.call("Emulation.setEmulatedMedia",
+                          {{"media", print ? QStringLiteral("print") : QString()}}, session, why);
+            devTools.call("Page.enable", {}, session, why);
+            devTools.call("Page.navigate", {{"url", url}}, session, why);
+            if (why->isEmpty() && devTools.waitFor("Page.loadEventFired", why)) {
+                const QJsonObject result = devTools.call(
+                    "Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}},
+                    session, why);
+                value = result["result"].toObject()["value"].toVariant().toString();
+            }
+        }
+        QString ignored;
+        devTools.call("Browser.close", {}, {}, &ignored);
+    }
+    ::close(in[1]);
+    ::close(out[0]);
+    int status = 0;
+    for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        ::usleep(50000);
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    return value;
 }

@@ -42,6 +42,11 @@ struct BrowserPage
 BrowserPage browserDom(const QString &url);
 bool browserScreenshot(const QString &url, const QString &pngPath, int width = 1280,
                        int height = 1500);
+// The page laid out at this width (a phone's 390 px) or for print, and a JavaScript
+// expression's value in it, through chromium's DevTools pipe: DevTools evaluates even where
+// the page's own policy runs no script. Empty with why set when the browser failed.
+QString browserEvaluate(const QString &url, int width, bool print, const QString &expression,
+                        QString *why);
 
 // The station's records made by the real program against a simulated module, and the
 // dashboard served over them. The runs: passes, fails, a retest, a test without a serial,

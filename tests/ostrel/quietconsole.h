@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 // The upgrade tool without a window: its events kept as they came, the log as the text an
 // update's run starts anew, and the question for the update image answered with the same
@@ -28,6 +29,13 @@ public:
     void portFound(int com) override { portsFound.append(com); }
     void message(MessageKind, const QString &text) override { messages.append(text); }
     QString updateImage() override { return chosenImage; }
+    // Called as each phase of an update ends (a test may end the run there).
+    std::function<void(const Records::Phase &)> onPhaseEnded;
+    void phaseEnded(const Records::Phase &phase) override
+    {
+        if (onPhaseEnded)
+            onPhaseEnded(phase);
+    }
 
 private:
     QString m_text;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -165,6 +166,28 @@ TEST_F(UpdateRecord, AnUpdateThatDoesNotPassSaysHowItEnded)
         EXPECT_EQ(all[0].error.isEmpty(),
                   c.outcome == RunOutcome::Complete && c.verdict != Verdict::Fail);
     }
+}
+
+// The operator's Ctrl+C during the verify (at its first wait for the module, while it reads the
+// module back): the phases that ran keep their outcome, and the verify it cut short is
+// "not run", never a failure the Pareto would count.
+TEST_F(UpdateRecord, APhaseCutShortByTheOperatorIsNotRunRatherThanFailed)
+{
+    console.onPhaseEnded = [this](const Phase &phase) {
+        if (phase.name == QLatin1String("update"))
+            QTimer::singleShot(0, [this] { cancellation.cancel(); });
+    };
+    const UpdateResult result = update(writeFile("k220.enc", Image));
+    QStringList phases;
+    for (const Phase &phase : result.phases)
+        phases << phase.name + u' ' + phase.outcome;
+    EXPECT_EQ(phases,
+              QStringList({"blanking pass", "control pass", "update pass", "verify not run"}));
+    const QList<Record> all = records();
+    ASSERT_EQ(all.size(), 1);
+    ASSERT_EQ(all[0].phases.size(), 4);
+    EXPECT_EQ(all[0].phases[3].outcome, "not run");
+    EXPECT_EQ(all[0].outcome, Outcome::Aborted);
 }
 
 TEST_F(UpdateRecord, ARecordThatCannotBeStoredIsSaidAfterTheRun)

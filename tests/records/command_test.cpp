@@ -250,6 +250,12 @@ TEST_F(RecordsCommand, UsageAndInputErrors)
          3,
          "cannot write"},
         {{"show"}, 2, "records show takes one record id"},
+        {{"list", "--limit", "0"}, 2, "--limit must be a number of records, 1 or more"},
+        {{"list", "--serial", "SN-1\nSN-2"}, 2, "--serial must not hold control characters"},
+        {{"export", "--format", "csv", "--operator", "ann\x1b[2J"},
+         2,
+         "--operator must not hold control characters"},
+        {{"report", "--station", "st\r1"}, 2, "--station must name one, without control"},
         {{"sync"}, 2, "No records server is set"},
     };
     for (const auto &c : cases) {
@@ -460,9 +466,11 @@ TEST_F(RecordsCommand, ControlCharactersAreEscapesAndHelpNamesTheCommand)
         EXPECT_FALSE(shown.out.contains(QChar(0x07)));
     }
     EXPECT_TRUE(records({"show", record.id}).out.contains("000000\\x07\n"));
-    const Result json = records({"list", "--json", "--serial", record.serial});
+    // JSON keeps the serial as it is; a filter holding a control character is refused.
+    const Result json = records({"list", "--json"});
     EXPECT_EQ(QJsonDocument::fromJson(json.out.toUtf8()).array().at(0)["serial"].toString(),
               record.serial);
+    EXPECT_EQ(records({"list", "--json", "--serial", record.serial}).status, 2);
 
     for (const QString sub : {"list", "show", "export", "sync", "report"}) {
         const Result help = records({sub, "--help"});

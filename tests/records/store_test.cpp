@@ -160,7 +160,8 @@ TEST(RecordStore, RefusesFilesItCannotUse)
     {
         RecordStore records;
         ASSERT_TRUE(records.open(newer));
-        QSqlQuery(records.database()).exec("PRAGMA user_version = 7");
+        QSqlQuery(records.database())
+            .exec(QStringLiteral("PRAGMA user_version = %1").arg(latestSchemaVersion() + 1));
     }
     QFile garbage(fixture.path("garbage.sqlite"));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
@@ -175,9 +176,9 @@ TEST(RecordStore, RefusesFilesItCannotUse)
         QString path;
         QString says;
     } cases[] = {
-        {newer,
-         QStringLiteral("its layout (version 7) is newer than this program knows (version %1)")
-             .arg(latestSchemaVersion())},
+        {newer, QStringLiteral("its layout (version %1) is newer than this program knows (version %2)")
+                    .arg(latestSchemaVersion() + 1)
+                    .arg(latestSchemaVersion())},
         {fixture.path("garbage.sqlite"), "cannot use the records file"},
         {fixture.path("file/records.sqlite"), "its folder cannot be made"},
     };

@@ -385,7 +385,7 @@ TEST_F(RecordsSync, StationSyncsOnceTheOwnerMapsItsRole)
     useServer(host);
     ASSERT_EQ(records({"sync", "--records", adminFile}).status, 0);
     EXPECT_EQ(count("SELECT count(*) FROM pg_tables WHERE tablename IN ('records', 'checks',"
-                    " 'inputs', 'phases', 'unit_summaries', 'failures', 'station_roles')"
+                     'inputs', 'phases', 'test_runs', 'failures', 'station_roles')"
                     " AND tableowner = 'holvar_owner'"),
               7);
 
@@ -809,7 +809,7 @@ TEST_F(RecordsSync, SuperuserMayNotMakeOrChangeTheTables)
 
     useServer(host);
     ASSERT_EQ(records({"sync"}).status, 0);
-    const QString safe = "SELECT count(*) FROM pg_proc WHERE proname IN ('unit_summaries_add',"
+    const QString safe = "SELECT count(*) FROM pg_proc WHERE proname IN ('test_runs_add',"
                          " 'failures_add_checks', 'failures_add_phases') AND prosecdef AND"
                          " proconfig = ARRAY['search_path=pg_catalog, public, pg_temp']";
     EXPECT_EQ(count(safe), 3);
@@ -819,7 +819,7 @@ TEST_F(RecordsSync, SuperuserMayNotMakeOrChangeTheTables)
     QSqlQuery older(server());
     for (const QString &statement : QStringList{
              "ALTER FUNCTION failures_add_checks() SET search_path FROM CURRENT",
-             "ALTER FUNCTION unit_summaries_add() RESET search_path",
+             "ALTER FUNCTION test_runs_add() RESET search_path",
              "ALTER TABLE records DISABLE ROW LEVEL SECURITY", "DROP TABLE station_roles CASCADE"})
         ASSERT_TRUE(older.exec(statement)) << older.lastError().text().toStdString();
     useServer(host, Superuser);
