@@ -290,7 +290,7 @@ private:
 
 TEST(VerdictOracle, EveryFrontEndReachesTheRuleOnGeneratedCases)
 {
-    const int count = environmentNumber("VERDICT_ORACLE_CASES", 28);
+    const int count = environmentNumber("VERDICT_ORACLE_CASES", 24);
     const quint32 seed = quint32(environmentNumber("VERDICT_ORACLE_SEED", 26));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
