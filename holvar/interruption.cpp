@@ -76,6 +76,17 @@ void install()
 #endif
 }
 
+bool leaveToDefault()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+#ifndef Q_OS_WIN
+    std::signal(SIGHUP, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
+#endif
+    return !requested();
+}
+
 bool requested()
 {
     return s_requested.load();

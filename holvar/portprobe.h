@@ -20,7 +20,7 @@ struct PortProbe
     QString error; // why it could not be opened
     bool probed = false;
     bool answered = false;  // the answer held the module's identification
-    QString identification; // the answer's printable text
+    QString identification; // what the port answered, a module or not (line end taken off)
 
     // Looks at COMn, sending the probe (one second for the answer) when probe is true.
     static PortProbe look(int com, bool probe, const Link::Cancellation &run);

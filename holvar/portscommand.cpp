@@ -5,6 +5,7 @@
 #include "holvar/interruption.h"
 #include "holvar/jsonoutput.h"
 #include "holvar/portprobe.h"
+#include "holvar/portreason.h"
 #include "holvar/textoutput.h"
 #include "link/cancellation.h"
 #include "link/portmap.h"
@@ -52,8 +53,10 @@ ExitStatus portsCommand(const QStringList &arguments)
                        (port.device.isEmpty() ? QStringLiteral("-") : port.device) +
                        QLatin1String("  ") + port.stateText();
         if (port.probed)
-            text += QLatin1String("  ") +
-                    (port.answered ? port.identification : QString(HolvarText::NoAnswer));
+            text += QLatin1String("  ") + (port.answered ? port.identification
+                                           : port.state == PortProbe::State::Present
+                                               ? PortReason::whyNoModule(port)
+                                               : QString(HolvarText::NoAnswer));
         TextOutput::outLine(text);
     }
     if (Interruption::requested())

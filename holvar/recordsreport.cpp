@@ -76,6 +76,8 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
         out << HelpText::forCommand(parser, QStringLiteral("records report"));
         return ExitStatus::Success;
     }
+    if (const QString repeated = HelpText::repeatedOption(parser); !repeated.isEmpty())
+        return usage(parser, err, repeated);
     if (!parser.positionalArguments().isEmpty())
         return usage(parser, err, QStringLiteral("records report takes no further arguments"));
     Records::YieldBy by;
@@ -88,7 +90,12 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
     if (!Records::periodFromDays(parser.value(QStringLiteral("since")),
                                  parser.value(QStringLiteral("until")),
                                  QDateTime::currentDateTimeUtc(), &period, &why))
-        return usage(parser, err, QStringLiteral("--") + why);
+        // "until must be a day ..." names the option; "the period is empty" does not.
+        return usage(parser, err,
+                     why.startsWith(QLatin1String("since ")) ||
+                             why.startsWith(QLatin1String("until "))
+                         ? QStringLiteral("--") + why
+                         : why);
 
     const Records::RecordSettings settings = Records::RecordSettings::load();
     Records::RecordSource source;

@@ -76,7 +76,11 @@ ExitStatus testCommand(const QStringList &arguments)
         if (load.outcome != Records::RunOutcome::Complete && result.error.isEmpty())
             result.error = load.error;
         QJsonObject record = session.record(QStringLiteral("test"), status, result, load.recordId);
-        record.insert(QStringLiteral("banner"), session.utility().display().banner().caption);
+        // A test that did not end has no banner: "TEST" is only the one it starts with.
+        record.insert(QStringLiteral("banner"),
+                      status == ExitStatus::Interrupted
+                          ? QJsonValue()
+                          : QJsonValue(session.utility().display().banner().caption));
         if (!load.sku.isEmpty())
             record.insert(QStringLiteral("sku"), load.sku);
         JsonOutput::print(record);

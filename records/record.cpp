@@ -39,7 +39,8 @@ const std::pair<Outcome, const char *> outcomes[] = {{Outcome::InProgress, "in p
                                                      {Outcome::Complete, "complete"},
                                                      {Outcome::Error, "error"},
                                                      {Outcome::Aborted, "aborted"},
-                                                     {Outcome::Interrupted, "interrupted"}};
+                                                     {Outcome::Interrupted, "interrupted"},
+                                                     {Outcome::NoModule, "no module"}};
 const std::pair<Verdict, const char *> verdicts[] = {
     {Verdict::Pass, "pass"}, {Verdict::Fail, "fail"}, {Verdict::None, "none"}};
 } // namespace

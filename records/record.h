@@ -16,7 +16,7 @@ inline constexpr int SchemaVersion = 2;
 
 enum class Kind { Test, Update, Run };
 // How the run ended, kept apart from what it found.
-enum class Outcome { InProgress, Complete, Error, Aborted, Interrupted };
+enum class Outcome { InProgress, Complete, Error, Aborted, Interrupted, NoModule };
 enum class Verdict { Pass, Fail, None };
 
 QString kindText(Kind kind);

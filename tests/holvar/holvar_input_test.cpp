@@ -293,6 +293,9 @@ TEST_F(HolvarProgress, DumpShowsItsRegistersOnTheTerminalOfStandardError)
     EXPECT_FALSE(screen.contains("/100 "));
     EXPECT_FALSE(screen.contains("/315 "));
     EXPECT_FALSE(screen.contains("311/"));
+    // The rate counts from the first register read on, not 0.0 while they go out.
+    EXPECT_TRUE(screen.contains(" 5/310  ")) << screen.left(300).toStdString();
+    EXPECT_FALSE(screen.contains(" 5/310  0.0 words/s")) << screen.left(300).toStdString();
     for (const QByteArray &drawn : screen.split('\r'))
         for (const QByteArray &line : drawn.split('\n'))
             EXPECT_LT(line.mid(line.lastIndexOf('J') + 1).size(), 60) << line.toStdString();
