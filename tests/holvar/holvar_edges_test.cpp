@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <csignal>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -230,6 +231,45 @@ TEST_F(HolvarEdges, PortsProbeShowsWhatEachDeviceAnswered)
         << lines[1].toStdString();
     EXPECT_LT(lines[2].size(), 400) << lines[2].size();
     EXPECT_TRUE(lines[2].contains("(256 characters)")) << lines[2].toStdString();
+}
+
+// A signal that came before the program could handle it ends the run as one that comes
+// later (an interrupted test has no banner); under nohup a closed terminal ends nothing.
+TEST_F(HolvarEdges, SignalsAreHandledFromTheFirstMoment)
+{
+    startModules({{1, {}}});
+    writeFile("w.cfg", "B40001FF000001\r\n*V 01FF, 000001\r\n");
+    const struct
+    {
+        const char *name;
+        void (*beforeStart)();
+        int status;
+        QJsonValue banner;
+    } cases[] = {
+        // Blocked from before the start, so it is pending when the program's first line runs.
+        {"pending",
+         [] {
+             sigset_t hangUp;
+             sigemptyset(&hangUp);
+             sigaddset(&hangUp, SIGHUP);
+             sigprocmask(SIG_BLOCK, &hangUp, nullptr);
+         },
+         130, QJsonValue()},
+        {"nohup", [] { std::signal(SIGHUP, SIG_IGN); }, 0, QJsonValue("OK")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        childModifier = c.beforeStart;
+        QProcess process;
+        startHolvar(process, {"test", "w.cfg", "--port", "COM1", "--json"});
+        childModifier = nullptr;
+        ::kill(pid_t(process.processId()), SIGHUP);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.status) << process.readAllStandardError().toStdString();
+        const QJsonObject json = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        EXPECT_EQ(json["banner"], c.banner);
+    }
 }
 
 // The station record names the account that ran the program when the environment names

@@ -186,7 +186,8 @@ TEST_F(HolvarInput, WhyNoModuleWasReachedIsSaidPortByPort)
             << result.err.toStdString();
     }
 
-    // update --all names the ports it left out.
+    // update --all names the ports it left out; the one it could not open may hide a
+    // module, so it is listed as not updated.
     const HolvarResult all = holvar({"update", "k.enc", "--all"});
     EXPECT_EQ(all.status, 4);
     EXPECT_TRUE(all.err.contains("holvar: COM1 (" + ports.devicePath("module1").toLocal8Bit() +
@@ -195,7 +196,7 @@ TEST_F(HolvarInput, WhyNoModuleWasReachedIsSaidPortByPort)
     EXPECT_TRUE(all.err.contains("COM2 (" + path("unplugged").toLocal8Bit() + "): skipped, absent"))
         << all.err.toStdString();
     EXPECT_TRUE(all.err.contains("COM3 (" + ports.devicePath("module3").toLocal8Bit() +
-                                 "): skipped, not permitted to open"))
+                                 "): not updated, not permitted to open"))
         << all.err.toStdString();
 }
 
