@@ -71,6 +71,7 @@ inline constexpr L Present("present");
 inline constexpr L Held("held by another program");
 inline constexpr L NotPermitted("not permitted");
 inline constexpr L LostState("lost");
+inline constexpr L InUseBy("in use by another program (%1)");
 inline constexpr L
     DialoutHint("not permitted to open %1: on Debian, add yourself to the dialout group "
                 "(sudo adduser $USER dialout) and log in again");

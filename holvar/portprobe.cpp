@@ -3,6 +3,7 @@
 #include "holvar/holvartexts.h"
 #include "link/discovery.h"
 #include "link/frames.h"
+#include "link/portlock.h"
 #include "link/portmap.h"
 #include "link/serialport.h"
 
@@ -45,6 +46,7 @@ PortProbe PortProbe::look(int com, bool probe, const Link::Cancellation &run)
     if (!port.setPortOpen(true)) {
         result.state = State::Held;
         result.error = port.errorString();
+        result.holder = Link::portLockHolder(result.device);
         return result;
     }
     result.state = State::Present;

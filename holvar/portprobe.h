@@ -17,7 +17,8 @@ struct PortProbe
     int com = 0;
     QString device;
     State state = State::Absent;
-    QString error; // why it could not be opened
+    QString error;  // why it could not be opened
+    QString holder; // the process that holds it, where its lock tells ("process 4711, holvar")
     bool probed = false;
     bool answered = false;  // the answer held the module's identification
     QString identification; // what the port answered, a module or not (line end taken off)

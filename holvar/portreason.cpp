@@ -17,6 +17,9 @@ QString whyNoModule(const PortProbe &port)
     case PortProbe::State::NotPermitted:
         return QString(HolvarText::DialoutHint).arg(port.device);
     case PortProbe::State::Held:
+        if (!port.holder.isEmpty())
+            return QString(HolvarText::InUseBy).arg(port.holder);
+        [[fallthrough]];
     case PortProbe::State::Lost:
         why = port.stateText();
         if (!port.error.isEmpty())

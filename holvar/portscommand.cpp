@@ -42,6 +42,8 @@ ExitStatus portsCommand(const QStringList &arguments)
                 entry.insert(QStringLiteral("error"), port.error);
             if (!hint.isEmpty())
                 entry.insert(QStringLiteral("hint"), hint);
+            if (!port.holder.isEmpty())
+                entry.insert(QStringLiteral("heldBy"), port.holder);
             if (port.probed) {
                 entry.insert(QStringLiteral("answered"), port.answered);
                 entry.insert(QStringLiteral("identification"), port.identification);
@@ -52,6 +54,8 @@ ExitStatus portsCommand(const QStringList &arguments)
         QString text = QStringLiteral("COM%1").arg(com).leftJustified(6) +
                        (port.device.isEmpty() ? QStringLiteral("-") : port.device) +
                        QLatin1String("  ") + port.stateText();
+        if (!port.holder.isEmpty())
+            text += QLatin1String(" (") + port.holder + u')';
         if (port.probed)
             text += QLatin1String("  ") + (port.answered ? port.identification
                                            : port.state == PortProbe::State::Present
