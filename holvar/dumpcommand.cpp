@@ -11,8 +11,6 @@
 #include "holvar/scriptfile.h"
 #include "holvar/tesselsession.h"
 #include "holvar/textoutput.h"
-#include "link/discovery.h"
-#include "tessel/core/registerdisplay.h"
 #include "tessel/core/scriptgenerators.h"
 
 #include <QRegularExpression>
@@ -58,48 +56,6 @@ QJsonObject dumpRecord(TesselSession &session, const Tessel::ScriptResult &dump,
                        {"log", QJsonArray::fromStringList(session.log())}};
 }
 
-// A module that gives no reply for as long as the probe waits for one has stopped
-// answering, as a port whose probe goes unanswered has no module: the dump ends there
-// rather than waiting out a reply window for every register left.
-class MuteModuleWatch
-{
-public:
-    explicit MuteModuleWatch(TesselSession &session) : m_session(session)
-    {
-        QObject::connect(&session.utility().display(), &Tessel::RegisterDisplay::checked,
-                         &m_context, [this](const Tessel::RegisterCheck &check) { take(check); });
-    }
-
-    // Why the dump was ended, or empty when the module kept answering.
-    QString reason() const { return m_reason; }
-
-private:
-    void take(const Tessel::RegisterCheck &check)
-    {
-        if (check.outcome != Tessel::RegisterCheck::Outcome::NoReply) {
-            m_silent = 0;
-            return;
-        }
-        if (m_silent++ == 0)
-            m_firstSilent = check.address;
-        if (!m_reason.isEmpty() ||
-            m_silent * Tessel::ScriptGenerators::DumpReplyWindowSeconds < Link::ProbeReplySeconds)
-            return;
-        m_reason =
-            QString(HolvarText::StoppedAnswering)
-                .arg(QStringLiteral("COM%1").arg(m_session.utility().ComPort()), m_firstSilent);
-        // The next register's frame is on its way: it leaves the line before the run ends
-        // and the port closes, so the module never gets half a frame.
-        m_session.utility().port().drain();
-        m_session.endRun();
-    }
-
-    TesselSession &m_session;
-    QObject m_context;
-    int m_silent = 0; // registers in a row without a reply
-    QString m_firstSilent;
-    QString m_reason;
-};
 } // namespace
 
 ExitStatus dumpCommand(const QStringList &arguments)
@@ -162,17 +118,9 @@ ExitStatus dumpCommand(const QStringList &arguments)
                          registersBefore);
     session.utility().setControllerText(controller.toUpper());
     session.utility().setSpecialFunctionText(sfr.toUpper());
-    const MuteModuleWatch mute(session);
     const Tessel::ScriptResult dump = session.utility().readModuleRegisters();
     session.finish();
-    if (Interruption::requested())
-        status = ExitStatus::Interrupted;
-    else if (!mute.reason().isEmpty())
-        status = ExitStatus::NoModule;
-    else
-        status = TesselSession::statusFor(dump);
-    if (status == ExitStatus::NoModule && !mute.reason().isEmpty())
-        TextOutput::problem(mute.reason());
+    status = Interruption::requested() ? ExitStatus::Interrupted : TesselSession::statusFor(dump);
 
     // What was read is shown even when the dump did not complete. A file is another
     // matter: an incomplete dump would replace a good one (and be loaded into the next
@@ -189,8 +137,6 @@ ExitStatus dumpCommand(const QStringList &arguments)
     // --json with -o: the file gets the dump, standard output its JSON.
     if (line.json()) {
         QJsonObject json = record(session, dump, status);
-        if (!mute.reason().isEmpty())
-            json.insert(QStringLiteral("reason"), mute.reason());
         if (written)
             json.insert(QStringLiteral("output"), output);
         JsonOutput::print(json);

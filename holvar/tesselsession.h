@@ -77,9 +77,6 @@ public:
 
     // Ends a line the logic left open, and takes the progress line off the screen.
     void finish();
-    // Ends this session's run as Ctrl+C would, and no other (a dump whose module has
-    // stopped answering): its waits return at once and its port sends nothing more.
-    void endRun() { m_run.cancel(); }
 
     QStringList log() const { return m_lines; }
     // The JSON object of run and test: the verdict of the module's status, the exit status

@@ -36,11 +36,10 @@ protected:
     }
 };
 
-// Every register the dump tried is in the JSON, null where it gave no reply; a module that
-// stops answering ends the dump with status 4 and one word about it.
-TEST_F(HolvarEdges, DumpListsEveryRegisterAndEndsWhenTheModuleStopsAnswering)
+// Every register the dump tried is in the JSON, null where it gave no reply.
+TEST_F(HolvarEdges, DumpListsEveryRegisterItTried)
 {
-    startModules({{1, {"--no-reply-at", "0010"}}, {2, {"--mute-after", "41"}}});
+    startModules({{1, {"--no-reply-at", "0010"}}});
 
     const HolvarResult gap = holvar({"dump", "--port", "COM1", "--json"});
     const QJsonArray registers = gap.json()["registers"].toArray();
@@ -51,19 +50,6 @@ TEST_F(HolvarEdges, DumpListsEveryRegisterAndEndsWhenTheModuleStopsAnswering)
             at0010 = entry["value"];
     EXPECT_TRUE(at0010.isNull());
     EXPECT_EQ(gap.status, gap.json()["exitStatus"].toInt());
-
-    // Forty registers answer (the probe was the first frame), then nothing does.
-    const HolvarResult mute = holvar({"dump", "--port", "COM2", "--json"});
-    EXPECT_EQ(mute.status, 4) << mute.err.toStdString();
-    const QJsonObject json = mute.json();
-    EXPECT_EQ(json["exitStatus"].toInt(), 4);
-    EXPECT_TRUE(json["reason"].toString().contains("stopped answering")) << mute.out.toStdString();
-    EXPECT_EQ(mute.err.count("stopped answering"), 1) << mute.err.toStdString();
-    // It ended within the probe's second of silence, not after every register left.
-    const QJsonArray read = json["registers"].toArray();
-    EXPECT_GT(read.size(), 40);
-    EXPECT_LT(read.size(), 70);
-    EXPECT_LT(mute.err.count("No Reply"), 25) << mute.err.toStdString();
 }
 
 TEST_F(HolvarEdges, DumpJsonNamesThePortItTriedAndTheFileItWrote)
