@@ -2,6 +2,7 @@
 
 #include "holvar/helptext.h"
 #include "holvar/holvartexts.h"
+#include "holvar/jsonoutput.h"
 #include "holvar/progressline.h"
 #include "holvar/textoutput.h"
 
@@ -43,9 +44,11 @@ void CommandLine::addPortOption()
     m_parser.addOption({QStringLiteral("port"), HolvarText::PortOption, QStringLiteral("P")});
 }
 
-void CommandLine::addJsonOption()
+void CommandLine::addJsonOption(const QString &description)
 {
-    m_parser.addOption({QStringLiteral("json"), HolvarText::JsonOption});
+    m_parser.addOption({QStringLiteral("json"),
+                        description.isEmpty() ? QString(HolvarText::JsonOption) : description});
+    m_hasJson = true;
 }
 
 void CommandLine::addSerialOption()
@@ -64,9 +67,18 @@ std::optional<ExitStatus> CommandLine::takeSerial(QString &serial) const
     return std::nullopt;
 }
 
+QString CommandLine::repeatedOption() const
+{
+    // --port, --serial and --operator say more about themselves where they are taken.
+    return HelpText::repeatedOption(
+        m_parser, m_repeatable + QStringList{QStringLiteral("port"), QStringLiteral("serial"),
+                                             QStringLiteral("operator")});
+}
+
 std::optional<ExitStatus> CommandLine::parse(const QStringList &arguments, int least, int most,
                                              const QString &positionalNames)
 {
+    m_jsonAsked = m_hasJson && arguments.contains(QStringLiteral("--json"));
     // "holvar COMMAND ARGS": the parser takes the command's place as the program's.
     if (!m_parser.parse(arguments.mid(1)))
         return usageError(m_parser.errorText());
@@ -76,9 +88,14 @@ std::optional<ExitStatus> CommandLine::parse(const QStringList &arguments, int l
     }
     if (m_parser.isSet(QStringLiteral("no-progress")))
         ProgressLine::setEnabled(false);
-    const qsizetype count = m_parser.positionalArguments().size();
-    if (count < least || count > most)
+    if (const QString repeated = repeatedOption(); !repeated.isEmpty())
+        return usageError(repeated);
+    const QStringList given = m_parser.positionalArguments();
+    if (given.size() < least)
         return usageError(QString(HolvarText::NeedsFiles).arg(m_command, positionalNames));
+    if (given.size() > most)
+        return usageError(QString(HolvarText::LeftOver)
+                              .arg(m_command, positionalNames, given.mid(most).join(u' ')));
     return std::nullopt;
 }
 
@@ -86,6 +103,9 @@ ExitStatus CommandLine::usageError(const QString &text) const
 {
     TextOutput::problem(text);
     TextOutput::errLine(QString(HolvarText::TryCommandHelp).arg(m_command));
+    if (m_jsonAsked)
+        JsonOutput::print(QJsonObject{
+            {"command", m_command}, {"exitStatus", int(ExitStatus::Usage)}, {"error", text}});
     return ExitStatus::Usage;
 }
 

@@ -20,9 +20,13 @@ public:
     // The command's help, its usage line naming "holvar COMMAND".
     QString helpText() const;
 
-    // Adds the usual --port (single), --json options.
+    // Adds the usual --port (single), --json options. With --json a wrong command line is
+    // a JSON object too: {"exitStatus": 2, "error": ...}.
     void addPortOption();
-    void addJsonOption();
+    void addJsonOption(const QString &description = {});
+    // An option that takes a value and may be given more than once (update's --port);
+    // every other one given twice is a usage error, not its last value taken.
+    void allowRepeated(const QString &name) { m_repeatable.append(name); }
     // --serial S: the unit serial of the one module of the run.
     void addSerialOption();
 
@@ -52,8 +56,14 @@ public:
     std::optional<ExitStatus> takeSerial(QString &serial) const;
 
 private:
+    // What is wrong with an option given more than once that may not be, or empty.
+    QString repeatedOption() const;
+
     QString m_command;
     QCommandLineParser m_parser;
+    QStringList m_repeatable;
+    bool m_hasJson = false;
+    bool m_jsonAsked = false; // --json was on the command line, whether it parsed or not
 };
 
 } // namespace Holvar

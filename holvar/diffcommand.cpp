@@ -54,7 +54,7 @@ std::optional<Registers> registersOf(const QString &path, const QTemporaryDir &f
 ExitStatus diffCommand(const QStringList &arguments)
 {
     CommandLine line(QStringLiteral("diff"), HolvarText::DiffDescription);
-    line.parser().addOption({QStringLiteral("json"), HolvarText::DiffJsonOption});
+    line.addJsonOption(HolvarText::DiffJsonOption);
     line.parser().addPositionalArgument(
         QStringLiteral("A"), QStringLiteral("script or .cfg file, - for standard input"));
     line.parser().addPositionalArgument(QStringLiteral("B"), QStringLiteral("script or .cfg file"));

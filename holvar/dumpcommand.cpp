@@ -2,14 +2,15 @@
 
 #include "holvar/commandoptions.h"
 #include "holvar/holvartexts.h"
+#include "holvar/inputfile.h"
 #include "holvar/interruption.h"
 #include "holvar/jsonoutput.h"
+#include "holvar/portchoice.h"
 #include "holvar/portnames.h"
 #include "holvar/portreason.h"
 #include "holvar/scriptfile.h"
 #include "holvar/tesselsession.h"
 #include "holvar/textoutput.h"
-#include "link/portmap.h"
 #include "tessel/core/scriptgenerators.h"
 
 #include <QRegularExpression>
@@ -26,25 +27,35 @@ bool isTwoHexDigits(const QString &text)
     return pattern.match(text).hasMatch();
 }
 
-// --json: the registers read, each address with its value, and the dump's status.
+// --json: the registers read, each address with its value (null for a register that gave
+// no reply), and the dump's status. The port is the one named when the module was not
+// reached on it.
 QJsonObject dumpRecord(TesselSession &session, const Tessel::ScriptResult &dump,
-                       const QString &controller, const QString &sfr, ExitStatus status)
+                       const QString &controller, const QString &sfr, const QString &namedPort,
+                       ExitStatus status)
 {
     QJsonArray registers;
     for (const Tessel::RegisterCheck &check : dump.checks) {
         if (check.outcome == Tessel::RegisterCheck::Outcome::Read && check.read)
             registers.append(QJsonObject{{"address", check.address}, {"value", *check.read}});
+        else if (check.outcome == Tessel::RegisterCheck::Outcome::NoReply)
+            registers.append(QJsonObject{{"address", check.address}, {"value", QJsonValue()}});
     }
-    const int com = session.utility().ComPort();
+    ChosenPort port = PortChoice::port(session.utility().ComPort());
+    QString badName;
+    if (port.com == 0 && !namedPort.isEmpty())
+        if (const auto named = PortChoice::choose({namedPort}, badName); named && !named->isEmpty())
+            port = named->first();
     return QJsonObject{{"command", "dump"},
                        {"exitStatus", int(status)},
-                       {"port", com != 0 ? QStringLiteral("COM%1").arg(com) : QString()},
-                       {"device", com != 0 ? Link::PortMap::deviceFor(com) : QString()},
+                       {"port", port.com != 0 ? port.label() : QString()},
+                       {"device", port.com != 0 ? port.device : QString()},
                        {"controller", controller},
                        {"specialFunction", sfr},
                        {"registers", registers},
                        {"log", QJsonArray::fromStringList(session.log())}};
 }
+
 } // namespace
 
 ExitStatus dumpCommand(const QStringList &arguments)
@@ -56,7 +67,7 @@ ExitStatus dumpCommand(const QStringList &arguments)
                       QStringLiteral("XX"), HolvarText::DumpController});
     parser.addOption({QStringLiteral("sfr"), HolvarText::SfrOption, QStringLiteral("XX"),
                       HolvarText::DumpSpecialFunction});
-    parser.addOption({QStringLiteral("json"), HolvarText::DumpJsonOption});
+    line.addJsonOption(HolvarText::DumpJsonOption);
     parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
                       HolvarText::OutputOption,
                       QStringLiteral("FILE")});
@@ -70,6 +81,13 @@ ExitStatus dumpCommand(const QStringList &arguments)
     }
     if (const auto ended = narrowToOnePort(line))
         return *ended;
+    const QString output = parser.value(QStringLiteral("output"));
+    if (line.json() && InputFiles::isStandard(output))
+        return line.usageError(HolvarText::JsonAndDashOutput);
+    const auto record = [&](TesselSession &session, const Tessel::ScriptResult &dump,
+                            ExitStatus status) {
+        return dumpRecord(session, dump, controller.toUpper(), sfr.toUpper(), line.port(), status);
+    };
 
     // Standard output carries the script; the result box's lines go to standard error.
     TesselSession session(TesselSession::LogTo::Error);
@@ -79,12 +97,11 @@ ExitStatus dumpCommand(const QStringList &arguments)
             status = ExitStatus::Interrupted;
         else
             PortReason::sayWhyNoModule();
-        if (line.json() && line.parser().value(QStringLiteral("output")).isEmpty()) {
-            QJsonObject record = dumpRecord(session, Tessel::ScriptResult{}, controller.toUpper(),
-                                            sfr.toUpper(), status);
+        if (line.json()) {
+            QJsonObject json = record(session, Tessel::ScriptResult{}, status);
             if (status == ExitStatus::NoModule)
-                record.insert(QStringLiteral("reason"), session.connectError());
-            JsonOutput::print(record);
+                json.insert(QStringLiteral("reason"), session.connectError());
+            JsonOutput::print(json);
         }
         return status;
     }
@@ -105,18 +122,27 @@ ExitStatus dumpCommand(const QStringList &arguments)
     session.finish();
     status = Interruption::requested() ? ExitStatus::Interrupted : TesselSession::statusFor(dump);
 
-    // On standard output what was read is shown even when the dump did not complete. A
-    // file is another matter: an incomplete dump would replace a good one (and be loaded
-    // into the next module as if it were whole), so the file is left as it was.
-    const QString output = line.parser().value(QStringLiteral("output"));
-    if (line.json() && output.isEmpty())
-        JsonOutput::print(dumpRecord(session, dump, controller.toUpper(), sfr.toUpper(), status));
-    else if (output.isEmpty())
+    // What was read is shown even when the dump did not complete. A file is another
+    // matter: an incomplete dump would replace a good one (and be loaded into the next
+    // module as if it were whole), so the file is left as it was.
+    bool written = false;
+    if (!output.isEmpty()) {
+        if (status == ExitStatus::Success) {
+            status = ScriptFile::save(output, session.script(), session.utility());
+            written = status == ExitStatus::Success;
+        } else {
+            TextOutput::problem(QString(HolvarText::DumpNotSaved).arg(output));
+        }
+    }
+    // --json with -o: the file gets the dump, standard output its JSON.
+    if (line.json()) {
+        QJsonObject json = record(session, dump, status);
+        if (written)
+            json.insert(QStringLiteral("output"), output);
+        JsonOutput::print(json);
+    } else if (output.isEmpty()) {
         TextOutput::out(TextOutput::plainLines(session.script()));
-    else if (status == ExitStatus::Success)
-        status = ScriptFile::save(output, session.script(), session.utility());
-    else
-        TextOutput::problem(QString(HolvarText::DumpNotSaved).arg(output));
+    }
     return status;
 }
 

@@ -19,4 +19,15 @@ void addHelpOption(QCommandLineParser &parser)
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, HolvarText::HelpOption});
 }
 
+QString repeatedOption(const QCommandLineParser &parser, const QStringList &allowed)
+{
+    for (const QString &name : parser.optionNames()) {
+        if (allowed.contains(name) || parser.values(name).size() < 2)
+            continue;
+        return QString(HolvarText::OptionOnce)
+            .arg((name.size() == 1 ? QLatin1String("-") : QLatin1String("--")) + name);
+    }
+    return {};
+}
+
 } // namespace Holvar::HelpText

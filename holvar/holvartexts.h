@@ -58,7 +58,8 @@ inline constexpr L
 inline constexpr L HelpOption("shows this help");
 inline constexpr L NoProgressOption("draws no progress line on the terminal");
 inline constexpr L OperatorOption("the operator's name, kept in the station record of the run");
-inline constexpr L DumpJsonOption("one JSON object on standard output: the registers read");
+inline constexpr L
+    DumpJsonOption("one JSON object on standard output: the registers read (with -o FILE as well)");
 inline constexpr L DiffJsonOption("one JSON object on standard output: the registers that differ");
 
 inline constexpr L DumpController("B4");
@@ -70,24 +71,28 @@ inline constexpr L Present("present");
 inline constexpr L Held("held by another program");
 inline constexpr L NotPermitted("not permitted");
 inline constexpr L LostState("lost");
+inline constexpr L InUseBy("in use by another program (%1)");
 inline constexpr L
     DialoutHint("not permitted to open %1: on Debian, add yourself to the dialout group "
                 "(sudo adduser $USER dialout) and log in again");
 inline constexpr L NoAnswer("no answer");
+inline constexpr L AnsweredNotAModule("answered \"%1\", which is not a module's identification");
 inline constexpr L NoDevice("absent: there is no such device");
 inline constexpr L OpensNoAnswer("the port opens, but no module answered on it");
 inline constexpr L Skipped("%1 (%2): skipped, %3");
+inline constexpr L NotUpdated("%1 (%2): not updated, %3");
 
 // Problems holvar reports itself, on standard error.
 inline constexpr L UnknownCommand("unknown command '%1'");
 inline constexpr L TryHelp("Try 'holvar --help'.");
 inline constexpr L TryCommandHelp("Try 'holvar %1 --help'.");
 inline constexpr L NeedsFiles("'%1' needs %2");
+inline constexpr L LeftOver("'%1' takes %2; left over: %3");
+inline constexpr L OptionOnce("%1 given more than once: give it once");
 inline constexpr L BadPortName("'%1' is neither COM1 to COM16 nor a device path");
 inline constexpr L NotADevice("'%1' is neither COM1 to COM16 nor an existing device path");
 inline constexpr L BadContextValue("'%1' is not a two-digit hexadecimal value");
 inline constexpr L NoModuleFound("no module answers on any port");
-inline constexpr L NoModuleOnPort("no module answers on %1");
 inline constexpr L ReadsAsNothing("%1: holds no script lines");
 inline constexpr L CannotRead("%1: cannot be read: %2");
 inline constexpr L InputTooLarge("it is larger than %1 bytes, far more than any script or file "
@@ -100,6 +105,9 @@ inline constexpr L StandardOutput("standard output");
 inline constexpr L CannotWrite("%1: cannot be written: %2");
 inline constexpr L InterruptedBeforeVerdict("interrupted before the verdict");
 inline constexpr L DumpNotSaved("%1: not written, the dump did not complete");
+inline constexpr L JsonAndDashOutput("--json and -o - both write to standard output: give one");
+inline constexpr L StoppedAnswering("the module on %1 stopped answering: no register from %2 on "
+                                    "replied for as long as the probe waits; the dump ends");
 inline constexpr L NotWrittenRejected("%1: not written, a line was rejected");
 inline constexpr L OnLine("%1:%2: %3");
 inline constexpr L WideField("%1 field %2 has more than %3 digits; %4 is used");
@@ -109,11 +117,15 @@ inline constexpr L NoImageGiven("'update' needs IMAGE");
 inline constexpr L PortsOrAll("give --port or --all, not both");
 inline constexpr L SerialsForPorts("--serial given %1 times for %2 modules: give one --serial "
                                    "for each --port, in the same order");
+inline constexpr L SerialsWithAll("--serial pairs with --port: with --all the modules are "
+                                  "not known before they answer; name their ports");
+inline constexpr L SerialTwice("--serial %1 given twice: each module is a unit of its own");
 inline constexpr L SerialOnce("--serial given %1 times: the run has one module, give it once");
 inline constexpr L EmptySerial("--serial needs a unit serial that is not empty");
 inline constexpr L PortOnce("--port given %1 times: the run has one module, give it once");
 inline constexpr L OperatorOnce("--operator given more than once: give it once");
 inline constexpr L EmptyOperator("--operator needs a name that is not empty");
+inline constexpr L VersionAlone("%1 takes nothing after it: '%2'");
 inline constexpr L NoHelpFor("no command '%1' to describe");
 inline constexpr L InterruptedRun("interrupted");
 inline constexpr L OnlyInA("only in A");

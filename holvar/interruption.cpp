@@ -71,9 +71,32 @@ void install()
     std::signal(SIGTERM, onSignal);
 #ifndef Q_OS_WIN
     // A closed SSH session ends the run as SIGTERM would: the module gets its final reset.
-    std::signal(SIGHUP, onSignal);
+    // Started under nohup, the program was asked to outlive its terminal: it does.
+    struct sigaction hangUp
+    {
+    };
+    if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN)
+        std::signal(SIGHUP, onSignal);
     handle(SIGPIPE, onPipeSignal);
+    // A signal the starting process left blocked (and perhaps pending since before the
+    // program's first moment) is handled as any other.
+    sigset_t endings;
+    sigemptyset(&endings);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaddset(&endings, signal);
+    sigprocmask(SIG_UNBLOCK, &endings, nullptr);
 #endif
+}
+
+bool leaveToDefault()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+#ifndef Q_OS_WIN
+    std::signal(SIGHUP, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
+#endif
+    return !requested();
 }
 
 bool requested()

@@ -15,6 +15,10 @@ namespace Holvar::Interruption {
 // nothing: the write is dropped and the run goes on to its verdict.
 void install();
 
+// For a command that has no run to end (the records' commands): the signals end the
+// program at once, as they do any program. False when one came before.
+bool leaveToDefault();
+
 // True once one of the signals came.
 bool requested();
 

@@ -20,6 +20,9 @@ void showHelp()
 
 int main(int argc, char *argv[])
 {
+    // Before anything else: a signal that comes while the program starts (a terminal closed
+    // at once) ends it as one that comes later does, with its status and its words.
+    Holvar::Interruption::install();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(Holvar::HolvarText::ProgramName);
     QCoreApplication::setApplicationVersion(QStringLiteral(HOLVAR_VERSION));
@@ -27,6 +30,12 @@ int main(int argc, char *argv[])
 
     const QString first = arguments.value(1);
     if (first == u"--version" || first == u"-v") {
+        if (arguments.size() > 2) {
+            Holvar::TextOutput::problem(
+                QString(Holvar::HolvarText::VersionAlone).arg(first, arguments[2]));
+            Holvar::TextOutput::errLine(Holvar::HolvarText::TryHelp);
+            return int(Holvar::ExitStatus::Usage);
+        }
         Holvar::TextOutput::outLine(Holvar::HolvarText::ProgramName + u' ' +
                                     QCoreApplication::applicationVersion());
         return 0;
@@ -50,6 +59,10 @@ int main(int argc, char *argv[])
             return 0;
         }
         name = arguments[2];
+        if (name == u"help" || name == u"--help" || name == u"-h") {
+            showHelp(); // "holvar help help": this is all there is
+            return 0;
+        }
         if (name != u"records" && !commands.contains(name)) {
             Holvar::TextOutput::problem(QString(Holvar::HolvarText::NoHelpFor).arg(name));
             Holvar::TextOutput::errLine(Holvar::HolvarText::TryHelp);
@@ -64,6 +77,10 @@ int main(int argc, char *argv[])
 
     if (name == u"records") {
         // The station's records: list, show, export, sync.
+        if (!Holvar::Interruption::leaveToDefault()) {
+            Holvar::TextOutput::problem(Holvar::HolvarText::InterruptedRun);
+            return int(Holvar::ExitStatus::Interrupted);
+        }
         QTextStream out(stdout);
         QTextStream err(stderr);
         return int(Holvar::RecordsCommand::runRecordsCommand(commandArguments.mid(2), out, err));
@@ -77,7 +94,6 @@ int main(int argc, char *argv[])
         Holvar::TextOutput::errLine(Holvar::HolvarText::TryHelp);
         return int(Holvar::ExitStatus::Usage);
     }
-    Holvar::Interruption::install();
     Holvar::ExitStatus status = (*command)(commandArguments);
     // Standard output may stop mid-dump: the operator is told the run did not end itself.
     if (status == Holvar::ExitStatus::Interrupted)

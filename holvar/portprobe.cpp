@@ -3,6 +3,7 @@
 #include "holvar/holvartexts.h"
 #include "link/discovery.h"
 #include "link/frames.h"
+#include "link/portlock.h"
 #include "link/portmap.h"
 #include "link/serialport.h"
 
@@ -11,14 +12,14 @@
 namespace Holvar {
 
 namespace {
-QString printable(const QByteArray &bytes)
+// The answer as it came, one character a byte, without the line end that closes it; the
+// control characters in it are shown as escapes where it is printed.
+QString answerText(const QByteArray &bytes)
 {
-    QString text;
-    for (const char byte : bytes) {
-        const uchar c = uchar(byte);
-        text += (c >= 0x20 && c != 0x7F) ? QChar(c) : QChar(u' ');
-    }
-    return text.simplified();
+    QByteArray line = bytes;
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromLatin1(line);
 }
 } // namespace
 
@@ -45,6 +46,7 @@ PortProbe PortProbe::look(int com, bool probe, const Link::Cancellation &run)
     if (!port.setPortOpen(true)) {
         result.state = State::Held;
         result.error = port.errorString();
+        result.holder = Link::portLockHolder(result.device);
         return result;
     }
     result.state = State::Present;
@@ -54,7 +56,7 @@ PortProbe PortProbe::look(int com, bool probe, const Link::Cancellation &run)
         result.probed = true;
         QByteArray received;
         result.answered = Link::probeModule(port, &received, Link::ProbeUntil::LineEnd);
-        result.identification = printable(received);
+        result.identification = answerText(received);
         // The device went while it was probed (a cable pulled): say so, not "present".
         if (port.connectionWasLost()) {
             result.state = State::Lost;

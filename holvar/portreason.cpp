@@ -8,6 +8,33 @@
 
 namespace Holvar::PortReason {
 
+QString whyNoModule(const PortProbe &port)
+{
+    QString why;
+    switch (port.state) {
+    case PortProbe::State::Absent:
+        return HolvarText::NoDevice;
+    case PortProbe::State::NotPermitted:
+        return QString(HolvarText::DialoutHint).arg(port.device);
+    case PortProbe::State::Held:
+        if (!port.holder.isEmpty())
+            return QString(HolvarText::InUseBy).arg(port.holder);
+        [[fallthrough]];
+    case PortProbe::State::Lost:
+        why = port.stateText();
+        if (!port.error.isEmpty())
+            why += QLatin1String(" (") + port.error + u')';
+        return why;
+    case PortProbe::State::Present:
+        break;
+    }
+    if (!port.probed)
+        return HolvarText::OpensNoAnswer;
+    if (port.identification.isEmpty())
+        return HolvarText::NoAnswer;
+    return QString(HolvarText::AnsweredNotAModule).arg(TextOutput::excerpt(port.identification));
+}
+
 void sayWhyNoModule()
 {
     const Link::Cancellation look;
@@ -15,25 +42,8 @@ void sayWhyNoModule()
         if (Link::PortMap::deviceFor(com).isEmpty())
             continue; // no port at all
         const PortProbe port = PortProbe::look(com, false, look);
-        QString why;
-        switch (port.state) {
-        case PortProbe::State::Absent:
-            why = HolvarText::NoDevice;
-            break;
-        case PortProbe::State::NotPermitted:
-            why = QString(HolvarText::DialoutHint).arg(port.device);
-            break;
-        case PortProbe::State::Held:
-        case PortProbe::State::Lost:
-            why = port.stateText();
-            if (!port.error.isEmpty())
-                why += QLatin1String(" (") + port.error + u')';
-            break;
-        case PortProbe::State::Present:
-            why = HolvarText::OpensNoAnswer;
-            break;
-        }
-        TextOutput::problem(QStringLiteral("COM%1 (%2): %3").arg(com).arg(port.device, why));
+        TextOutput::problem(
+            QStringLiteral("COM%1 (%2): %3").arg(com).arg(port.device, whyNoModule(port)));
     }
 }
 

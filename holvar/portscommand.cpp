@@ -5,6 +5,7 @@
 #include "holvar/interruption.h"
 #include "holvar/jsonoutput.h"
 #include "holvar/portprobe.h"
+#include "holvar/portreason.h"
 #include "holvar/textoutput.h"
 #include "link/cancellation.h"
 #include "link/portmap.h"
@@ -41,6 +42,8 @@ ExitStatus portsCommand(const QStringList &arguments)
                 entry.insert(QStringLiteral("error"), port.error);
             if (!hint.isEmpty())
                 entry.insert(QStringLiteral("hint"), hint);
+            if (!port.holder.isEmpty())
+                entry.insert(QStringLiteral("heldBy"), port.holder);
             if (port.probed) {
                 entry.insert(QStringLiteral("answered"), port.answered);
                 entry.insert(QStringLiteral("identification"), port.identification);
@@ -51,9 +54,13 @@ ExitStatus portsCommand(const QStringList &arguments)
         QString text = QStringLiteral("COM%1").arg(com).leftJustified(6) +
                        (port.device.isEmpty() ? QStringLiteral("-") : port.device) +
                        QLatin1String("  ") + port.stateText();
+        if (!port.holder.isEmpty())
+            text += QLatin1String(" (") + port.holder + u')';
         if (port.probed)
-            text += QLatin1String("  ") +
-                    (port.answered ? port.identification : QString(HolvarText::NoAnswer));
+            text += QLatin1String("  ") + (port.answered ? port.identification
+                                           : port.state == PortProbe::State::Present
+                                               ? PortReason::whyNoModule(port)
+                                               : QString(HolvarText::NoAnswer));
         TextOutput::outLine(text);
     }
     if (Interruption::requested())

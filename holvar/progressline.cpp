@@ -87,7 +87,11 @@ void ProgressLine::draw()
         if (figures.phase.isEmpty())
             continue;
         const double seconds = (m_clock.nsecsElapsed() - figures.phaseStartNs) / 1e9;
-        const double rate = seconds > 0.2 ? (figures.done - figures.doneAtStart) / seconds : 0;
+        // From the phase's first figures on: a rate held back for a moment would read
+        // 0.0 words/s while the first words go out.
+        const double rate = seconds > 0 && figures.done > figures.doneAtStart
+                                ? (figures.done - figures.doneAtStart) / seconds
+                                : 0;
         shown.append(TextOutput::escaped(
                          figures.label + QStringLiteral("  ") +
                          describe(figures.phase, figures.done, figures.total, rate, figures.limit))

@@ -261,10 +261,11 @@ QJsonObject summaryJson(const Records::Record &record)
 ExitStatus usage(Context &c, const QString &why)
 {
     TextOutput::problemTo(c.err, why);
+    // Help for a command that exists: "holvar records bogus --help" would describe nothing.
     const QString subcommand = c.parser.positionalArguments().value(0);
     c.err << QString(HolvarText::TryCommandHelp)
-                 .arg(subcommand.isEmpty() ? QStringLiteral("records")
-                                           : QStringLiteral("records ") + subcommand)
+                 .arg(!Subcommands.contains(subcommand) ? QStringLiteral("records")
+                                                        : QStringLiteral("records ") + subcommand)
           << '\n';
     return ExitStatus::Usage;
 }
@@ -491,6 +492,8 @@ ExitStatus runSubcommand(const QStringList &args, QTextStream &out, QTextStream 
                                         : QStringLiteral("records ") + subcommand);
         return ExitStatus::Success;
     }
+    if (const QString repeated = HelpText::repeatedOption(parser); !repeated.isEmpty())
+        return usage(c, repeated);
     if (!Subcommands.contains(subcommand))
         return usage(
             c, subcommand.isEmpty()

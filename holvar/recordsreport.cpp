@@ -86,6 +86,8 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
         out << HelpText::forCommand(parser, QStringLiteral("records report"));
         return ExitStatus::Success;
     }
+    if (const QString repeated = HelpText::repeatedOption(parser); !repeated.isEmpty())
+        return usage(parser, err, repeated);
     if (!parser.positionalArguments().isEmpty())
         return usage(parser, err, QStringLiteral("records report takes no further arguments"));
     Records::YieldBy by;
@@ -98,7 +100,12 @@ ExitStatus runRecordsReport(const QStringList &args, QTextStream &out, QTextStre
     if (!Records::periodFromDays(parser.value(QStringLiteral("since")),
                                  parser.value(QStringLiteral("until")),
                                  QDateTime::currentDateTimeUtc(), &scope.period, &why))
-        return usage(parser, err, QStringLiteral("--") + why);
+        // "until must be a day ..." names the option; "the period is empty" does not.
+        return usage(parser, err,
+                     why.startsWith(QLatin1String("since ")) ||
+                             why.startsWith(QLatin1String("until "))
+                         ? QStringLiteral("--") + why
+                         : why);
     for (const char *name : {"sku", "station"}) {
         const QString value = parser.value(QLatin1String(name));
         if (!parser.isSet(QLatin1String(name)))

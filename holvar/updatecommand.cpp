@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QMap>
+#include <QSet>
 #include <QTimer>
 #include <memory>
 
@@ -55,28 +56,32 @@ std::optional<Ostrel::UpdateImages> readImages(const QString &image, const QStri
 // A port --all leaves out, and why, as `holvar ports --probe` would say it.
 void saySkipped(const PortProbe &probe)
 {
-    QString why = probe.state == PortProbe::State::Present ? QString(HolvarText::NoAnswer)
-                  : probe.state == PortProbe::State::NotPermitted
-                      ? QString(HolvarText::DialoutHint).arg(probe.device)
-                      : probe.stateText();
-    if (!probe.error.isEmpty())
-        why += QLatin1String(" (") + probe.error + u')';
     TextOutput::problem(QString(HolvarText::Skipped)
-                            .arg(QStringLiteral("COM%1").arg(probe.com), probe.device, why));
+                            .arg(QStringLiteral("COM%1").arg(probe.com), probe.device,
+                                 PortReason::whyNoModule(probe)));
+}
+
+// A port that another program holds, or that may not be opened, may have a module behind
+// it that --all could not reach: it is listed with the modules, not updated.
+bool mayHideAModule(const PortProbe &probe)
+{
+    return probe.state == PortProbe::State::Held || probe.state == PortProbe::State::NotPermitted;
+}
+
+QString unreachedReason(const PortProbe &probe)
+{
+    return QString(HolvarText::NotUpdated)
+        .arg(QStringLiteral("COM%1").arg(probe.com), probe.device, PortReason::whyNoModule(probe));
 }
 
 // The modules to update: the ports named, every port where a module answers, or the
 // one the upgrade tool's own search finds. comOfName: the COM number of each --port in the
-// order given.
+// order given; unreached: the ports --all could not look behind.
 std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &status,
-                                                 QList<int> &comOfName)
+                                                 QList<int> &comOfName, QList<PortProbe> &unreached)
 {
     const QStringList names = line.parser().values(QStringLiteral("port"));
     if (!names.isEmpty()) {
-        if (const auto ended = narrowToNamedPorts(line, names)) {
-            status = *ended;
-            return std::nullopt;
-        }
         QString badName;
         return PortChoice::choose(names, badName, &comOfName);
     }
@@ -88,7 +93,10 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
             const PortProbe probe = PortProbe::look(com, true, scan);
             if (probe.answered)
                 found.append({com, probe.device});
-            else if (!probe.device.isEmpty() && !Interruption::requested())
+            else if (mayHideAModule(probe)) {
+                unreached.append(probe);
+                TextOutput::problem(unreachedReason(probe));
+            } else if (!probe.device.isEmpty() && !Interruption::requested())
                 saySkipped(probe);
         }
     } else {
@@ -103,7 +111,7 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
         status = ExitStatus::Interrupted;
         return std::nullopt;
     }
-    if (found.isEmpty()) {
+    if (found.isEmpty() && unreached.isEmpty()) {
         TextOutput::errLine(Ostrel::OstrelText::ConnectCable);
         if (!line.parser().isSet(QStringLiteral("all")))
             PortReason::sayWhyNoModule(); // --all said it port by port already
@@ -113,32 +121,50 @@ std::optional<QList<ChosenPort>> modulesToUpdate(CommandLine &line, ExitStatus &
     return found;
 }
 
-// The unit serial of each module by its COM number: one --serial for each --port, paired
-// in the order given (or one for the one module found). Empty when none was given.
-std::optional<QMap<int, QString>> serialsOf(const CommandLine &line,
-                                            const QList<ChosenPort> &modules, QList<int> comOfName,
-                                            ExitStatus &status)
+// The unit serials given, checked before any port is touched: one --serial for each port
+// named, in the same order, or one for the one module the search finds; none with --all,
+// whose modules are known only once found. Each serial names one unit.
+std::optional<QStringList> checkSerials(CommandLine &line, const QList<int> &comOfName,
+                                        ExitStatus &status)
 {
-    const QStringList serials = line.serials();
-    QMap<int, QString> serialOf;
-    if (serials.isEmpty())
-        return serialOf;
-    if (comOfName.isEmpty())
-        for (const ChosenPort &port : modules)
-            comOfName.append(port.com);
-    // A port named twice is one module: two serials for it pair with nothing.
-    if (serials.size() != comOfName.size() || serials.size() != modules.size()) {
-        status = line.usageError(
-            QString(HolvarText::SerialsForPorts).arg(serials.size()).arg(modules.size()));
+    const QStringList given = line.serials();
+    if (given.isEmpty())
+        return given;
+    if (line.parser().isSet(QStringLiteral("all"))) {
+        status = line.usageError(HolvarText::SerialsWithAll);
         return std::nullopt;
     }
-    for (qsizetype i = 0; i < serials.size(); ++i) {
-        if (serials[i].trimmed().isEmpty()) {
+    // A port named twice is one module: two serials for it pair with nothing.
+    const qsizetype modules =
+        comOfName.isEmpty() ? 1 : QSet<int>(comOfName.cbegin(), comOfName.cend()).size();
+    if (given.size() != qMax<qsizetype>(1, comOfName.size()) || given.size() != modules) {
+        status =
+            line.usageError(QString(HolvarText::SerialsForPorts).arg(given.size()).arg(modules));
+        return std::nullopt;
+    }
+    QStringList serials;
+    for (const QString &serial : given) {
+        const QString trimmed = serial.trimmed();
+        if (trimmed.isEmpty()) {
             status = line.usageError(HolvarText::EmptySerial);
             return std::nullopt;
         }
-        serialOf.insert(comOfName[i], serials[i].trimmed());
+        if (serials.contains(trimmed)) {
+            status = line.usageError(QString(HolvarText::SerialTwice).arg(trimmed));
+            return std::nullopt;
+        }
+        serials.append(trimmed);
     }
+    return serials;
+}
+
+// The unit serial of each module by its COM number, paired as checkSerials allowed.
+QMap<int, QString> serialsOf(const QStringList &serials, const QList<ChosenPort> &modules,
+                             const QList<int> &comOfName)
+{
+    QMap<int, QString> serialOf;
+    for (qsizetype i = 0; i < serials.size(); ++i)
+        serialOf.insert(comOfName.isEmpty() ? modules.value(i).com : comOfName[i], serials[i]);
     return serialOf;
 }
 
@@ -189,6 +215,8 @@ ExitStatus updateCommand(const QStringList &arguments)
     parser.addOption({QStringLiteral("serial"), HolvarText::SerialsOption, QStringLiteral("S")});
     line.addJsonOption();
     line.addOperatorOption();
+    line.allowRepeated(QStringLiteral("port"));
+    line.allowRepeated(QStringLiteral("serial"));
     parser.addPositionalArgument(QStringLiteral("IMAGE"),
                                  QStringLiteral("the update image (.enc)"));
     if (const auto ended = line.parse(arguments, 1, 1, QStringLiteral("IMAGE")))
@@ -199,31 +227,40 @@ ExitStatus updateCommand(const QStringList &arguments)
     if (const auto ended = line.takeOperator(operatorName))
         return *ended;
     Records::setRunOperator(operatorName);
+    // The whole command line is checked before the images are read or a port is touched.
+    QList<int> comOfName;
+    if (const QStringList names = line.ports(); !names.isEmpty()) {
+        if (const auto ended = narrowToNamedPorts(line, names))
+            return *ended;
+        QString badName;
+        PortChoice::choose(names, badName, &comOfName);
+    }
+    ExitStatus status = ExitStatus::Success;
+    const std::optional<QStringList> serials = checkSerials(line, comOfName, status);
+    if (!serials)
+        return status;
 
     const QString image = QDir::current().absoluteFilePath(line.positional().first());
     const QString images = QDir::current().absoluteFilePath(parser.value(QStringLiteral("images")));
 
-    ExitStatus status = ExitStatus::Success;
-    QList<int> comOfName;
+    QList<PortProbe> unreached;
     std::optional<QList<ChosenPort>> modules;
     const std::optional<Ostrel::UpdateImages> read = readImages(image, images);
     if (!read)
         status = ExitStatus::BadInput;
     else
-        modules = modulesToUpdate(line, status, comOfName);
+        modules = modulesToUpdate(line, status, comOfName, unreached);
     if (!modules) {
         if (line.json())
             JsonOutput::print(QJsonObject{
                 {"command", "update"}, {"exitStatus", int(status)}, {"modules", QJsonArray()}});
         return status;
     }
-    const auto serials = serialsOf(line, *modules, comOfName, status);
-    if (!serials)
-        return status;
+    const QMap<int, QString> serialOf = serialsOf(*serials, *modules, comOfName);
 
     std::vector<std::unique_ptr<UpdateRun>> runs;
     for (const ChosenPort &port : *modules)
-        runs.push_back(std::make_unique<UpdateRun>(port, *read, serials->value(port.com)));
+        runs.push_back(std::make_unique<UpdateRun>(port, *read, serialOf.value(port.com)));
 
     // One module: its log as it grows. Several: each log once its run has ended, so
     // their lines never interleave; the progress lines show them meanwhile.
@@ -278,21 +315,39 @@ ExitStatus updateCommand(const QStringList &arguments)
     refresh();
     progress.erase();
 
-    QJsonArray records;
+    // Every module, in COM order: those updated and those whose port could not be reached.
+    QMap<int, QJsonObject> records;
+    QMap<int, QString> summary;
     for (const auto &run : runs) {
         // A module whose record was not stored counts above every verdict but Ctrl+C.
         status = worse(status, withRecord(run->status(), !run->recordNotStored()));
-        records.append(recordOf(*run));
+        records.insert(run->port().com, recordOf(*run));
+        summary.insert(run->port().com, run->port().label().leftJustified(7) +
+                                            statusWord(run->status()).leftJustified(13) +
+                                            QStringLiteral("%1 s").arg(run->seconds(), 0, 'f', 1));
+    }
+    for (const PortProbe &probe : std::as_const(unreached)) {
+        status = worse(status, ExitStatus::NoModule);
+        const QString label = QStringLiteral("COM%1").arg(probe.com);
+        records.insert(probe.com, QJsonObject{{"port", label},
+                                              {"device", probe.device},
+                                              {"verdict", statusWord(ExitStatus::NoModule)},
+                                              {"exitStatus", int(ExitStatus::NoModule)},
+                                              {"reason", unreachedReason(probe)}});
+        summary.insert(probe.com, label.leftJustified(7) +
+                                      statusWord(ExitStatus::NoModule).leftJustified(13) +
+                                      PortReason::whyNoModule(probe));
     }
     if (line.json()) {
-        JsonOutput::print(
-            QJsonObject{{"command", "update"}, {"exitStatus", int(status)}, {"modules", records}});
-    } else if (!single) {
+        QJsonArray modulesJson;
+        for (const QJsonObject &record : std::as_const(records))
+            modulesJson.append(record);
+        JsonOutput::print(QJsonObject{
+            {"command", "update"}, {"exitStatus", int(status)}, {"modules", modulesJson}});
+    } else if (summary.size() > 1) {
         TextOutput::outLine(QString());
-        for (const auto &run : runs)
-            TextOutput::outLine(run->port().label().leftJustified(7) +
-                                statusWord(run->status()).leftJustified(13) +
-                                QStringLiteral("%1 s").arg(run->seconds(), 0, 'f', 1));
+        for (const QString &text : std::as_const(summary))
+            TextOutput::outLine(text);
     }
     return status;
 }

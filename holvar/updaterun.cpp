@@ -4,6 +4,7 @@
 #include "holvar/holvartexts.h"
 #include "holvar/interruption.h"
 #include "holvar/portprobe.h"
+#include "holvar/portreason.h"
 #include "link/discovery.h"
 #include "link/frames.h"
 #include "link/serialport.h"
@@ -111,24 +112,31 @@ void UpdateRun::run()
         state.UsbPort = qint16(m_port.com);
         state.ZeroImagePath = m_images.blanking.path;
         state.BurnImagePath = m_images.control.path;
-        m_result = mainSub.updateSequence().update(m_images);
+        // The module is asked first, as the upgrade tool's start-up asks it: a port where
+        // nothing answers ends here, in a second, instead of after seven blanking checks;
+        // a port another program holds (another holvar updating it) is left to it, with no
+        // record of a run that never touched the module.
+        const PortProbe probe = PortProbe::look(m_port.com, true, m_run);
+        if (probe.answered) {
+            m_result = mainSub.updateSequence().update(m_images);
+        } else if (probe.state == PortProbe::State::Held && !m_run.isCancelled()) {
+            m_result.outcome = Records::RunOutcome::NoModule;
+            m_result.error =
+                QString(HolvarText::NotUpdated)
+                    .arg(m_port.label(), m_port.device, PortReason::whyNoModule(probe));
+            addLine(m_result.error);
+            addLine(Ostrel::OstrelText::NothingSent);
+        } else {
+            m_result = mainSub.updateSequence().notBegun(
+                m_images, QString(HolvarText::NotUpdated)
+                              .arg(m_port.label(), m_port.device, PortReason::whyNoModule(probe)));
+        }
         console.flush();
         m_recordNotStored = !m_result.recordError.isEmpty();
     }
     m_status = Interruption::requested() && m_result.outcome != Records::RunOutcome::DeviceLost
                    ? ExitStatus::Interrupted
                    : statusFor(m_result);
-    // A blanking never confirmed: a module that does not answer its probe either (back in
-    // normal mode after the final reset) was never there.
-    if (m_status == ExitStatus::ModuleFailed && m_result.bootModeSent &&
-        !m_result.blankingConfirmed && !Interruption::requested()) {
-        const PortProbe probe = PortProbe::look(m_port.com, true, m_run);
-        if (!probe.answered) {
-            m_status = ExitStatus::NoModule;
-            m_result.outcome = Records::RunOutcome::NoModule;
-            m_result.error = QString(HolvarText::NoModuleOnPort).arg(m_port.label());
-        }
-    }
     m_seconds = clock.nsecsElapsed() / 1e9;
     m_finished.store(true, std::memory_order_release);
 }

@@ -19,19 +19,31 @@ bool probeModule(SerialPort &port, QByteArray *received, ProbeUntil until)
     QElapsedTimer clock;
     clock.start();
     port.Output(ProbeCommand());
-    const bool answered = waitUntil(ProbeReplySeconds, port.run(), [&port, received] {
+    // A device that floods the line is given no more than an identification's worth: the
+    // rest stays in the port and goes with it.
+    const qsizetype before = received->size();
+    const auto take = [&port, received, before] {
+        const qsizetype room = ProbeMostBytes - (received->size() - before);
+        if (room <= 0)
+            return false;
+        port.setInputLen(int(room));
         *received += port.Input();
-        return received->contains(ModuleIdentification);
+        port.setInputLen(0);
+        return true;
+    };
+    bool full = false;
+    const bool answered = waitUntil(ProbeReplySeconds, port.run(), [&] {
+        full = !take();
+        return full || received->contains(ModuleIdentification);
     });
-    if (answered && until == ProbeUntil::LineEnd) {
+    const bool found = answered && received->contains(ModuleIdentification);
+    if (found && until == ProbeUntil::LineEnd && !full) {
         constexpr double RestSeconds = 0.05;
         const double left = ProbeReplySeconds - clock.elapsed() / 1000.0;
-        waitUntil(std::max(left, RestSeconds), port.run(), [&port, received] {
-            *received += port.Input();
-            return received->endsWith('\n');
-        });
+        waitUntil(std::max(left, RestSeconds), port.run(),
+                  [&] { return !take() || received->endsWith('\n'); });
     }
-    return answered;
+    return found;
 }
 
 int discoverModule(SerialPort &port, int highestPort, const std::function<void(int)> &portTried,

@@ -17,6 +17,9 @@ enum class ProbeUntil { Identification, LineEnd };
 bool probeModule(SerialPort &port, QByteArray *received,
                  ProbeUntil until = ProbeUntil::Identification);
 inline constexpr double ProbeReplySeconds = 1.0;
+// The most bytes one probe takes from its port: a device that floods the line with text
+// (not a module) must not fill the memory, nor the operator's screen.
+inline constexpr qsizetype ProbeMostBytes = 256;
 
 // Finding the module: each COM port from COM1 to highestPort in turn is opened with the facade's
 // settings of the moment, sent the probe, and given one second to answer with a text that holds

@@ -1,6 +1,7 @@
 #include "link/serialport.h"
 
 #include "link/cancellation.h"
+#include "link/portlock.h"
 #include "link/portmap.h"
 #include "link/wait.h"
 
@@ -184,9 +185,16 @@ bool SerialPort::setPortOpen(bool open)
     m_port->setStopBits(m_stopBits);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port->open(QIODevice::ReadWrite)) {
-        m_error = QStringLiteral("COM%1 (%2) cannot be opened: %3")
-                      .arg(m_commPort)
-                      .arg(m_device, m_port->errorString());
+        // A device another program holds is a port in use, not a missing permission.
+        const QString holder =
+            m_port->error() == QSerialPort::PermissionError ? portLockHolder(m_device) : QString();
+        m_error =
+            QStringLiteral("COM%1 (%2) cannot be opened: %3")
+                .arg(m_commPort)
+                .arg(m_device,
+                     holder.isEmpty()
+                         ? m_port->errorString()
+                         : QStringLiteral("it is in use by another program (%1)").arg(holder));
         m_port->clearError();
         return false;
     }

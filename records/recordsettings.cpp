@@ -9,6 +9,11 @@
 #include <QSysInfo>
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 namespace Records {
 
 QString ServerSettings::describe() const
@@ -83,6 +88,11 @@ QString loginName()
         if (!value.isEmpty())
             return value;
     }
+#ifdef Q_OS_UNIX
+    // A service or a cron job sets none of them: the account's own name still says who.
+    if (const passwd *account = getpwuid(geteuid()); account && account->pw_name)
+        return QString::fromLocal8Bit(account->pw_name);
+#endif
     return QStringLiteral("unknown");
 }
 

@@ -64,18 +64,42 @@ UpdateResult UpdateSequence::update(const UpdateImages &images)
     m_running = true;
     m_result = {};
     m_console.busy(UpgradeConsole::Activity::Updating);
-    m_observer->runStarted(Records::Kind::Update,
-                           {{QStringLiteral("blanking"), images.blanking.path},
-                            {QStringLiteral("control"), images.control.path},
-                            {QStringLiteral("image"), images.update.path}});
-    m_observer->moduleFound(QStringLiteral("COM%1").arg(m_state.UsbPort),
-                            Link::PortMap::deviceFor(m_state.UsbPort), QString());
+    reportStart(images);
     run(images);
     reportEnd();
     if (!m_port.run().isCancelled())
         m_console.busy(UpgradeConsole::Activity::Idle);
     m_running = false;
     return m_result;
+}
+
+UpdateResult UpdateSequence::notBegun(const UpdateImages &images, const QString &why)
+{
+    if (m_running || m_port.run().isCancelled())
+        return cancelled();
+    m_result = {};
+    m_console.clear();
+    reportStart(images);
+    m_console.log(why + CrLf + NothingSent + CrLf);
+    m_result.outcome = Records::RunOutcome::NoModule;
+    m_result.error = why;
+    m_result.log = m_console.text();
+    m_result.recordError = m_observer->runEnded(Records::Outcome::NoModule, Verdict::None, why);
+    m_result.recordId = m_observer->recordId();
+    if (!m_result.recordError.isEmpty())
+        m_console.message(UpgradeConsole::MessageKind::RecordNotStored,
+                          Records::RecordsTexts::NotStored.arg(m_result.recordError));
+    return m_result;
+}
+
+void UpdateSequence::reportStart(const UpdateImages &images)
+{
+    m_observer->runStarted(Records::Kind::Update,
+                           {{QStringLiteral("blanking"), images.blanking.path},
+                            {QStringLiteral("control"), images.control.path},
+                            {QStringLiteral("image"), images.update.path}});
+    m_observer->moduleFound(QStringLiteral("COM%1").arg(m_state.UsbPort),
+                            Link::PortMap::deviceFor(m_state.UsbPort), QString());
 }
 
 void UpdateSequence::endedAs(Records::RunOutcome outcome, const QString &error)
@@ -314,11 +338,13 @@ void UpdateSequence::reportEnd()
     }
     // The verdict shown is the verdict: a later fail (a device lost after the pass)
     // outweighs the pass. A run that reached the module and showed neither (its blanking
-    // never confirmed) has not updated the unit: that is a failure too.
-    m_result.verdict = m_failShown             ? Verdict::Fail
-                       : m_passShown           ? Verdict::Pass
-                       : m_result.bootModeSent ? Verdict::Fail
-                                               : Verdict::None;
+    // never confirmed) has not updated the unit: that is a failure too. A run that never
+    // reached the module (its port would not open, an image could not be used) has no
+    // verdict on it, whatever the window showed the operator.
+    m_result.verdict = !m_result.bootModeSent ? Verdict::None
+                       : m_failShown          ? Verdict::Fail
+                       : m_passShown          ? Verdict::Pass
+                                              : Verdict::Fail;
     const QString why = m_observer->runEnded(Records::recordOutcome(m_result.outcome),
                                              m_result.verdict, m_result.error);
     m_result.recordId = m_observer->recordId();

@@ -34,6 +34,9 @@ public:
     // An update with its images already read (holvar reads them once for all its modules).
     // Images that cannot be used end the run before the port opens.
     UpdateResult update(const UpdateImages &images);
+    // An update that does not begin: the port's probe found no module there, or the port is
+    // held by another program. Nothing is sent; the run's account says why, with no verdict.
+    UpdateResult notBegun(const UpdateImages &images, const QString &why);
     // The last run's result.
     const UpdateResult &lastResult() const { return m_result; }
 
@@ -48,6 +51,8 @@ private:
     };
 
     void run(const UpdateImages &images);
+    // Tells the observer of the run's start, its images and its port.
+    void reportStart(const UpdateImages &images);
     // Tells the observer how the run ended; says so when its account could not be kept.
     void reportEnd();
     void reportPhase(QLatin1String name, bool passed, int checks, qint64 words,

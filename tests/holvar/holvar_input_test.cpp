@@ -188,7 +188,8 @@ TEST_F(HolvarInput, WhyNoModuleWasReachedIsSaidPortByPort)
             << result.err.toStdString();
     }
 
-    // update --all names the ports it left out.
+    // update --all names the ports it left out; the one it could not open may hide a
+    // module, so it is listed as not updated.
     const HolvarResult all = holvar({"update", "k.enc", "--all"});
     EXPECT_EQ(all.status, 4);
     EXPECT_TRUE(all.err.contains("holvar: COM1 (" + ports.devicePath("module1").toLocal8Bit() +
@@ -197,7 +198,7 @@ TEST_F(HolvarInput, WhyNoModuleWasReachedIsSaidPortByPort)
     EXPECT_TRUE(all.err.contains("COM2 (" + path("unplugged").toLocal8Bit() + "): skipped, absent"))
         << all.err.toStdString();
     EXPECT_TRUE(all.err.contains("COM3 (" + ports.devicePath("module3").toLocal8Bit() +
-                                 "): skipped, not permitted to open"))
+                                 "): not updated, not permitted to open"))
         << all.err.toStdString();
 }
 
@@ -297,6 +298,9 @@ TEST_F(HolvarProgress, DumpShowsItsRegistersOnTheTerminalOfStandardError)
     EXPECT_FALSE(screen.contains("/100 "));
     EXPECT_FALSE(screen.contains("/315 "));
     EXPECT_FALSE(screen.contains("311/"));
+    // The rate counts from the first register read on, not 0.0 while they go out.
+    EXPECT_TRUE(screen.contains(" 5/310  ")) << screen.left(300).toStdString();
+    EXPECT_FALSE(screen.contains(" 5/310  0.0 words/s")) << screen.left(300).toStdString();
     for (const QByteArray &drawn : screen.split('\r'))
         for (const QByteArray &line : drawn.split('\n'))
             EXPECT_LT(line.mid(line.lastIndexOf('J') + 1).size(), 60) << line.toStdString();

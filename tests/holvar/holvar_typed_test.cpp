@@ -139,15 +139,15 @@ TEST_F(HolvarTyped, AnUpdateOfASilentPortIsNoModuleAndAnUnconfirmedBlankingFails
     EXPECT_EQ(modules[1]["verdict"].toString(), "failed");
     EXPECT_EQ(modules[1]["exitStatus"].toInt(), 1);
     EXPECT_TRUE(modules[1]["finalResetSent"].toBool());
-    // Neither unit was updated: both are found among the failures.
+    // The unit behind the refusing boot loader was not updated: a failure. The silent
+    // port had no unit to judge: its record says so, with no verdict.
     const QJsonArray failed = listJson({"--kind", "update", "--verdict", "fail"});
-    EXPECT_EQ(failed.size(), 2);
-    for (const QJsonValue &module : modules) {
-        bool found = false;
-        for (const QJsonValue &record : failed)
-            found = found || record["id"] == module["recordId"];
-        EXPECT_TRUE(found) << module["port"].toString().toStdString();
-    }
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0]["id"], modules[1]["recordId"]);
+    const QJsonArray none = listJson({"--kind", "update", "--verdict", "none"});
+    ASSERT_EQ(none.size(), 1);
+    EXPECT_EQ(none[0]["id"], modules[0]["recordId"]);
+    EXPECT_EQ(none[0]["outcome"].toString(), "no module");
 }
 
 } // namespace

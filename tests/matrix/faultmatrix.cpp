@@ -326,16 +326,16 @@ QList<Cell> cells()
                   "Verifying EEPROM \n\n!!!! The USB port was lost: ",
                   passed,
                   25}),
-        // No module behind the port: the blanking is never confirmed and the port does not
-        // answer the probe either, so nothing was reachable (not "answered but failed").
-        exits(
-            4,
-            {O::HolvarUpdate, F::Silent, {"--silent"}, "!!!! FAILED to Blank EEPROM ", passed, 40}),
+        // No module behind the port: the probe before the update finds none, and nothing
+        // of the update is sent (not "answered but failed").
+        exits(4, {O::HolvarUpdate, F::Silent, {"--silent"}, "not updated, no answer", passed, 10}),
         exits(1, {O::HolvarUpdate, F::ShortReply, ShortReply, failed, passed, 30}),
         exits(1, {O::HolvarUpdate, F::ExtraBytes, ExtraBytes, failed, passed, 30}),
         exits(0, {O::HolvarUpdate, F::SplitReply, {"--byte-gap", "100"}, passed, failed, 30}),
-        exits(1, {O::HolvarUpdate, F::LateReply, LateBootReply, "Program Failed!! Aborting ",
-                  passed, 35}),
+        // Answers later than the probe's second: the probe before the update finds no
+        // module there, as the upgrade tool's own search would not.
+        exits(4,
+              {O::HolvarUpdate, F::LateReply, LateBootReply, "not updated, no answer", passed, 10}),
         exits(1, {O::HolvarUpdate,
                   F::CorruptWord,
                   {"--corrupt-word", "3"},

@@ -144,9 +144,10 @@ TEST_F(UpdateRecord, AnUpdateThatDoesNotPassSaysHowItEnded)
         // Blanking never confirmed: the unit was not updated, whatever the pictures show.
         {"no go", QStringList{"--no-go"}, Image, RunOutcome::Complete, Verdict::Fail,
          Outcome::Complete, true},
-        {"empty image", std::nullopt, "", RunOutcome::BadInput, Verdict::Fail, Outcome::BadInput,
+        // Runs that never reached the module have no verdict on the unit.
+        {"empty image", std::nullopt, "", RunOutcome::BadInput, Verdict::None, Outcome::BadInput,
          false},
-        {"no device", std::nullopt, Image, RunOutcome::NoModule, Verdict::Fail, Outcome::NoModule,
+        {"no device", std::nullopt, Image, RunOutcome::NoModule, Verdict::None, Outcome::NoModule,
          false},
     };
     int stored = 0;
