@@ -385,7 +385,7 @@ TEST_F(RecordsSync, StationSyncsOnceTheOwnerMapsItsRole)
     useServer(host);
     ASSERT_EQ(records({"sync", "--records", adminFile}).status, 0);
     EXPECT_EQ(count("SELECT count(*) FROM pg_tables WHERE tablename IN ('records', 'checks',"
-                     'inputs', 'phases', 'test_runs', 'failures', 'station_roles')"
+                    " 'inputs', 'phases', 'test_runs', 'failures', 'station_roles')"
                     " AND tableowner = 'holvar_owner'"),
               7);
 
