@@ -60,10 +60,16 @@ ExitStatus runCommand(const QStringList &arguments)
     // The file first, read once and checked whole: a bad file costs no search for the
     // module, sends nothing and leaves no record.
     const auto input = ScriptFile::read(file, session.utility());
+    // A signal while the file is read ends the reading: the run was interrupted, the file
+    // is not at fault.
+    if (Interruption::requested())
+        return report(ExitStatus::Interrupted);
     if (!input)
         return report(ExitStatus::BadInput);
     ExitStatus status = ScriptFile::check(
         *input, session.utility(), line.parser().isSet(QStringLiteral("strict")), &result.rejected);
+    if (Interruption::requested())
+        return report(ExitStatus::Interrupted);
     if (status != ExitStatus::Success) {
         TextOutput::problem(QString(HolvarText::ScriptRefused).arg(InputFiles::shownName(file)));
         return report(status);

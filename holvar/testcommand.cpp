@@ -45,12 +45,16 @@ ExitStatus testCommand(const QStringList &arguments)
     // load runs those bytes and the record takes their digest.
     const auto input = ScriptFile::read(file, session.utility(), true);
     Tessel::ScriptResult refused;
-    const ExitStatus checked =
+    ExitStatus checked =
         input ? ScriptFile::check(*input, session.utility(),
                                   line.parser().isSet(QStringLiteral("strict")), &refused.rejected)
               : ExitStatus::BadInput;
+    // A signal while the file is read ends the reading: the test was interrupted, the file
+    // is not at fault.
+    if (Interruption::requested())
+        checked = ExitStatus::Interrupted;
     if (checked != ExitStatus::Success) {
-        if (input)
+        if (input && checked != ExitStatus::Interrupted)
             TextOutput::problem(
                 QString(HolvarText::ScriptRefused).arg(InputFiles::shownName(file)));
         if (line.json()) {
