@@ -31,6 +31,9 @@ protected:
     QJsonArray records(const QStringList &filter = {})
     {
         const HolvarResult list = holvar(QStringList{"records", "list", "--json"} + filter);
+        // No run stored anything yet: a read command makes no records file, it says so.
+        if (list.status == 5 && list.err.contains("there is no such file"))
+            return {};
         EXPECT_EQ(list.status, 0) << list.err.toStdString();
         return QJsonDocument::fromJson(list.out).array();
     }
