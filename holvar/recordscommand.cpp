@@ -63,8 +63,8 @@ void addFilterOptions(QCommandLineParser &parser)
         {QStringLiteral("operator"), QStringLiteral("Only records of this operator."),
          QStringLiteral("name")},
         {QStringLiteral("outcome"),
-         QStringLiteral("Only records that ended so: complete, error, aborted, interrupted, "
-                        "in progress."),
+         QStringLiteral("Only records that ended so: complete, bad input, no module, device "
+                        "lost, cancelled, interrupted, error, in progress."),
          QStringLiteral("outcome")},
         {QStringLiteral("limit"), QStringLiteral("At most this many records, the newest."),
          QStringLiteral("n")},
@@ -115,8 +115,8 @@ bool readFilter(const QCommandLineParser &parser, Records::RecordFilter *filter,
     if (parser.isSet(QStringLiteral("outcome"))) {
         Records::Outcome outcome;
         if (!Records::outcomeFromText(parser.value(QStringLiteral("outcome")), &outcome)) {
-            *why = QStringLiteral("--outcome must be complete, error, aborted, interrupted or "
-                                  "in progress, not \"%1\"")
+            *why = QStringLiteral("--outcome must be complete, bad input, no module, device "
+                                  "lost, cancelled, interrupted, error or in progress, not \"%1\"")
                        .arg(parser.value(QStringLiteral("outcome")));
             return false;
         }

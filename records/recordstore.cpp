@@ -738,8 +738,13 @@ bool RecordStore::forEach(const RecordFilter &filter, bool whole, Order order,
         where("kind = ?", kindText(*filter.kind));
     if (filter.verdict)
         where("verdict = ?", verdictText(*filter.verdict));
-    if (filter.outcome)
-        where("outcome = ?", outcomeText(*filter.outcome));
+    if (filter.outcome) {
+        // Records stored before "cancelled" say "aborted": both are the same ending.
+        if (*filter.outcome == Outcome::Cancelled)
+            where("outcome IN (?, 'aborted')", outcomeText(*filter.outcome));
+        else
+            where("outcome = ?", outcomeText(*filter.outcome));
+    }
     if (!filter.station.isEmpty())
         where("station = ?", filter.station);
     if (!filter.serial.isEmpty())

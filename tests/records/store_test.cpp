@@ -489,3 +489,35 @@ TEST(RecordStore, RetestPointsAtTheLastFailedTest)
         EXPECT_EQ(run(c.kind, c.serial, Verdict::Pass, c.station, minute++).retryOf, c.retryOf)
             << c.serial.toStdString() << " " << c.station.toStdString();
 }
+
+// A run the operator ended is "cancelled"; records stored before that word say "aborted".
+// Asking for the cancelled runs finds both.
+TEST(RecordStore, CancelledRunsAreFoundUnderTheirOldWordToo)
+{
+    RecordsFixture fixture;
+    RecordStore store;
+    ASSERT_TRUE(store.open(fixture.path("records.sqlite"))) << store.error().toStdString();
+    QStringList cancelled;
+    for (const char *word : {"cancelled", "aborted", "complete"}) {
+        Record record = RecordsFixture::sampleRecord(Kind::Test, "SN-1",
+                                                     QDateTime::currentDateTimeUtc());
+        record.outcome = Outcome::InProgress;
+        ASSERT_TRUE(store.begin(&record)) << store.error().toStdString();
+        QSqlQuery query(store.database());
+        ASSERT_TRUE(query.exec(QStringLiteral("UPDATE records SET outcome = '%1' WHERE id = '%2'")
+                                   .arg(QLatin1String(word), record.id)))
+            << query.lastError().text().toStdString();
+        if (QByteArrayView(word) != "complete")
+            cancelled.append(record.id);
+    }
+    RecordFilter filter;
+    filter.outcome = Outcome::Cancelled;
+    QList<Record> found;
+    ASSERT_TRUE(store.list(filter, &found)) << store.error().toStdString();
+    QStringList ids;
+    for (const Record &record : found)
+        ids.append(record.id);
+    ids.sort();
+    cancelled.sort();
+    EXPECT_EQ(ids, cancelled);
+}
